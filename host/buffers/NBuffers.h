@@ -1,0 +1,39 @@
+// The host's buffer library: scratch buffers that a caller borrows and never
+// frees. A buffer stays valid and unchanged until the next request to the
+// provider that lent it.
+#pragma once
+
+#include <cstddef>
+
+#if defined(_WIN32)
+#if defined(LUMIVAR_BUFFERS_BUILDING)
+#define LUMIVAR_BUFFERS_API __declspec(dllexport)
+#else
+#define LUMIVAR_BUFFERS_API __declspec(dllimport)
+#endif
+#else
+#define LUMIVAR_BUFFERS_API __attribute__((visibility("default")))
+#endif
+
+class LUMIVAR_BUFFERS_API IBuffers {
+public:
+    virtual ~IBuffers() = default;
+
+    // A writable buffer of at least `count` bytes, or null when none can be had.
+    virtual char* GetNarrowBuffer(std::size_t count) = 0;
+
+    // A writable buffer of at least `count` wide characters, or null.
+    virtual wchar_t* GetWideBuffer(std::size_t count) = 0;
+};
+
+namespace NBuffers {
+
+// The provider of scratch buffers for text conversion. Its buffers grow as
+// needed and are reused from one request to the next.
+LUMIVAR_BUFFERS_API IBuffers& GetTextConvBuffers();
+
+// A provider that never has a buffer to lend, for callers that need to see
+// how conversions behave without one.
+LUMIVAR_BUFFERS_API IBuffers& GetNullBuffers();
+
+}  // namespace NBuffers

@@ -1,0 +1,444 @@
+// The host's diagnostic model library, as far as the visualizer and the hosts
+// use it: an ECU document with languages, state groups and their states,
+// protocol services, and variants holding diagnostic classes, their instances
+// and the instances' services with their state transitions.
+//
+// All names are UTF-16 code units held in wchar_t; on platforms where wchar_t
+// is wider, every unit stays at or below 0xFFFF, so text outside the Basic
+// Multilingual Plane is a surrogate pair as on Windows.
+//
+// A document owns every object in it; objects never move once made, so
+// references and pointers to them stay valid for the document's life.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#if defined(KELMAR_BUILDING)
+#define KELMAR_API __declspec(dllexport)
+#else
+#define KELMAR_API __declspec(dllimport)
+#endif
+#else
+#define KELMAR_API __attribute__((visibility("default")))
+#endif
+
+namespace Kelmar {
+
+class VEcuDoc;
+class VEcuDocTraverser;
+class VVariant;
+class VDiagClassTemplate;
+class VDiagInstance;
+class VService;
+class VStateGroup;
+class VState;
+class VStateManager;
+class VProtocolService;
+class VLanguageSet;
+
+// A non-owning handle to a model object; never null.
+template <class T>
+class VSmarty {
+public:
+    explicit VSmarty(T& object) : mpObject(&object) {}
+    T* operator->() const { return mpObject; }
+    T& operator*() const { return *mpObject; }
+    T* Get() const { return mpObject; }
+
+private:
+    T* mpObject;
+};
+
+// Walks a collection of model objects in its fixed order.
+template <class T>
+class VExternalIterator {
+public:
+    using Storage = typename std::vector<std::unique_ptr<T>>::const_iterator;
+
+    explicit VExternalIterator(Storage position) : mPosition(position) {}
+    VSmarty<T> operator*() const { return VSmarty<T>(**mPosition); }
+    T* operator->() const { return mPosition->get(); }
+    VExternalIterator& operator++() {
+        ++mPosition;
+        return *this;
+    }
+    VExternalIterator operator++(int) {
+        VExternalIterator before = *this;
+        ++mPosition;
+        return before;
+    }
+    bool operator==(const VExternalIterator& other) const { return mPosition == other.mPosition; }
+    bool operator!=(const VExternalIterator& other) const { return mPosition != other.mPosition; }
+
+private:
+    Storage mPosition;
+};
+
+// A display name: one text for every language, or a text per language id.
+class KELMAR_API VName {
+public:
+    VName() = default;
+    VName(std::wstring everyLanguage);                        // NOLINT: implicit by design
+    VName(const wchar_t* everyLanguage);                      // NOLINT
+    VName(std::map<unsigned int, std::wstring> perLanguage);  // NOLINT
+
+    // The text for `languageId`: the text of that language, else the text of
+    // `defaultLanguageId`, else the text for every language, else empty.
+    const std::wstring& Get(unsigned int languageId, unsigned int defaultLanguageId) const;
+
+    bool HasEveryLanguageText() const { return mEveryLanguage.has_value(); }
+    const std::optional<std::wstring>& EveryLanguageText() const { return mEveryLanguage; }
+    const std::map<unsigned int, std::wstring>& PerLanguage() const { return mPerLanguage; }
+
+private:
+    std::optional<std::wstring> mEveryLanguage;
+    std::map<unsigned int, std::wstring> mPerLanguage;
+};
+
+// Something with an identifier and a display name in the document's languages.
+class KELMAR_API VNamedElement {
+public:
+    VNamedElement(const VEcuDoc& doc, std::wstring id, VName name);
+    virtual ~VNamedElement() = default;
+    VNamedElement(const VNamedElement&) = delete;
+    VNamedElement& operator=(const VNamedElement&) = delete;
+
+    const std::wstring& Id() const { return mId; }
+    const VName& Name() const { return mName; }
+
+    // Display name in that language, else in the document's default language,
+    // else empty. The text lives as long as the element.
+    virtual const wchar_t* GetName(unsigned int languageId) const;
+
+protected:
+    const VEcuDoc& Doc() const { return mDoc; }
+
+private:
+    const VEcuDoc& mDoc;
+    std::wstring mId;
+    VName mName;
+};
+
+class KELMAR_API VLanguage {
+public:
+    VLanguage(unsigned int id, std::wstring name) : mId(id), mName(std::move(name)) {}
+    unsigned int Id() const { return mId; }
+    const std::wstring& Name() const { return mName; }
+
+private:
+    unsigned int mId;
+    std::wstring mName;
+};
+
+class KELMAR_API VLanguageSet {
+public:
+    // The default language; a document without languages answers with a
+    // language of id 0.
+    VLanguage& GetDefault();
+    const VLanguage& GetDefault() const;
+    VLanguage* Find(unsigned int id);
+    const std::vector<std::unique_ptr<VLanguage>>& All() const { return mLanguages; }
+
+    // Adds a language; the first one added is the default until SetDefault.
+    // Returns null when the id is taken.
+    VLanguage* Add(unsigned int id, std::wstring name);
+    // false when no language has that id.
+    bool SetDefault(unsigned int id);
+
+private:
+    std::vector<std::unique_ptr<VLanguage>> mLanguages;
+    VLanguage mNoLanguage{0, L""};
+    VLanguage* mpDefault = nullptr;
+};
+
+class KELMAR_API VState : public VNamedElement {
+public:
+    VState(const VEcuDoc& doc, VStateGroup& group, std::wstring id, VName name);
+    VStateGroup& StateGroup() const { return mGroup; }
+
+private:
+    VStateGroup& mGroup;
+};
+
+class KELMAR_API VStateCollection {
+public:
+    VExternalIterator<VState> Begin() const { return VExternalIterator<VState>(mStates.begin()); }
+    VExternalIterator<VState> End() const { return VExternalIterator<VState>(mStates.end()); }
+    std::size_t Size() const { return mStates.size(); }
+    VState* Find(const std::wstring& id) const;
+
+private:
+    friend class VStateGroup;
+    std::vector<std::unique_ptr<VState>> mStates;
+};
+
+class KELMAR_API VStateGroup : public VNamedElement {
+public:
+    VStateGroup(const VEcuDoc& doc, std::wstring id, VName name);
+    VStateCollection& States() { return mStates; }
+    const VStateCollection& States() const { return mStates; }
+
+    // Appends a state; null when the id is taken in this group.
+    VState* AddState(std::wstring id, VName name);
+
+private:
+    VStateCollection mStates;
+};
+
+// What one service does within one state group: where it leads from each
+// state, and in which states it may run.
+class KELMAR_API VStateManager {
+public:
+    explicit VStateManager(VStateGroup& group) : mGroup(group) {}
+    VStateManager(const VStateManager&) = delete;
+    VStateManager& operator=(const VStateManager&) = delete;
+
+    // True when the service names no precondition states for this group, or
+    // names this one.
+    bool MayBeExecuted(VState& state) const;
+    // The state reached when the service runs in `state`, or null.
+    VState* GetExecutiveTransition(VState& state) const;
+    VStateGroup& StateGroup() const { return mGroup; }
+
+    // Sets the target from `from`; a later call for the same source wins.
+    void AddTransition(VState& from, VState& to);
+    void AddPrecondition(VState& state);
+
+    const std::vector<std::pair<VState*, VState*>>& TransitionList() const { return mTransitions; }
+    const std::vector<VState*>& Preconditions() const { return mPreconditions; }
+
+private:
+    VStateGroup& mGroup;
+    std::vector<std::pair<VState*, VState*>> mTransitions;
+    std::vector<VState*> mPreconditions;
+};
+
+class KELMAR_API VTransitions {
+public:
+    VTransitions() = default;
+    VTransitions(const VTransitions&) = delete;
+    VTransitions& operator=(const VTransitions&) = delete;
+
+    // The manager for that group; made empty on first request when the service
+    // has nothing in that group. Always the same object for the same group.
+    VStateManager& StateManager(VStateGroup& group);
+
+    // Groups in which the service has transitions or preconditions, in the
+    // order they were first named.
+    const std::vector<std::unique_ptr<VStateManager>>& Managers() const { return mManagers; }
+
+private:
+    std::vector<std::unique_ptr<VStateManager>> mManagers;
+};
+
+class KELMAR_API VProtocolService {
+public:
+    VProtocolService(std::wstring id, std::vector<std::uint8_t> request)
+        : mId(std::move(id)), mRequest(std::move(request)) {}
+    const std::wstring& Id() const { return mId; }
+    const std::vector<std::uint8_t>& Request() const { return mRequest; }
+
+private:
+    std::wstring mId;
+    std::vector<std::uint8_t> mRequest;
+};
+
+class KELMAR_API VDiagClassServiceTemplate {
+public:
+    explicit VDiagClassServiceTemplate(VProtocolService& protocolService) : mProtocolService(protocolService) {}
+    VProtocolService& ProtocolService() const { return mProtocolService; }
+
+private:
+    VProtocolService& mProtocolService;
+};
+
+// Something with a qualified name path that identifies it in its variant.
+class KELMAR_API VQualified {
+public:
+    virtual ~VQualified() = default;
+    virtual const wchar_t* GetNamePaths() const = 0;
+};
+
+class KELMAR_API VService : public VNamedElement, public VQualified {
+public:
+    VService(const VEcuDoc& doc, VDiagInstance& instance, std::wstring id, VName name,
+             VProtocolService& protocolService);
+
+    // Identifiers of the service's diagnostic class, its instance and itself,
+    // joined by ".".
+    const wchar_t* GetNamePaths() const override { return mNamePaths.c_str(); }
+    VTransitions& Transitions() { return mTransitions; }
+    VDiagClassServiceTemplate& DiagClassServiceTemplate() { return mTemplate; }
+    VDiagInstance& DiagInstance() const { return mInstance; }
+
+private:
+    VDiagInstance& mInstance;
+    VDiagClassServiceTemplate mTemplate;
+    VTransitions mTransitions;
+    std::wstring mNamePaths;
+};
+
+class KELMAR_API VStaticValue {
+public:
+    explicit VStaticValue(unsigned int value) : mValue(value) {}
+    unsigned int GetStaticValue() const { return mValue; }
+
+private:
+    unsigned int mValue;
+};
+
+class KELMAR_API VDiagClassTemplate : public VNamedElement {
+public:
+    VDiagClassTemplate(const VEcuDoc& doc, VVariant& variant, std::wstring id, VName name);
+    VVariant& Variant() const { return mVariant; }
+
+    // Adds an instance of this class to the variant; null when the id is taken
+    // in the variant.
+    VDiagInstance* AddInstance(std::wstring id, VName name, bool activated = true,
+                               std::optional<unsigned int> staticValue = std::nullopt);
+
+private:
+    VVariant& mVariant;
+};
+
+// Something that holds services of one diagnostic class and can be switched off.
+class KELMAR_API VContainer {
+public:
+    VContainer(VDiagClassTemplate& diagClass, bool activated) : mDiagClass(diagClass), mActivated(activated) {}
+    virtual ~VContainer() = default;
+    bool IsActivated() const { return mActivated; }
+    VDiagClassTemplate& DiagClassTemplate() const { return mDiagClass; }
+
+private:
+    VDiagClassTemplate& mDiagClass;
+    bool mActivated;
+};
+
+class KELMAR_API VDiagInstance : public VNamedElement, public VContainer {
+public:
+    VDiagInstance(const VEcuDoc& doc, VDiagClassTemplate& diagClass, std::wstring id, VName name, bool activated,
+                  std::optional<unsigned int> staticValue);
+
+    // The instance's static value, or null when it has none.
+    VStaticValue* GetStaticValue() { return mStaticValue ? mStaticValue.get() : nullptr; }
+
+    const std::vector<std::unique_ptr<VService>>& Services() const { return mServices; }
+    // Appends a service; null when the id is taken in this instance.
+    VService* AddService(std::wstring id, VName name, VProtocolService& protocolService);
+
+private:
+    std::unique_ptr<VStaticValue> mStaticValue;
+    std::vector<std::unique_ptr<VService>> mServices;
+};
+
+class KELMAR_API VVariant : public VNamedElement {
+public:
+    VVariant(VEcuDoc& doc, std::wstring id, VName name);
+
+    virtual VEcuDoc& EcuDoc() const;
+
+    const std::vector<std::unique_ptr<VDiagClassTemplate>>& DiagClasses() const { return mClasses; }
+    // Diagnostic instances in document order: by class, then within a class
+    // in the order they were added.
+    const std::vector<VDiagInstance*>& DiagInstances() const { return mInstances; }
+
+    // Appends a class; null when the id is taken in this variant.
+    VDiagClassTemplate* AddDiagClass(std::wstring id, VName name);
+    // Finds a service by its GetNamePaths() text; null when there is none.
+    VService* FindService(const std::wstring& namePaths) const;
+
+private:
+    friend class VDiagClassTemplate;
+    VEcuDoc& mDoc;
+    std::vector<std::unique_ptr<VDiagClassTemplate>> mClasses;
+    std::vector<std::unique_ptr<VDiagInstance>> mInstanceStore;
+    std::vector<VDiagInstance*> mInstances;
+};
+
+// The hooks a walk of an ECU document calls. The base versions walk on into
+// the children: a variant's diagnostic instances, an instance's services.
+class KELMAR_API VInstanceTraverser {
+public:
+    VInstanceTraverser() = default;
+    virtual ~VInstanceTraverser() = default;
+    VInstanceTraverser(const VInstanceTraverser&) = default;
+    VInstanceTraverser& operator=(const VInstanceTraverser&) = default;
+
+protected:
+    friend class VEcuDoc;
+    virtual void DescendVariant(VVariant& variant);
+    virtual void DescendDiagInstance(VDiagInstance& instance);
+    virtual void DescendService(VService& service);
+};
+
+class KELMAR_API VEcuDocTraverser : public VInstanceTraverser {
+public:
+    VEcuDocTraverser() = default;
+};
+
+class KELMAR_API VEcuDoc {
+public:
+    VEcuDoc() = default;
+    virtual ~VEcuDoc() = default;
+    VEcuDoc(const VEcuDoc&) = delete;
+    VEcuDoc& operator=(const VEcuDoc&) = delete;
+
+    // Walks every variant, its diagnostic instances and their services in
+    // document order, calling the traverser's hooks.
+    virtual void Accept(VEcuDocTraverser& traverser);
+
+    VLanguageSet& Languages() { return mLanguages; }
+    const VLanguageSet& Languages() const { return mLanguages; }
+
+    const std::vector<std::unique_ptr<VStateGroup>>& StateGroups() const { return mStateGroups; }
+    const std::vector<std::unique_ptr<VProtocolService>>& ProtocolServices() const { return mProtocolServices; }
+    const std::vector<std::unique_ptr<VVariant>>& Variants() const { return mVariants; }
+
+    // Each Add returns null when the id is taken.
+    VStateGroup* AddStateGroup(std::wstring id, VName name);
+    VProtocolService* AddProtocolService(std::wstring id, std::vector<std::uint8_t> request);
+    VVariant* AddVariant(std::wstring id, VName name);
+
+    VStateGroup* FindStateGroup(const std::wstring& id) const;
+    VProtocolService* FindProtocolService(const std::wstring& id) const;
+    VVariant* FindVariant(const std::wstring& id) const;
+
+private:
+    VLanguageSet mLanguages;
+    std::vector<std::unique_ptr<VStateGroup>> mStateGroups;
+    std::vector<std::unique_ptr<VProtocolService>> mProtocolServices;
+    std::vector<std::unique_ptr<VVariant>> mVariants;
+};
+
+// Prepares the request of a service of one diagnostic instance.
+class KELMAR_API VOpGenerateServiceAbstractVisitor {
+public:
+    explicit VOpGenerateServiceAbstractVisitor(VDiagInstance& instance);
+    virtual ~VOpGenerateServiceAbstractVisitor();
+    VOpGenerateServiceAbstractVisitor(const VOpGenerateServiceAbstractVisitor&) = delete;
+    VOpGenerateServiceAbstractVisitor& operator=(const VOpGenerateServiceAbstractVisitor&) = delete;
+
+    // Builds the request: the protocol service's request bytes, then, when the
+    // instance has a static value, that value's bytes big-endian in as few
+    // bytes as it needs (at least one).
+    void Generate(unsigned int staticValue, VProtocolService& protocolService);
+
+    // The request as upper-case hex bytes separated by single blanks, such as
+    // "10 03"; empty before Generate.
+    const wchar_t* GetReqStr() const { return mRequestText.c_str(); }
+
+    // Generators alive in this process, so callers can prove each was released.
+    static long LiveCount();
+
+private:
+    VDiagInstance& mInstance;
+    std::wstring mRequestText;
+};
+
+}  // namespace Kelmar

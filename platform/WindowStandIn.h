@@ -1,0 +1,37 @@
+// What a host does with windows and messages where the system has none of its
+// own: make and destroy windows, choose the foreground window, post messages
+// from any thread and see the current cursor. Only hosts and tests use these;
+// the component uses the operations of Platform.h alone.
+#pragma once
+
+#include <functional>
+
+#include "platform/Platform.h"
+
+#if !defined(_WIN32)
+
+namespace NWindowStandIn {
+
+using Handler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// A new, enabled window owned by the calling thread; its messages go to
+// `handler` when that thread dispatches them.
+LUMIVAR_PLATFORM_API HWND CreateWindow(Handler handler);
+
+// Ends the window; its handle is no longer a window afterwards. Pending
+// messages for it are dropped. A window may destroy itself from its handler.
+LUMIVAR_PLATFORM_API BOOL DestroyWindow(HWND hWnd);
+
+// Makes the window the foreground window; null clears it.
+LUMIVAR_PLATFORM_API BOOL SetForegroundWindow(HWND hWnd);
+
+// Queues a message for the window on its owner thread's queue. May be called
+// from any thread; wakes a MsgWaitForMultipleObjects of the owner thread.
+LUMIVAR_PLATFORM_API BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The cursor most recently set with SetCursor (null before the first).
+LUMIVAR_PLATFORM_API HCURSOR GetCursor();
+
+}  // namespace NWindowStandIn
+
+#endif

@@ -1,0 +1,38 @@
+// The visualizer as a host sees it: draws one state group of one ECU variant
+// as a directed graph through the layout tool, and tells which state lies
+// under a pixel of the image.
+#pragma once
+
+#include "model/Kelmar.h"
+#include "visualizer/LumivarExport.h"
+
+class LUMIVAR_API VLumivar {
+public:
+    VLumivar();
+    VLumivar(const VLumivar& other);
+    VLumivar& operator=(const VLumivar& other);
+    virtual ~VLumivar();
+
+    // Writes the DOT description of the state group, has the layout tool draw
+    // `outputFile` in `format` at `dpi`, and reads back where each state was
+    // placed. `languageId` 0 draws the document's default language. A state
+    // manager and a selected service highlight one service's transitions.
+    // false when the drawing could not be prepared; then no command has run.
+    virtual bool Render(const wchar_t* outputFile, const wchar_t* format, int dpi, const wchar_t* fontName,
+                        unsigned int languageId, bool qualifiedLabels, Kelmar::VStateManager* stateManager,
+                        Kelmar::VService* selectedService) = 0;
+
+    // The state drawn at pixel (x, y) of the last rendered image, counted from
+    // its top-left corner; null when there is none.
+    virtual Kelmar::VState* GetStateAt(int x, int y) = 0;
+
+    virtual void SetVariant(Kelmar::VVariant& variant) = 0;
+    virtual void SetStateGroup(Kelmar::VStateGroup& stateGroup) = 0;
+    virtual void SetServiceColoring(bool serviceColoring) = 0;
+};
+
+// A new visualizer for `variant` and `stateGroup`, which must outlive it.
+// `layoutTool` is the text that starts the layout tool, such as "dot". The
+// caller deletes the result.
+LUMIVAR_API VLumivar* CreateLumivar(const wchar_t* layoutTool, Kelmar::VVariant& variant,
+                                    Kelmar::VStateGroup& stateGroup);

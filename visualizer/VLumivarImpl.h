@@ -1,0 +1,99 @@
+// The one implementation of VLumivar: a document traverser that turns the
+// drawn state group into DOT statements, runs the layout tool on them and
+// keeps where each node was placed.
+//
+// This class is internal to the component; its members are open to the
+// component's own code and to its tests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/logging/Logging.h"
+#include "model/Kelmar.h"
+#include "visualizer/VLumivar.h"
+
+// Where the layout tool placed one node: the centre in points, with the
+// tool's origin and axes, and the size in pixels at the rendering's
+// resolution.
+struct NodeGeometry {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Names of the temporary files, directly behind the temporary directory.
+extern const wchar_t* const kTempDotFileName;   // "tempDotFile.tmp"
+extern const wchar_t* const kTempCalcFileName;  // "tempCalcFile.tmp"
+
+// Hands a heap-allocated message to the logging library, which takes it over;
+// the text gets a line end first. Dropped when logging is not initialised.
+void LogMessage(std::wostringstream* message, const char* file, unsigned long line, unsigned long code,
+                Logging::VLevel level);
+
+class VLumivarImpl : public Kelmar::VEcuDocTraverser, public VLumivar {
+public:
+    VLumivarImpl(const wchar_t* layoutTool, Kelmar::VVariant& variant, Kelmar::VStateGroup& stateGroup);
+    ~VLumivarImpl() override;
+
+    VLumivarImpl(const VLumivarImpl&) = delete;
+    VLumivarImpl& operator=(const VLumivarImpl&) = delete;
+
+    // VLumivar
+    bool Render(const wchar_t* outputFile, const wchar_t* format, int dpi, const wchar_t* fontName,
+                unsigned int languageId, bool qualifiedLabels, Kelmar::VStateManager* stateManager,
+                Kelmar::VService* selectedService) override;
+    Kelmar::VState* GetStateAt(int x, int y) override;
+    void SetVariant(Kelmar::VVariant& variant) override;
+    void SetStateGroup(Kelmar::VStateGroup& stateGroup) override;
+    void SetServiceColoring(bool serviceColoring) override;
+
+    // Walks the model into mNodes and mEdges and writes the DOT file; false
+    // when the file cannot be opened or there is no temporary directory.
+    bool WriteDotFile();
+    // Runs `command` through the command interpreter and waits for its end,
+    // dispatching the thread's messages; false when nothing was started.
+    bool ExecuteCommand(const wchar_t* command);
+    // Runs the layout tool for coordinates and reads them into mNodeGeometry.
+    bool CalculateLayout();
+    bool DeleteDotFile();
+    // The colour name of the service with this key.
+    std::wstring GetServiceColor(const wchar_t* key);
+
+    // Reads the layout tool's DOT output (the lines after its first one) into
+    // mNodeGeometry and mLayoutHeight.
+    void ReadLayoutLines(const std::vector<std::string>& lines);
+
+protected:
+    void DescendVariant(Kelmar::VVariant& variant) override;
+    void DescendDiagInstance(Kelmar::VDiagInstance& instance) override;
+    void DescendService(Kelmar::VService& service) override;
+
+public:
+    Kelmar::VStateGroup* mpStateGroup;
+    Kelmar::VVariant* mpVariant;
+    Kelmar::VService* mpSelectedService = nullptr;
+    Kelmar::VStateManager* mpStateManager = nullptr;
+    std::wstring mEdges;
+    std::wstring mNodes;
+    std::wstring mLayoutTool;
+    std::wstring mFontName;
+    std::wstring mTempDir;
+    bool mQualifiedLabels = false;
+    bool mServiceColoring;
+    std::map<std::wstring, NodeGeometry> mNodeGeometry;
+    std::map<std::wstring, unsigned int> mServiceColors;
+    std::vector<std::wstring> mPalette;
+    unsigned int mColorCounter;
+    unsigned int mLanguageId = 0;
+    int mDpi = 96;
+    Kelmar::VDiagInstance* mpDiagInstance;
+    // Height in points of the drawing the last layout run read, from its
+    // bounding box: what turns the tool's upward y axis into image rows.
+    std::optional<double> mLayoutHeight;
+};
