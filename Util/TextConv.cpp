@@ -1,1 +1,188 @@
-// placeholder
+#include "Util/TextConv.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Util/Assert.h"
+#include "host/buffers/NBuffers.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr unsigned mCodePageCp1252 = 1252;
+constexpr std::size_t mClassTableSize = 0x10000;
+
+// The provider every conversion borrows from; not owned.
+IBuffers* mpBuffers = nullptr;
+
+// Windows-1252 class of every UTF-16 code unit, filled on first use.
+int mClassTable[mClassTableSize];
+bool mClassTableBuilt = false;
+
+// The characters Windows-1252 places at bytes 0x80..0x9F. The positions
+// 0x81, 0x8D, 0x8F, 0x90 and 0x9D hold none.
+constexpr wchar_t mCp1252HighCharacters[] = {
+    0x20AC,  // 0x80
+    0x201A,  // 0x82
+    0x0192,  // 0x83
+    0x201E,  // 0x84
+    0x2026,  // 0x85
+    0x2020,  // 0x86
+    0x2021,  // 0x87
+    0x02C6,  // 0x88
+    0x2030,  // 0x89
+    0x0160,  // 0x8A
+    0x2039,  // 0x8B
+    0x0152,  // 0x8C
+    0x017D,  // 0x8E
+    0x2018,  // 0x91
+    0x2019,  // 0x92
+    0x201C,  // 0x93
+    0x201D,  // 0x94
+    0x2022,  // 0x95
+    0x2013,  // 0x96
+    0x2014,  // 0x97
+    0x02DC,  // 0x98
+    0x2122,  // 0x99
+    0x0161,  // 0x9A
+    0x203A,  // 0x9B
+    0x0153,  // 0x9C
+    0x017E,  // 0x9E
+    0x0178,  // 0x9F
+};
+static_assert(sizeof(mCp1252HighCharacters) / sizeof(mCp1252HighCharacters[0]) == 27);
+
+void BuildClassTable()
+{
+    for (std::size_t unit = 0; unit < mClassTableSize; ++unit) {
+        if (unit <= 0x7F || (unit >= 0xA0 && unit <= 0xFF)) {
+            mClassTable[unit] = Cp1252Direct;
+        } else if (unit <= 0x9F) {
+            mClassTable[unit] = Cp1252Special;
+        } else {
+            mClassTable[unit] = Cp1252Unmapped;
+        }
+    }
+    for (wchar_t character : mCp1252HighCharacters) {
+        mClassTable[static_cast<std::size_t>(character)] = Cp1252Special;
+    }
+    mClassTableBuilt = true;
+}
+
+// The class of one unit. wchar_t may be wider than 16 bits (and signed);
+// anything outside 0..0xFFFF is not a UTF-16 unit and has no Windows-1252 byte.
+int ClassOf(wchar_t unit)
+{
+    const auto value = static_cast<std::uint32_t>(unit);
+    if (value >= mClassTableSize) {
+        return Cp1252Unmapped;
+    }
+    return mClassTable[value];
+}
+
+// A narrow conversion of the whole text, with a buffer of `bytesPerUnit`
+// bytes for each unit. Texts whose sizes do not fit the platform's int
+// counts cannot be converted and give the empty string, like any failure.
+std::string WideToNarrow(unsigned codePage, const std::wstring& text, std::size_t bytesPerUnit)
+{
+    if (text.size() > static_cast<std::size_t>(INT_MAX) / bytesPerUnit) {
+        return std::string();
+    }
+    const int length = static_cast<int>(text.size());
+    const int capacity = static_cast<int>(text.size() * bytesPerUnit);
+    char* pOut = nullptr;
+    const int written = ConvertToNarrow(codePage, text.c_str(), length, &pOut, capacity);
+    if (written > 0) {
+        return std::string(pOut, static_cast<std::size_t>(written));
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void SetTextConvBuffers(IBuffers& buffers)
+{
+    mpBuffers = &buffers;
+}
+
+int ConvertToWide(unsigned codePage, const char* pString, int length, wchar_t** ppResult, int capacity)
+{
+    LUMIVAR_ASSERT(pString);
+    LUMIVAR_ASSERT(mpBuffers);
+
+    *ppResult = mpBuffers->GetWideBuffer(static_cast<std::size_t>(capacity));
+    if (*ppResult == nullptr) {
+        return 0;
+    }
+    const int written = MultiByteToWideChar(codePage, 0, pString, length, *ppResult, capacity);
+    if (written > 0) {
+        return written;
+    }
+    *ppResult = nullptr;
+    return 0;
+}
+
+int ConvertToNarrow(unsigned codePage, const wchar_t* pWideString, int length, char** ppResult, int capacity)
+{
+    LUMIVAR_ASSERT(pWideString);
+    LUMIVAR_ASSERT(mpBuffers);
+
+    *ppResult = mpBuffers->GetNarrowBuffer(static_cast<std::size_t>(capacity));
+    if (*ppResult == nullptr) {
+        return 0;
+    }
+    const int written =
+        WideCharToMultiByte(codePage, 0, pWideString, length, *ppResult, capacity, nullptr, nullptr);
+    if (written > 0) {
+        return written;
+    }
+    *ppResult = nullptr;
+    return 0;
+}
+
+const wchar_t* Utf8ToWide(const char* pUTF8String)
+{
+    LUMIVAR_ASSERT(pUTF8String);
+
+    // The terminating NUL is converted too, so the wide text ends in one.
+    // UTF-8 never yields more UTF-16 units than bytes.
+    const std::size_t bytes = std::strlen(pUTF8String) + 1;
+    if (bytes > static_cast<std::size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    const int length = static_cast<int>(bytes);
+    wchar_t* pResult = nullptr;
+    ConvertToWide(CP_UTF8, pUTF8String, length, &pResult, length);
+    return pResult;
+}
+
+int ClassifyForCp1252(const wchar_t* pText)
+{
+    if (!mClassTableBuilt) {
+        BuildClassTable();
+    }
+    int result = Cp1252Direct;
+    for (const wchar_t* pUnit = pText; *pUnit != L'\0'; ++pUnit) {
+        const int unitClass = ClassOf(*pUnit);
+        if (unitClass == Cp1252Unmapped) {
+            return Cp1252Unmapped;
+        }
+        if (unitClass == Cp1252Special) {
+            result = Cp1252Special;
+        }
+    }
+    return result;
+}
+
+std::string WideToCp1252(std::wstring text)
+{
+    return WideToNarrow(mCodePageCp1252, text, 1);
+}
+
+std::string WideToUtf8(std::wstring text)
+{
+    // Three bytes are the most one UTF-16 unit needs; a surrogate pair needs four for two.
+    return WideToNarrow(CP_UTF8, text, 3);
+}

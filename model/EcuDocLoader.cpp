@@ -1,1 +1,70 @@
-// placeholder
+// Reading a description file: the text, its JSON, then the document, with one
+// message for the first thing wrong.
+#include "model/EcuDocLoader.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "model/EcuDocReader.h"
+#include "model/JsonDocument.h"
+
+namespace Kelmar {
+
+namespace {
+
+std::string DisplayName(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+VLoadResult Failure(std::string message) {
+    return VLoadResult{nullptr, std::move(message)};
+}
+
+}  // namespace
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
+    NJsonDocument::VParseOutcome parsed = NJsonDocument::Parse(text);
+    if (!parsed.ok) {
+        if (parsed.line == 0) {
+            return Failure(sourceName + ": " + (parsed.pointer.empty() ? "/" : parsed.pointer) + ": " +
+                           parsed.message);
+        }
+        return Failure(sourceName + ":" + std::to_string(parsed.line) + ":" + std::to_string(parsed.column) + ": " +
+                       parsed.message);
+    }
+    try {
+        return VLoadResult{NEcuDocReader::Read(parsed.value), {}};
+    } catch (const NEcuDocReader::VReadError& error) {
+        return Failure(sourceName + ": " + (error.Pointer().empty() ? "/" : error.Pointer()) + ": " + error.what());
+    } catch (const NJsonDocument::Json::exception& error) {
+        // The reader checks every type before it reads a value, so this
+        // means a fault of ours; it still must not end the host.
+        return Failure(sourceName + ": cannot be read: " + error.what());
+    }
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
+    const std::string name = DisplayName(path);
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        return Failure(name + ": cannot read: " + std::make_error_code(std::errc::is_a_directory).message());
+    }
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        const int error = errno;
+        return Failure(name + ": cannot read: " +
+                       (error != 0 ? std::generic_category().message(error) : std::string("cannot open the file")));
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad() || text.bad()) {
+        return Failure(name + ": cannot read: read error");
+    }
+    return LoadEcuDocText(text.str(), name);
+}
+
+}  // namespace Kelmar

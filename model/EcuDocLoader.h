@@ -1,4 +1,25 @@
-// Reads an ECU description file (JSON) into a new document.
+// Reads an ECU description file (JSON, UTF-8) into a new document.
+//
+// The file is one object with the optional members "languages",
+// "defaultLanguage", "stateGroups", "protocolServices" and "variants"; every
+// object in it takes only its own members, each at most once.
+// - Languages: { "id": unsigned number, "name": text }. The default language
+//   is "defaultLanguage" (a declared id), else the first one declared.
+// - Names ("name" of groups, states, variants, classes, instances, services):
+//   a string for every language, or an object from a declared language id in
+//   decimal to the text. A missing name is the id.
+// - Ids are non-empty strings, unique in their scope (instances: in their
+//   variant); those of classes, instances and services hold no ".", which
+//   joins them into a service's key.
+// - "request" of a protocol service: one or more bytes of two hex digits each,
+//   in either case, with at most one blank between bytes: "10 03" or "1003".
+// - Instances: "activated" (boolean, default true), "staticValue" (unsigned
+//   integer up to 4294967295, optional).
+// - Services: "protocolService" names a protocol service; "transitions" is
+//   { groupId: [ [fromId, toId], ... ] } with one transition per source state,
+//   "preconditions" is { groupId: [stateId, ...] } without repeats.
+// Texts may not hold U+0000; text outside the Basic Multilingual Plane
+// becomes surrogate pairs.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +35,10 @@ struct VLoadResult {
     // valid description; a bad file never gives a partial document.
     std::unique_ptr<VEcuDoc> doc;
     // One line naming the file, the place and what is wrong: for syntax errors
-    // "FILE:LINE:COLUMN: message", otherwise "FILE: /json/pointer: message".
-    // Empty on success.
+    // (invalid UTF-8 included) "FILE:LINE:COLUMN: malformed JSON: ...", with
+    // line and column counted from 1 and the column in characters; otherwise
+    // "FILE: /json/pointer: message", where the document itself is "/"; for a
+    // file that cannot be read "FILE: cannot read: reason". Empty on success.
     std::string error;
 };
 

@@ -229,8 +229,9 @@ public:
     // has nothing in that group. Always the same object for the same group.
     VStateManager& StateManager(VStateGroup& group);
 
-    // Groups in which the service has transitions or preconditions, in the
-    // order they were first named.
+    // Every manager made so far, in the order their groups were first named:
+    // those holding the service's transitions and preconditions, and the empty
+    // ones that StateManager made for a group the service has nothing in.
     const std::vector<std::unique_ptr<VStateManager>>& Managers() const { return mManagers; }
 
 private:

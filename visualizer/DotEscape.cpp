@@ -1,1 +1,10 @@
-// placeholder
+#include "visualizer/DotEscape.h"
+
+void AppendDotEscaped(std::wstring& out, std::wstring_view text) {
+    for (wchar_t unit : text) {
+        if (unit == L'"' || unit == L'\\') {
+            out += L'\\';
+        }
+        out += unit;
+    }
+}

@@ -1,1 +1,56 @@
-// placeholder
+// Which state lies under a pixel of the rendered image.
+#include <cstdint>
+
+#include "visualizer/VLumivarImpl.h"
+
+namespace {
+
+// The layout tool draws its bounding box with this margin (the graph's
+// default pad) on every side of the image.
+constexpr double kImagePadPoints = 4.0;
+
+constexpr std::int64_t kPointsPerInch = 72;
+
+}  // namespace
+
+Kelmar::VState* VLumivarImpl::GetStateAt(int x, int y) {
+    if (mDpi == 0 || mpStateGroup == nullptr) {
+        return nullptr;
+    }
+    const std::int64_t dpi = mDpi;
+    // The pixel in points from the image's top-left corner.
+    const std::int64_t imageX = x * kPointsPerInch / dpi;
+    const std::int64_t imageY = y * kPointsPerInch / dpi;
+    // The same point in the tool's coordinates: the drawing starts one margin
+    // in from the image's edges, and the tool's y axis grows upward from the
+    // bottom of the drawing. Without a bounding box the coordinates are taken
+    // as they are.
+    double px = static_cast<double>(imageX);
+    double py = static_cast<double>(imageY);
+    if (mLayoutFrame) {
+        px = px - kImagePadPoints + mLayoutFrame->left;
+        py = mLayoutFrame->top + kImagePadPoints - py;
+    }
+
+    for (const auto& [name, geometry] : mNodeGeometry) {
+        const std::int64_t w = geometry.width * kPointsPerInch / dpi;
+        const std::int64_t h = geometry.height * kPointsPerInch / dpi;
+        const std::int64_t hw = w / 2;
+        const std::int64_t hh = h / 2;
+        const double cx = geometry.x;
+        const double cy = geometry.y;
+        const bool inside = cx - static_cast<double>(hw) <= px && px <= cx + static_cast<double>(hw) &&
+                            cy - static_cast<double>(hh) <= py && py <= cy + static_cast<double>(hh);
+        if (!inside) {
+            continue;
+        }
+        Kelmar::VStateCollection& states = mpStateGroup->States();
+        for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
+            Kelmar::VState& state = **it;
+            if (name == state.GetName(mLanguageId)) {
+                return &state;
+            }
+        }
+    }
+    return nullptr;
+}

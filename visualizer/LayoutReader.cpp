@@ -1,1 +1,574 @@
-// placeholder
+// Reading the layout tool's DOT output. The tokenizer turns characters into
+// tokens as they arrive; the statement reader turns tokens into nodes and
+// graph attributes. Both keep their state between lines, so a statement, a
+// quoted string or an HTML-like string may run over any number of lines.
+#include "visualizer/LayoutReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+std::uint32_t Unit(wchar_t c) {
+    // wchar_t may be signed; every unit of 0x80 and above (UTF-16 surrogate
+    // halves included) counts as a letter of an identifier.
+    return static_cast<std::uint32_t>(c);
+}
+
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+wchar_t AsciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Input
+
+void VLayoutReader::ReadLine(const std::wstring& line) {
+    // The caller splits at line feeds; a line feed that still turns up inside
+    // a line is a line break all the same.
+    const wchar_t* pBegin = line.data();
+    const wchar_t* const pLineEnd = pBegin + line.size();
+    for (;;) {
+        const wchar_t* const pFeed = std::find(pBegin, pLineEnd, L'\n');
+        const wchar_t* pEnd = pFeed;
+        if (pEnd != pBegin && *(pEnd - 1) == L'\r') {
+            --pEnd;  // the carriage return belongs to the line break
+        }
+        ScanSegment(pBegin, pEnd);
+        ScanLineBreak();
+        if (pFeed == pLineEnd) {
+            break;
+        }
+        pBegin = pFeed + 1;
+    }
+}
+
+void VLayoutReader::Finish() {
+    switch (mScan) {
+        case VScanState::Plain:
+            EmitId(false);
+            break;
+        case VScanState::AfterQuoted:
+            EmitId(true);
+            break;
+        case VScanState::Blank:
+        case VScanState::Minus:
+        case VScanState::Quoted:
+        case VScanState::ExpectConcat:
+        case VScanState::Html:
+            break;  // nothing, or a string cut off
+    }
+    // A statement is complete at its ';' or ']'; anything else still open
+    // here was cut off.
+    EndStatement();
+    mScan = VScanState::Blank;
+    mToken.clear();
+    mTokenQuoted = false;
+    mEscape = false;
+    mHtmlDepth = 0;
+    mBraceDepth = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tokenizer
+
+bool VLayoutReader::IsPlainChar(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || IsDigit(c) || c == L'_' || c == L'.' ||
+           Unit(c) >= 0x80;
+}
+
+bool VLayoutReader::IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\v' || c == L'\f';
+}
+
+void VLayoutReader::ScanSegment(const wchar_t* pBegin, const wchar_t* pEnd) {
+    for (const wchar_t* p = pBegin; p != pEnd; ++p) {
+        ScanChar(*p);
+    }
+}
+
+void VLayoutReader::ScanChar(wchar_t c) {
+    // Each state either takes the character or hands it on to Blank, which
+    // always takes it; so this loops at most twice.
+    for (;;) {
+        switch (mScan) {
+            case VScanState::Blank:
+                switch (c) {
+                    case L'"':
+                        mToken.clear();
+                        mEscape = false;
+                        mScan = VScanState::Quoted;
+                        return;
+                    case L'<':
+                        mToken.clear();
+                        mHtmlDepth = 1;
+                        mScan = VScanState::Html;
+                        return;
+                    case L'-':
+                        mScan = VScanState::Minus;
+                        return;
+                    case L'[': EmitToken(VTokenKind::LeftBracket); return;
+                    case L']': EmitToken(VTokenKind::RightBracket); return;
+                    case L'{': EmitToken(VTokenKind::LeftBrace); return;
+                    case L'}': EmitToken(VTokenKind::RightBrace); return;
+                    case L'=': EmitToken(VTokenKind::Equals); return;
+                    case L',': EmitToken(VTokenKind::Comma); return;
+                    case L';': EmitToken(VTokenKind::Semicolon); return;
+                    case L':': EmitToken(VTokenKind::Colon); return;
+                    default:
+                        if (IsPlainChar(c)) {
+                            mToken.assign(1, c);
+                            mScan = VScanState::Plain;
+                        }
+                        // Blanks and stray characters separate tokens.
+                        return;
+                }
+            case VScanState::Plain:
+                if (IsPlainChar(c)) {
+                    mToken.push_back(c);
+                    return;
+                }
+                EmitId(false);
+                mScan = VScanState::Blank;
+                continue;
+            case VScanState::Minus:
+                if (c == L'>' || c == L'-') {
+                    mScan = VScanState::Blank;
+                    EmitToken(VTokenKind::EdgeOp);
+                    return;
+                }
+                if (IsDigit(c) || c == L'.') {
+                    mToken.assign(1, L'-');
+                    mToken.push_back(c);
+                    mScan = VScanState::Plain;
+                    return;
+                }
+                mScan = VScanState::Blank;  // a lone '-' is dropped
+                continue;
+            case VScanState::Quoted:
+                if (mEscape) {
+                    mEscape = false;
+                    // \" and \\ stand for the character; every other
+                    // backslash sequence is kept as written.
+                    if (c != L'"' && c != L'\\') {
+                        mToken.push_back(L'\\');
+                    }
+                    mToken.push_back(c);
+                } else if (c == L'\\') {
+                    mEscape = true;
+                } else if (c == L'"') {
+                    mScan = VScanState::AfterQuoted;
+                } else {
+                    mToken.push_back(c);
+                }
+                return;
+            case VScanState::AfterQuoted:
+            case VScanState::ExpectConcat:
+                if (IsBlank(c)) {
+                    return;
+                }
+                if (mScan == VScanState::AfterQuoted && c == L'+') {
+                    mScan = VScanState::ExpectConcat;
+                    return;
+                }
+                if (mScan == VScanState::ExpectConcat && c == L'"') {
+                    mEscape = false;
+                    mScan = VScanState::Quoted;  // "a" + "b" is one string
+                    return;
+                }
+                EmitId(true);
+                mScan = VScanState::Blank;
+                continue;
+            case VScanState::Html:
+                if (c == L'<') {
+                    ++mHtmlDepth;
+                } else if (c == L'>' && --mHtmlDepth == 0) {
+                    mScan = VScanState::Blank;
+                    EmitId(true);
+                    return;
+                }
+                mToken.push_back(c);
+                return;
+        }
+    }
+}
+
+void VLayoutReader::ScanLineBreak() {
+    switch (mScan) {
+        case VScanState::Plain:
+            EmitId(false);
+            mScan = VScanState::Blank;
+            break;
+        case VScanState::Minus:
+            mScan = VScanState::Blank;
+            break;
+        case VScanState::Quoted:
+            if (mEscape) {
+                mEscape = false;  // backslash at the line end: continued string
+            } else {
+                mToken.push_back(L'\n');
+            }
+            break;
+        case VScanState::Html:
+            mToken.push_back(L'\n');
+            break;
+        case VScanState::Blank:
+        case VScanState::AfterQuoted:
+        case VScanState::ExpectConcat:
+            break;
+    }
+}
+
+void VLayoutReader::EmitToken(VTokenKind kind) {
+    OnToken(kind);
+}
+
+void VLayoutReader::EmitId(bool quoted) {
+    mTokenQuoted = quoted;
+    OnToken(VTokenKind::Id);
+    mToken.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Statement reader
+
+void VLayoutReader::OnToken(VTokenKind kind) {
+    // A token that ends a statement without belonging to it is handed once
+    // more to the next one; HandleStart takes every token.
+    while (!HandleToken(kind)) {
+    }
+}
+
+bool VLayoutReader::IsKeyword(const wchar_t* pWord) const {
+    if (mTokenQuoted) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (; pWord[i] != L'\0'; ++i) {
+        if (i >= mToken.size() || AsciiLower(mToken[i]) != pWord[i]) {
+            return false;
+        }
+    }
+    return i == mToken.size();
+}
+
+void VLayoutReader::BeginStatement(VStatementKind kind, VParseState state) {
+    EndStatement();
+    mKind = kind;
+    mState = state;
+}
+
+void VLayoutReader::EndStatement() {
+    mState = VParseState::Start;
+    mKind = VStatementKind::None;
+    mNodeCommitted = false;
+    mSkipDepth = 0;
+    mName.clear();
+    mKey.clear();
+    mAttributes.clear();
+}
+
+void VLayoutReader::Malformed(std::size_t bracketDepth) {
+    mKind = VStatementKind::Malformed;
+    mState = VParseState::Skip;
+    mSkipDepth = bracketDepth;
+}
+
+void VLayoutReader::CommitNodeWithoutAttributes() {
+    if (mKind == VStatementKind::Node && !mNodeCommitted) {
+        mNodes.push_back(VLayoutNode{std::move(mName), {}});
+        mNodeCommitted = true;
+    }
+}
+
+void VLayoutReader::CommitAttrList() {
+    switch (mKind) {
+        case VStatementKind::Node:
+            if (!mNodeCommitted) {
+                mNodes.push_back(VLayoutNode{std::move(mName), std::move(mAttributes)});
+                mNodeCommitted = true;
+            } else {
+                // `A [x=1] [y=2]`: the later list adds to the same node.
+                for (auto& [key, value] : mAttributes) {
+                    mNodes.back().attributes.insert_or_assign(key, std::move(value));
+                }
+            }
+            break;
+        case VStatementKind::GraphDefaults:
+            if (AtRoot()) {
+                for (auto& [key, value] : mAttributes) {
+                    mGraphAttributes.insert_or_assign(key, std::move(value));
+                }
+            }
+            break;
+        case VStatementKind::None:
+        case VStatementKind::Edge:
+        case VStatementKind::OtherDefaults:
+        case VStatementKind::Header:
+        case VStatementKind::Subgraph:
+        case VStatementKind::Malformed:
+            break;
+    }
+    mAttributes.clear();
+}
+
+bool VLayoutReader::HandleStart(VTokenKind kind) {
+    switch (kind) {
+        case VTokenKind::Id:
+            if (IsKeyword(L"graph")) {
+                BeginStatement(VStatementKind::GraphDefaults, VParseState::AfterKeyword);
+            } else if (IsKeyword(L"node") || IsKeyword(L"edge")) {
+                BeginStatement(VStatementKind::OtherDefaults, VParseState::AfterKeyword);
+            } else if (IsKeyword(L"digraph") || IsKeyword(L"strict")) {
+                BeginStatement(VStatementKind::Header, VParseState::SkipToBrace);
+            } else if (IsKeyword(L"subgraph")) {
+                BeginStatement(VStatementKind::Subgraph, VParseState::SkipToBrace);
+            } else {
+                BeginStatement(VStatementKind::Node, VParseState::AfterId);
+                mName = std::move(mToken);
+            }
+            break;
+        case VTokenKind::LeftBrace:
+            ++mBraceDepth;  // anonymous subgraph
+            break;
+        case VTokenKind::RightBrace:
+            --mBraceDepth;
+            break;
+        case VTokenKind::LeftBracket:
+            BeginStatement(VStatementKind::Malformed, VParseState::Skip);
+            mSkipDepth = 1;
+            break;
+        case VTokenKind::RightBracket:
+        case VTokenKind::Equals:
+        case VTokenKind::Comma:
+        case VTokenKind::Semicolon:
+        case VTokenKind::Colon:
+        case VTokenKind::EdgeOp:
+            break;  // empty statement or stray punctuation
+    }
+    return true;
+}
+
+bool VLayoutReader::HandleAttrList(VTokenKind kind) {
+    if (kind == VTokenKind::LeftBrace || kind == VTokenKind::RightBrace) {
+        EndStatement();  // a brace inside brackets: the list never closed
+        return false;
+    }
+    switch (mState) {
+        case VParseState::ExpectKey:
+            switch (kind) {
+                case VTokenKind::Id:
+                    mKey = std::move(mToken);
+                    mState = VParseState::AfterKey;
+                    return true;
+                case VTokenKind::Comma:
+                case VTokenKind::Semicolon:
+                    return true;
+                case VTokenKind::RightBracket:
+                    CommitAttrList();
+                    mState = VParseState::AfterAttrList;
+                    return true;
+                default:
+                    break;
+            }
+            break;
+        case VParseState::AfterKey:
+            switch (kind) {
+                case VTokenKind::Equals:
+                    mState = VParseState::ExpectAttrValue;
+                    return true;
+                case VTokenKind::Comma:
+                case VTokenKind::Semicolon:
+                    // A name without a value means true.
+                    mAttributes.insert_or_assign(std::move(mKey), L"true");
+                    mState = VParseState::ExpectKey;
+                    return true;
+                case VTokenKind::RightBracket:
+                    mAttributes.insert_or_assign(std::move(mKey), L"true");
+                    CommitAttrList();
+                    mState = VParseState::AfterAttrList;
+                    return true;
+                case VTokenKind::Id:
+                    mAttributes.insert_or_assign(std::move(mKey), L"true");
+                    mKey = std::move(mToken);
+                    return true;
+                default:
+                    break;
+            }
+            break;
+        case VParseState::ExpectAttrValue:
+            if (kind == VTokenKind::Id) {
+                mAttributes.insert_or_assign(std::move(mKey), std::move(mToken));
+                mState = VParseState::ExpectKey;
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    Malformed(1);
+    return false;
+}
+
+bool VLayoutReader::HandleToken(VTokenKind kind) {
+    switch (mState) {
+        case VParseState::Start:
+            return HandleStart(kind);
+
+        case VParseState::AfterId:
+            switch (kind) {
+                case VTokenKind::Equals:
+                    if (mKind == VStatementKind::Node) {
+                        mKey = std::move(mName);  // `name = value` at graph level
+                        mState = VParseState::ExpectValue;
+                        return true;
+                    }
+                    Malformed(0);
+                    return true;
+                case VTokenKind::Colon:
+                    mState = VParseState::ExpectPort;
+                    return true;
+                case VTokenKind::EdgeOp:
+                    mKind = VStatementKind::Edge;
+                    mState = VParseState::ExpectTarget;
+                    return true;
+                case VTokenKind::LeftBracket:
+                    mAttributes.clear();
+                    mState = VParseState::ExpectKey;
+                    return true;
+                case VTokenKind::Semicolon:
+                    CommitNodeWithoutAttributes();
+                    EndStatement();
+                    return true;
+                case VTokenKind::Id:
+                case VTokenKind::LeftBrace:
+                case VTokenKind::RightBrace:
+                    // The statement ended without ';'; the token opens the next.
+                    CommitNodeWithoutAttributes();
+                    EndStatement();
+                    return false;
+                case VTokenKind::RightBracket:
+                    EndStatement();
+                    return true;
+                case VTokenKind::Comma:
+                    Malformed(0);
+                    return true;
+            }
+            break;
+
+        case VParseState::ExpectPort:
+            if (kind == VTokenKind::Id) {
+                mState = VParseState::AfterId;  // the port is not kept
+                return true;
+            }
+            Malformed(0);
+            return false;
+
+        case VParseState::ExpectTarget:
+            if (kind == VTokenKind::Id) {
+                mState = VParseState::AfterId;
+                return true;
+            }
+            if (kind == VTokenKind::LeftBrace) {
+                EndStatement();  // `a -> { b c }`: the braces are read as a subgraph
+                return false;
+            }
+            Malformed(0);
+            return false;
+
+        case VParseState::ExpectValue:
+            if (kind == VTokenKind::Id) {
+                if (AtRoot()) {
+                    mGraphAttributes.insert_or_assign(std::move(mKey), std::move(mToken));
+                }
+                EndStatement();
+                return true;
+            }
+            Malformed(0);
+            return false;
+
+        case VParseState::AfterKeyword:
+            if (kind == VTokenKind::LeftBracket) {
+                mState = VParseState::ExpectKey;
+                return true;
+            }
+            if (mKind == VStatementKind::GraphDefaults && kind == VTokenKind::Id) {
+                mKind = VStatementKind::Header;  // `graph name {`
+                mState = VParseState::SkipToBrace;
+                return true;
+            }
+            if (mKind == VStatementKind::GraphDefaults && kind == VTokenKind::LeftBrace) {
+                EndStatement();  // `graph {` opens the graph itself
+                return true;
+            }
+            EndStatement();
+            return false;
+
+        case VParseState::SkipToBrace:
+            switch (kind) {
+                case VTokenKind::LeftBrace:
+                    if (mKind == VStatementKind::Subgraph) {
+                        ++mBraceDepth;
+                    }
+                    EndStatement();
+                    return true;
+                case VTokenKind::Semicolon:
+                    EndStatement();
+                    return true;
+                case VTokenKind::RightBrace:
+                    EndStatement();
+                    return false;
+                case VTokenKind::LeftBracket:
+                    Malformed(0);
+                    return false;
+                default:
+                    return true;
+            }
+
+        case VParseState::ExpectKey:
+        case VParseState::AfterKey:
+        case VParseState::ExpectAttrValue:
+            return HandleAttrList(kind);
+
+        case VParseState::AfterAttrList:
+            if (kind == VTokenKind::LeftBracket) {
+                mAttributes.clear();
+                mState = VParseState::ExpectKey;
+                return true;
+            }
+            EndStatement();
+            return false;
+
+        case VParseState::Skip:
+            switch (kind) {
+                case VTokenKind::LeftBracket:
+                    ++mSkipDepth;
+                    return true;
+                case VTokenKind::RightBracket:
+                    if (mSkipDepth <= 1) {
+                        EndStatement();
+                    } else {
+                        --mSkipDepth;
+                    }
+                    return true;
+                case VTokenKind::Semicolon:
+                    if (mSkipDepth == 0) {
+                        EndStatement();
+                    }
+                    return true;
+                case VTokenKind::LeftBrace:
+                case VTokenKind::RightBrace:
+                    EndStatement();
+                    return false;
+                default:
+                    return true;
+            }
+    }
+    return true;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -25,6 +26,13 @@ struct NodeGeometry {
     std::int32_t y = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+};
+
+// The drawing's bounding box in the layout tool's points: its left and top
+// edges (the tool's y axis grows upward).
+struct VLayoutFrame {
+    double left = 0.0;
+    double top = 0.0;
 };
 
 // Names of the temporary files, directly behind the temporary directory.
@@ -65,9 +73,9 @@ public:
     // The colour name of the service with this key.
     std::wstring GetServiceColor(const wchar_t* key);
 
-    // Reads the layout tool's DOT output (the lines after its first one) into
-    // mNodeGeometry and mLayoutHeight.
-    void ReadLayoutLines(const std::vector<std::string>& lines);
+    // Reads the layout tool's DOT output into mNodeGeometry and mLayoutFrame:
+    // drops the first line, then reads every statement of the others.
+    void ReadLayout(std::istream& layoutOutput);
 
 protected:
     void DescendVariant(Kelmar::VVariant& variant) override;
@@ -93,7 +101,9 @@ public:
     unsigned int mLanguageId = 0;
     int mDpi = 96;
     Kelmar::VDiagInstance* mpDiagInstance;
-    // Height in points of the drawing the last layout run read, from its
-    // bounding box: what turns the tool's upward y axis into image rows.
-    std::optional<double> mLayoutHeight;
+    // Where the drawing of the last layout run lay in the tool's coordinates,
+    // from its bounding box: what turns image pixels, counted from the top
+    // left corner, into the tool's points with their upward y axis. Empty
+    // before a layout run that reported a bounding box.
+    std::optional<VLayoutFrame> mLayoutFrame;
 };

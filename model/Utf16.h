@@ -1,0 +1,19 @@
+// Conversions that keep the model's text in UTF-16 code units, whatever the
+// width of wchar_t. Internal to the model library.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Kelmar::NUtf16 {
+
+// Splits every unit above 0xFFFF into a surrogate pair; a unit that is no
+// code point at all (above 0x10FFFF) becomes U+FFFD. Text that is already
+// UTF-16 comes back unchanged.
+std::wstring Normalize(std::wstring text);
+
+// Decodes UTF-8 into UTF-16 code units. Each ill-formed sequence becomes one
+// U+FFFD.
+std::wstring FromUtf8(std::string_view text);
+
+}  // namespace Kelmar::NUtf16

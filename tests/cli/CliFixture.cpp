@@ -1,0 +1,53 @@
+#include "tests/cli/CliFixture.h"
+
+#include <sstream>
+
+namespace {
+
+std::set<std::string> Entries(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+}  // namespace
+
+VCliTest::VCliTest() {
+    std::filesystem::create_directory(Work());
+    std::filesystem::create_directory(Temp());
+}
+
+VCliResult VCliTest::Run(const std::vector<std::string>& arguments, const VEnvChanges& environment) const {
+    VEnvChanges changes{{"ComSpec", std::nullopt}, {"TMPDIR", Temp().string()}};
+    for (const auto& [name, value] : environment) {
+        changes[name] = value;
+    }
+    return RunCli(LUMIVAR_CLI, arguments, changes, Work(), mScratch.Path());
+}
+
+std::string VCliTest::WriteWorkFile(const std::string& name, const std::string& content) const {
+    const std::filesystem::path file = Work() / name;
+    NTestEnvironment::WriteFile(file, content);
+    return file.string();
+}
+
+std::string VCliTest::Example(const std::string& name) {
+    return (std::filesystem::path(LUMIVAR_SOURCE_DIR) / "examples" / name).string();
+}
+
+std::set<std::string> VCliTest::WorkEntries() const { return Entries(Work()); }
+std::set<std::string> VCliTest::TempEntries() const { return Entries(Temp()); }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}

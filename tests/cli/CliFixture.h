@@ -1,0 +1,39 @@
+// A private directory for each test of the lumivar command: "work" holds the
+// files a test writes and the images it asks for, "tmp" is the component's
+// temporary directory (TMPDIR), so tests may render side by side.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliRun.h"
+#include "tests/support/TestEnvironment.h"
+
+class VCliTest : public ::testing::Test {
+protected:
+    VCliTest();
+
+    // Runs lumivar with ComSpec unset (the program supplies its own
+    // interpreter) and TMPDIR at Temp(), plus `environment`.
+    VCliResult Run(const std::vector<std::string>& arguments, const VEnvChanges& environment = {}) const;
+
+    std::filesystem::path Work() const { return mScratch.Path() / "work"; }
+    std::filesystem::path Temp() const { return mScratch.Path() / "tmp"; }
+    std::string WorkFile(const std::string& name) const { return (Work() / name).string(); }
+    std::string WriteWorkFile(const std::string& name, const std::string& content) const;
+
+    static std::string Example(const std::string& name);
+
+    std::set<std::string> WorkEntries() const;
+    std::set<std::string> TempEntries() const;
+
+private:
+    NTestEnvironment::VScratchDir mScratch{"cli-"};
+};
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);

@@ -1,0 +1,281 @@
+// Runs the built lumivar-cmd as the component does, argv = { path,
+// "/C <command line>" }, and looks at what it did.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/interpreter/ProcessRun.h"
+#include "tests/interpreter/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+const std::string kInterpreter = LUMIVAR_INTERPRETER;
+const fs::path kProbe = LUMIVAR_CMD_PROBE;
+const std::string kProbeName = kProbe.filename().string();
+
+std::string NotRecognized(const std::string& name) {
+    return "'" + name + "' is not recognized as an internal or external command, operable program or batch file.\n";
+}
+
+VProcessOptions WithVariable(const std::string& name, const std::string& value) {
+    VProcessOptions options;
+    options.mEnvironment.emplace(name, value);
+    return options;
+}
+
+class InterpreterProcess : public testing::Test {
+protected:
+    // Runs the interpreter with `arguments`; the probe's directory is first on
+    // PATH and the working directory is mWork.
+    VProcessResult Interpret(const std::vector<std::string>& arguments, VProcessOptions options = {}) {
+        options.mEnvironment.emplace("PATH", kProbe.parent_path().string() + ":/usr/bin:/bin");
+        if (options.mWorkDir.empty()) {
+            options.mWorkDir = mWork.Path();
+        }
+        return RunProcess(kInterpreter, arguments, options, mScratch.Path());
+    }
+
+    VProcessResult RunLine(const std::string& commandLine, VProcessOptions options = {}) {
+        return Interpret({"/C " + commandLine}, std::move(options));
+    }
+
+    // A copy of the probe at `relativePath` below mWork.
+    fs::path CopyProbe(const fs::path& relativePath) {
+        const fs::path path = mWork.Path() / relativePath;
+        fs::create_directories(path.parent_path());
+        fs::copy_file(kProbe, path);
+        return path;
+    }
+
+    std::vector<fs::path> WorkDirEntries() const {
+        std::vector<fs::path> entries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(mWork.Path())) {
+            entries.push_back(entry.path().filename());
+        }
+        return entries;
+    }
+
+    VTempDir mScratch;
+    VTempDir mWork;
+};
+
+// --- The program receives exactly the words of the command line ---
+
+struct VArgvCase {
+    const char* mName;
+    std::string mArguments;  // the command line behind the program name
+    std::vector<std::string> mArgv;  // what the program receives behind argv[0]
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const VArgvCase& testCase, std::ostream* pStream) { *pStream << testCase.mName; }
+
+class InterpreterArgv : public InterpreterProcess, public testing::WithParamInterface<VArgvCase> {};
+
+TEST_P(InterpreterArgv, ProgramFoundOnPathReceivesTheSplitWords) {
+    const VProcessResult result = RunLine(kProbeName + " " + GetParam().mArguments);
+
+    std::vector<std::string> expected{kProbeName};
+    expected.insert(expected.end(), GetParam().mArgv.begin(), GetParam().mArgv.end());
+    EXPECT_THAT(SplitProbeOutput(result.mOut), ElementsAreArray(expected));
+    EXPECT_EQ(result.mStatus, 0);
+    EXPECT_EQ(result.mErr, "");
+}
+
+const VArgvCase kArgvCases[] = {
+    {"RenderCommand",
+     R"(-Tpng -o"/tmp/x y/out.png" "/home/u/tmp/tempDotFile.tmp")",
+     {"-Tpng", "-o/tmp/x y/out.png", "/home/u/tmp/tempDotFile.tmp"}},
+    {"EmptyWords", R"("" a "")", {"", "a", ""}},
+    {"BackslashesAndQuotes", R"(\\\"a "C:\Temp\\" \"x\" a\b)", {R"(\"a)", R"(C:\Temp\)", R"("x")", R"(a\b)"}},
+    {"BlanksTabsAndQuotedBlanks", "  a\t\t\"b  c\"   ", {"a", "b  c"}},
+    {"Utf8Text", "\"Grüße €\" 状态", {"Grüße €", "状态"}},
+    {"ShellCharacters", R"($HOME %PATH% * > x | y && z ; 2>&1 `id` $(id))",
+     {"$HOME", "%PATH%", "*", ">", "x", "|", "y", "&&", "z", ";", "2>&1", "`id`", "$(id)"}},
+};
+INSTANTIATE_TEST_SUITE_P(CommandLines, InterpreterArgv, testing::ValuesIn(kArgvCases),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
+TEST_F(InterpreterProcess, QuotedProgramPathWithBlanksIsRunAsGiven) {
+    const fs::path probe = CopyProbe("graph viz/my probe");
+
+    const VProcessResult result = RunLine("\"" + probe.string() + "\" -Tpng");
+
+    EXPECT_THAT(SplitProbeOutput(result.mOut), ElementsAre(probe.string(), "-Tpng"));
+    EXPECT_EQ(result.mStatus, 0);
+}
+
+TEST_F(InterpreterProcess, NameWithSlashIsTakenRelativeToTheWorkingDirectory) {
+    CopyProbe("sub/" + kProbeName);
+    CopyProbe("other-probe");
+
+    const VProcessResult relative = RunLine("sub/" + kProbeName + " a");
+    EXPECT_THAT(SplitProbeOutput(relative.mOut), ElementsAre("sub/" + kProbeName, "a"));
+    EXPECT_EQ(relative.mStatus, 0);
+
+    // A bare name is looked up on PATH only, never in the working directory.
+    const VProcessResult bare = RunLine("other-probe a");
+    EXPECT_EQ(bare.mStatus, 127);
+    EXPECT_EQ(bare.mErr, NotRecognized("other-probe"));
+}
+
+TEST_F(InterpreterProcess, WordsInFurtherArgumentsAreJoinedByBlanks) {
+    const VProcessResult result = Interpret({"/C", kProbeName, R"("a b")", "c"});
+
+    EXPECT_THAT(SplitProbeOutput(result.mOut), ElementsAre(kProbeName, "a b", "c"));
+    EXPECT_EQ(result.mStatus, 0);
+}
+
+TEST_F(InterpreterProcess, LowerCaseSwitchIsAccepted) {
+    const VProcessResult result = Interpret({"/c " + kProbeName + " x"});
+
+    EXPECT_THAT(SplitProbeOutput(result.mOut), ElementsAre(kProbeName, "x"));
+}
+
+TEST_F(InterpreterProcess, ProgramReadsTheInterpretersStandardInput) {
+    VProcessOptions options;
+    options.mInput = mScratch.AddFile("input.txt", "line one\nGrüße\n");
+
+    const VProcessResult result = RunLine("/bin/cat", options);
+
+    EXPECT_EQ(result.mOut, "line one\nGrüße\n");
+    EXPECT_EQ(result.mStatus, 0);
+}
+
+// --- Nothing but quoting is interpreted ---
+
+TEST_F(InterpreterProcess, RedirectionVariablesAndChainingAreNotInterpreted) {
+    mWork.AddFile("present.txt");
+
+    const VProcessResult result =
+        RunLine(R"(/usr/bin/printf %s "$HOME" ">" x ; touch y && touch z | touch w %PATH% *)");
+
+    EXPECT_EQ(result.mOut, "$HOME>x;touchy&&touchz|touchw%PATH%*");
+    EXPECT_EQ(result.mStatus, 0);
+    EXPECT_THAT(WorkDirEntries(), ElementsAre("present.txt"));
+}
+
+// --- Exit status ---
+
+TEST_F(InterpreterProcess, ExitStatusOfTheProgramIsPassedOn) {
+    for (const int status : {0, 1, 7, 200, 255}) {
+        SCOPED_TRACE(status);
+        const VProcessResult result =
+            RunLine(kProbeName, WithVariable("LUMIVAR_PROBE_EXIT", std::to_string(status)));
+        EXPECT_EQ(result.mStatus, status);
+    }
+}
+
+TEST_F(InterpreterProcess, ProgramEndedByASignalGives128PlusTheSignal) {
+    for (const int signalNumber : {9, 15}) {
+        SCOPED_TRACE(signalNumber);
+        const VProcessResult result =
+            RunLine(kProbeName, WithVariable("LUMIVAR_PROBE_SIGNAL", std::to_string(signalNumber)));
+        EXPECT_EQ(result.mStatus, 128 + signalNumber);
+    }
+}
+
+TEST_F(InterpreterProcess, ProgramNotFoundGives127AndTheWindowsMessage) {
+    for (const std::string& name : {std::string("no-such-program-lumivar"), std::string("/no/such/dir/dot")}) {
+        SCOPED_TRACE(name);
+        const VProcessResult result = RunLine(name + " -Tpng \"a b\"");
+        EXPECT_EQ(result.mStatus, 127);
+        EXPECT_EQ(result.mErr, NotRecognized(name));
+        EXPECT_EQ(result.mOut, "");
+    }
+}
+
+TEST_F(InterpreterProcess, EmptyProgramNameIsNotFound) {
+    const VProcessResult result = RunLine(R"("" x)");
+
+    EXPECT_EQ(result.mStatus, 127);
+    EXPECT_EQ(result.mErr, NotRecognized(""));
+}
+
+TEST_F(InterpreterProcess, FileThatIsNotExecutableGives126) {
+    mWork.AddFile("notes.txt", "text\n");
+
+    const VProcessResult result = RunLine("./notes.txt");
+
+    EXPECT_EQ(result.mStatus, 126);
+    EXPECT_THAT(result.mErr, testing::StartsWith("'./notes.txt' cannot be run: "));
+}
+
+// --- Invocation ---
+
+TEST_F(InterpreterProcess, WithoutTheSwitchPrintsUsageAndGives2) {
+    const std::vector<std::vector<std::string>> invocations{{}, {"dot -Tpng"}, {"/Cdot"}, {"/K dot"}};
+    for (const std::vector<std::string>& arguments : invocations) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const VProcessResult result = Interpret(arguments);
+        EXPECT_EQ(result.mStatus, 2);
+        EXPECT_EQ(result.mErr, "usage: lumivar-cmd \"/C <command line>\"\n");
+        EXPECT_EQ(result.mOut, "");
+    }
+}
+
+TEST_F(InterpreterProcess, EmptyCommandLineDoesNothing) {
+    for (const std::string argument : {"/C", "/C ", "/C  \t  "}) {
+        SCOPED_TRACE(argument);
+        const VProcessResult result = Interpret({argument});
+        EXPECT_EQ(result.mStatus, 0);
+        EXPECT_EQ(result.mOut, "");
+        EXPECT_EQ(result.mErr, "");
+    }
+    EXPECT_THAT(WorkDirEntries(), IsEmpty());
+}
+
+// --- The del built-in ---
+
+TEST_F(InterpreterProcess, DelDeletesQuotedPathsWithBlanks) {
+    const fs::path calc = mWork.AddFile("tempCalcFile.tmp");
+    const fs::path blanks = mWork.AddFile("my  dot file.tmp");
+
+    const VProcessResult result = RunLine("del \"" + calc.string() + "\" \"" + blanks.string() + "\"");
+
+    EXPECT_EQ(result.mStatus, 0);
+    EXPECT_EQ(result.mErr, "");
+    EXPECT_THAT(WorkDirEntries(), IsEmpty());
+}
+
+TEST_F(InterpreterProcess, DelAnswersToAnyCaseAndEraseAndIgnoresSwitches) {
+    for (const std::string command : {"DEL", "Del", "erase", "ERASE /F /Q"}) {
+        SCOPED_TRACE(command);
+        const fs::path file = mWork.AddFile("x y.tmp");
+        const VProcessResult result = RunLine(command + " \"" + file.string() + "\"");
+        EXPECT_EQ(result.mStatus, 0);
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(InterpreterProcess, DelOfAMissingFileReportsItAndGives1) {
+    const fs::path missing = mWork.Path() / "tempDotFile.tmp";
+    const fs::path present = mWork.AddFile("present.tmp");
+
+    const VProcessResult result = RunLine("del \"" + missing.string() + "\" \"" + present.string() + "\"");
+
+    EXPECT_EQ(result.mStatus, 1);
+    EXPECT_EQ(result.mErr, "Could Not Find " + missing.string() + "\n");
+    EXPECT_FALSE(fs::exists(present));
+}
+
+TEST_F(InterpreterProcess, DelLeavesADirectory) {
+    const fs::path directory = mWork.Path() / "a dir";
+    fs::create_directory(directory);
+
+    const VProcessResult result = RunLine("del \"" + directory.string() + "\"");
+
+    EXPECT_EQ(result.mStatus, 1);
+    EXPECT_EQ(result.mErr, directory.string() + " is a directory and was not deleted.\n");
+    EXPECT_TRUE(fs::is_directory(directory));
+}
+
+}  // namespace

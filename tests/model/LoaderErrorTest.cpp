@@ -1,0 +1,301 @@
+// Bad description texts: each must give no document and one message naming
+// the place and the problem.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/EcuDocLoader.h"
+#include "tests/model/CaseName.h"
+
+namespace {
+
+using namespace Kelmar;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Everything a service can refer to, around the given variants.
+std::string WithVariants(const std::string& variants) {
+    return R"({
+  "languages": [ { "id": 1033, "name": "English" }, { "id": 1031, "name": "Deutsch" } ],
+  "defaultLanguage": 1033,
+  "stateGroups": [
+    { "id": "Session", "states": [ { "id": "Default" }, { "id": "Extended" } ] },
+    { "id": "Security", "states": [ { "id": "Locked" }, { "id": "Unlocked" } ] } ],
+  "protocolServices": [ { "id": "DSC", "request": "10" } ],
+  "variants": )" + variants + "}";
+}
+
+// One variant, class and instance holding the given service.
+std::string WithService(const std::string& service) {
+    return WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [ )" +
+                        service + " ] } ] } ] } ]");
+}
+
+constexpr const char* kService = "/variants/0/classes/0/instances/0/services/0";
+
+struct ErrorCase {
+    const char* what;
+    std::string text;
+    std::string place;    // what follows "FILE: " in the message
+    std::string problem;  // a part of what follows the place
+};
+
+class LoaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(LoaderErrorTest, NamesPlaceAndProblemAndGivesNoDocument) {
+    const ErrorCase& c = GetParam();
+    const VLoadResult result = LoadEcuDocText(c.text, "bad.json");
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_THAT(result.error, StartsWith("bad.json: " + c.place + ": "));
+    EXPECT_THAT(result.error, HasSubstr(c.problem));
+    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+}
+
+std::string S(const char* suffix) {
+    return std::string(kService) + suffix;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structure, LoaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"root not an object", "[1, 2]", "/", "must be an object, not array"},
+        ErrorCase{"unknown top-level field", R"({"languages": [], "variant": []})", "/variant",
+                  "unknown field; expected one of: languages, defaultLanguage"},
+        ErrorCase{"variants not an array", R"({"variants": {}})", "/variants", "must be an array, not object"},
+        ErrorCase{"variant not an object", WithVariants("[ 3 ]"), "/variants/0", "must be an object, not number"},
+        ErrorCase{"missing variant id", WithVariants(R"([ { "name": "x" } ])"), "/variants/0",
+                  "missing field \"id\""},
+        ErrorCase{"id a number", WithVariants(R"([ { "id": 7 } ])"), "/variants/0/id", "must be a string, not number"},
+        ErrorCase{"empty id", WithVariants(R"([ { "id": "" } ])"), "/variants/0/id", "must not be empty"},
+        ErrorCase{"unknown field in a state", R"({"stateGroups": [ { "id": "G", "states": [ { "id": "A", "nmae": "x" } ] } ]})",
+                  "/stateGroups/0/states/0/nmae", "unknown field; expected one of: id, name"},
+        ErrorCase{"unknown field in a service", WithService(R"({ "id": "S", "protocolService": "DSC", "transition": {} })"),
+                  S("/transition"), "unknown field"},
+        ErrorCase{"missing protocolService", WithService(R"({ "id": "S" })"), S(""),
+                  "missing field \"protocolService\""},
+        ErrorCase{"missing request", R"({"protocolServices": [ { "id": "P" } ]})", "/protocolServices/0",
+                  "missing field \"request\""},
+        ErrorCase{"activated not boolean", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "activated": "yes" } ] } ] } ])"),
+                  "/variants/0/classes/0/instances/0/activated", "must be a boolean, not string"},
+        ErrorCase{"name null", WithVariants(R"([ { "id": "V", "name": null } ])"), "/variants/0/name",
+                  "must be a string or an object from language ids to texts, not null"},
+        ErrorCase{"name text not a string", WithVariants(R"([ { "id": "V", "name": { "1033": 5 } } ])"),
+                  "/variants/0/name/1033", "must be a string, not number"},
+        ErrorCase{"NUL in a name", WithVariants(R"([ { "id": "V", "name": "a\u0000b" } ])"), "/variants/0/name",
+                  "must not contain U+0000"},
+        ErrorCase{"dot in a class id", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C.D" } ] } ])"),
+                  "/variants/0/classes/0/id", "must not contain \".\""},
+        ErrorCase{"member given twice", R"({"variants": [], "stateGroups": [ { "id": "G", "id": "H" } ]})",
+                  "/stateGroups/0/id", "member name given twice"},
+        ErrorCase{"slash in a member name is escaped", R"({"stateGroups": [ { "id": "G", "a/b~c": 1 } ]})",
+                  "/stateGroups/0/a~1b~0c", "unknown field"}),
+    NCaseName::VFromWhat());
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LoaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"negative static value", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": -1 } ] } ] } ])"),
+                  "/variants/0/classes/0/instances/0/staticValue", "must be an unsigned integer from 0 to 4294967295, not -1"},
+        ErrorCase{"fractional static value", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 1.5 } ] } ] } ])"),
+                  "/variants/0/classes/0/instances/0/staticValue", "not 1.5"},
+        ErrorCase{"static value written as float", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 3.0 } ] } ] } ])"),
+                  "/variants/0/classes/0/instances/0/staticValue", "must be an unsigned integer"},
+        ErrorCase{"static value too large", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 4294967296 } ] } ] } ])"),
+                  "/variants/0/classes/0/instances/0/staticValue", "not 4294967296"},
+        ErrorCase{"static value a string", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": "3" } ] } ] } ])"),
+                  "/variants/0/classes/0/instances/0/staticValue", "not string"},
+        ErrorCase{"odd hex digits", R"({"protocolServices": [ { "id": "P", "request": "100" } ]})",
+                  "/protocolServices/0/request", "bad hex string \"100\": a byte needs two hex digits"},
+        ErrorCase{"non-hex digit", R"({"protocolServices": [ { "id": "P", "request": "1G" } ]})",
+                  "/protocolServices/0/request", "bad hex string \"1G\""},
+        ErrorCase{"hex prefix", R"({"protocolServices": [ { "id": "P", "request": "0x10" } ]})",
+                  "/protocolServices/0/request", "bad hex string"},
+        ErrorCase{"two blanks", R"({"protocolServices": [ { "id": "P", "request": "10  03" } ]})",
+                  "/protocolServices/0/request", "bad hex string"},
+        ErrorCase{"leading blank", R"({"protocolServices": [ { "id": "P", "request": " 10" } ]})",
+                  "/protocolServices/0/request", "bad hex string"},
+        ErrorCase{"trailing blank", R"({"protocolServices": [ { "id": "P", "request": "10 " } ]})",
+                  "/protocolServices/0/request", "ends with a blank"},
+        ErrorCase{"split byte", R"({"protocolServices": [ { "id": "P", "request": "1 003" } ]})",
+                  "/protocolServices/0/request", "a byte needs two hex digits"},
+        ErrorCase{"empty request", R"({"protocolServices": [ { "id": "P", "request": "" } ]})",
+                  "/protocolServices/0/request", "must hold at least one byte"},
+        ErrorCase{"request a number", R"({"protocolServices": [ { "id": "P", "request": 16 } ]})",
+                  "/protocolServices/0/request", "must be a string, not number"}),
+    NCaseName::VFromWhat());
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LoaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"language id not a number", R"({"languages": [ { "id": "1033" } ]})", "/languages/0/id",
+                  "must be an unsigned integer"},
+        ErrorCase{"duplicate language", R"({"languages": [ { "id": 1033 }, { "id": 1033 } ]})", "/languages/1/id",
+                  "duplicate language id 1033"},
+        ErrorCase{"default not declared", R"({"languages": [ { "id": 1033 } ], "defaultLanguage": 1036})",
+                  "/defaultLanguage", "language 1036 is not declared"},
+        ErrorCase{"name in an undeclared language", WithVariants(R"([ { "id": "V", "name": { "1036": "x" } } ])"),
+                  "/variants/0/name/1036", "language 1036 is not declared"},
+        ErrorCase{"language key not decimal", WithVariants(R"([ { "id": "V", "name": { "en": "x" } } ])"),
+                  "/variants/0/name/en", "language id \"en\" is not a decimal number"},
+        ErrorCase{"language key signed", WithVariants(R"([ { "id": "V", "name": { "+1033": "x" } } ])"),
+                  "/variants/0/name/+1033", "is not a decimal number"},
+        ErrorCase{"language key empty", WithVariants(R"([ { "id": "V", "name": { "": "x" } } ])"),
+                  "/variants/0/name/", "is not a decimal number"},
+        ErrorCase{"language key out of range", WithVariants(R"([ { "id": "V", "name": { "4294967296": "x" } } ])"),
+                  "/variants/0/name/4294967296", "out of range"},
+        ErrorCase{"one language twice in a name", WithVariants(R"([ { "id": "V", "name": { "1033": "x", "01033": "y" } } ])"),
+                  "/variants/0/name/01033", "language 1033 is given twice"},
+        ErrorCase{"language key far out of range", WithVariants(R"([ { "id": "V", "name": { "123456789012345678901": "x" } } ])"),
+                  "/variants/0/name/123456789012345678901", "is not a decimal number"}),
+    NCaseName::VFromWhat());
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, LoaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"duplicate state group", R"({"stateGroups": [ { "id": "G" }, { "id": "G" } ]})", "/stateGroups/1/id",
+                  "duplicate state group id \"G\""},
+        ErrorCase{"duplicate state", R"({"stateGroups": [ { "id": "G", "states": [ { "id": "A" }, { "id": "B" }, { "id": "A" } ] } ]})",
+                  "/stateGroups/0/states/2/id", "duplicate state id \"A\" in state group \"G\""},
+        ErrorCase{"duplicate protocol service", R"({"protocolServices": [ { "id": "P", "request": "10" }, { "id": "P", "request": "11" } ]})",
+                  "/protocolServices/1/id", "duplicate protocol service id \"P\""},
+        ErrorCase{"duplicate variant", WithVariants(R"([ { "id": "V" }, { "id": "V" } ])"), "/variants/1/id",
+                  "duplicate variant id \"V\""},
+        ErrorCase{"duplicate class", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C" }, { "id": "C" } ] } ])"),
+                  "/variants/0/classes/1/id", "duplicate class id \"C\""},
+        ErrorCase{"duplicate instance in another class of the variant",
+                  WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I" } ] }, { "id": "D", "instances": [ { "id": "I" } ] } ] } ])"),
+                  "/variants/0/classes/1/instances/0/id", "duplicate instance id \"I\" in variant \"V\""},
+        ErrorCase{"duplicate service",
+                  WithService(R"({ "id": "S", "protocolService": "DSC" }, { "id": "S", "protocolService": "DSC" })"),
+                  "/variants/0/classes/0/instances/0/services/1/id", "duplicate service id \"S\" in instance \"I\""}),
+    NCaseName::VFromWhat());
+
+INSTANTIATE_TEST_SUITE_P(
+    References, LoaderErrorTest,
+    ::testing::Values(
+        ErrorCase{"unknown protocol service", WithService(R"({ "id": "S", "protocolService": "ECUReset" })"),
+                  S("/protocolService"), "no protocol service \"ECUReset\""},
+        ErrorCase{"transitions in an unknown group",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Sesion": [] } })"),
+                  S("/transitions/Sesion"), "no state group \"Sesion\""},
+        ErrorCase{"transition from an unknown state",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"], ["Programming", "Default"] ] } })"),
+                  S("/transitions/Session/1/0"), "no state \"Programming\" in state group \"Session\""},
+        ErrorCase{"transition to a state of another group",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Locked"] ] } })"),
+                  S("/transitions/Session/0/1"), "no state \"Locked\" in state group \"Session\""},
+        ErrorCase{"transition not a pair",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default"] ] } })"),
+                  S("/transitions/Session/0"), "must be a pair [from, to] of state ids, not an array of 1"},
+        ErrorCase{"transition a string",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ "Default" ] } })"),
+                  S("/transitions/Session/0"), "must be a pair [from, to] of state ids, not string"},
+        ErrorCase{"transition state a number",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", 1] ] } })"),
+                  S("/transitions/Session/0/1"), "must be a string, not number"},
+        ErrorCase{"transitions not keyed by group",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": [ ["Default", "Extended"] ] })"),
+                  S("/transitions"), "must be an object, not array"},
+        ErrorCase{"two transitions from one state",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"], ["Default", "Default"] ] } })"),
+                  S("/transitions/Session/1/0"), "state \"Default\" already has a transition"},
+        ErrorCase{"precondition in an unknown group",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Sec": ["Locked"] } })"),
+                  S("/preconditions/Sec"), "no state group \"Sec\""},
+        ErrorCase{"unknown precondition state",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": ["Locked", "Open"] } })"),
+                  S("/preconditions/Security/1"), "no state \"Open\" in state group \"Security\""},
+        ErrorCase{"precondition named twice",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": ["Locked", "Locked"] } })"),
+                  S("/preconditions/Security/1"), "named twice"},
+        ErrorCase{"preconditions not a list",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": "Locked" } })"),
+                  S("/preconditions/Security"), "must be an array, not string"},
+        // Services are read after every state group and protocol service,
+        // wherever the file puts them.
+        ErrorCase{"a later error after forward references", R"({
+  "variants": [ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [
+    { "id": "S", "protocolService": "P", "transitions": { "G": [ ["A", "B"] ] } } ] } ] } ] } ],
+  "stateGroups": [ { "id": "G", "states": [ { "id": "A" } ] } ],
+  "protocolServices": [ { "id": "P", "request": "10" } ] })",
+                  std::string(kService) + "/transitions/G/0/1", "no state \"B\""}),
+    NCaseName::VFromWhat());
+
+// Syntax errors give the line and the column (in characters) instead of a path.
+struct SyntaxCase {
+    const char* what;
+    std::string text;
+    std::string place;
+    std::string problem;
+};
+
+class LoaderSyntaxTest : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(LoaderSyntaxTest, NamesLineAndColumn) {
+    const SyntaxCase& c = GetParam();
+    const VLoadResult result = LoadEcuDocText(c.text, "bad.json");
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_THAT(result.error, StartsWith("bad.json:" + c.place + ": malformed JSON: "));
+    EXPECT_THAT(result.error, HasSubstr(c.problem));
+    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderSyntaxTest,
+    ::testing::Values(
+        SyntaxCase{"empty text", "", "1:1", "unexpected end of input"},
+        SyntaxCase{"bad literal on line 3", "{\n  \"variants\": [],\n  \"stateGroups\": tru\n}", "3:21", "invalid literal"},
+        SyntaxCase{"trailing comma", "{\n  \"variants\": [1,\n]}", "3:1", "unexpected ']'"},
+        SyntaxCase{"unclosed object", "{\n  \"variants\": []\n", "3:1", "unexpected end of input"},
+        SyntaxCase{"text after the document", "{}\n{}", "2:1", "expected end of input"},
+        // Columns count characters: "ä" is two bytes but one column.
+        SyntaxCase{"column after a multibyte name", "{\"\xC3\xA4\xC3\xA4\": x}", "1:8", "invalid literal"},
+        SyntaxCase{"ill-formed UTF-8 in a string", "{\n\"variants\": [ { \"id\": \"V\xC3(\" } ]}", "2:26", "UTF-8"},
+        SyntaxCase{"truncated UTF-8 at the end of a string", "[\"\xE2\x82\"]", "1:4", "UTF-8"},
+        SyntaxCase{"UTF-8 encoded surrogate", "[\"\xED\xA0\x80\"]", "1:4", "UTF-8"},
+        SyntaxCase{"unpaired surrogate escape", R"(["\ud83d"])", "1:9", "surrogate"},
+        SyntaxCase{"comment", "{ // no comments\n}", "1:3", "invalid literal"}),
+    NCaseName::VFromWhat());
+
+TEST(LoaderSyntaxTest, InvalidBytesInTheMessageAreWrittenAsHex) {
+    const VLoadResult result = LoadEcuDocText("[\"a\xFF\"]", "bad.json");
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_THAT(result.error, HasSubstr("\\xFF"));
+    EXPECT_EQ(result.error.find('\xFF'), std::string::npos);
+}
+
+// Nesting far deeper than any description must give an error, not exhaust
+// the stack.
+TEST(LoaderSyntaxTest, DeepNestingIsAnErrorNotACrash) {
+    const std::size_t depth = 200000;
+    const VLoadResult arrays = LoadEcuDocText(std::string(depth, '[') + std::string(depth, ']'), "deep.json");
+    EXPECT_EQ(arrays.doc, nullptr);
+    EXPECT_EQ(arrays.error, "deep.json: /: must be an object, not array");
+
+    std::string objects;
+    for (std::size_t i = 0; i < depth; ++i) {
+        objects += "{\"variants\":";
+    }
+    objects += "[]" + std::string(depth, '}');
+    const VLoadResult nested = LoadEcuDocText(objects, "deep.json");
+    EXPECT_EQ(nested.doc, nullptr);
+    EXPECT_EQ(nested.error, "deep.json: /variants: must be an array, not object");
+}
+
+TEST(LoaderFileTest, AMissingFileCannotBeRead) {
+    const std::filesystem::path missing = std::filesystem::temp_directory_path() / "lumivar-no-such-file.json";
+    std::filesystem::remove(missing);
+    const VLoadResult result = LoadEcuDocFile(missing);
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_EQ(result.error, missing.string() + ": cannot read: " + std::generic_category().message(ENOENT));
+}
+
+TEST(LoaderFileTest, ADirectoryCannotBeRead) {
+    const std::filesystem::path directory = std::filesystem::temp_directory_path();
+    const VLoadResult result = LoadEcuDocFile(directory);
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_THAT(result.error, StartsWith(directory.string() + ": cannot read: "));
+}
+
+}  // namespace

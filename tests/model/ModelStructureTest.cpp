@@ -1,0 +1,157 @@
+// Building a document: unique ids per scope, lookups, name paths, and objects
+// that stay where they were made.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "model/Kelmar.h"
+
+namespace {
+
+using namespace Kelmar;
+
+// A document with one of everything, for the scope checks below.
+struct VSmallDoc {
+    VEcuDoc mDoc;
+    VProtocolService& mProtocol = *mDoc.AddProtocolService(L"DSC", {0x10});
+    VStateGroup& mGroup = *mDoc.AddStateGroup(L"Session", L"Session");
+    VVariant& mVariant = *mDoc.AddVariant(L"Body", L"Body");
+    VDiagClassTemplate& mClass = *mVariant.AddDiagClass(L"Ctrl", L"Ctrl");
+    VDiagInstance& mInstance = *mClass.AddInstance(L"Ext", L"Ext");
+};
+
+class StructureTest : public ::testing::Test, protected VSmallDoc {};
+
+struct ScopeCase {
+    const char* what;
+    // Adds an object whose id is already taken in the scope: must be refused.
+    std::function<bool(VSmallDoc&)> duplicate;
+    // Adds an object with the same id in another scope: must be accepted.
+    std::function<bool(VSmallDoc&)> elsewhere;
+};
+
+TEST(IdScopeTest, IdsAreUniquePerScopeOnly) {
+    const std::vector<ScopeCase> cases = {
+        {"state in its group",
+         [](VSmallDoc& p) {
+             p.mGroup.AddState(L"A", L"A");
+             return p.mGroup.AddState(L"A", L"other") != nullptr;
+         },
+         [](VSmallDoc& p) {
+             p.mGroup.AddState(L"A", L"A");
+             return p.mDoc.AddStateGroup(L"Security", L"Security")->AddState(L"A", L"A") != nullptr;
+         }},
+        {"state group", [](VSmallDoc& p) {
+             return p.mDoc.AddStateGroup(L"Session", L"x") != nullptr;
+         },
+         [](VSmallDoc& p) {
+             // a state group's id says nothing about state ids
+             return p.mGroup.AddState(L"Session", L"x") != nullptr;
+         }},
+        {"protocol service",
+         [](VSmallDoc& p) { return p.mDoc.AddProtocolService(L"DSC", {}) != nullptr; },
+         [](VSmallDoc& p) { return p.mDoc.AddProtocolService(L"dsc", {}) != nullptr; }},
+        {"variant", [](VSmallDoc& p) { return p.mDoc.AddVariant(L"Body", L"x") != nullptr; },
+         [](VSmallDoc& p) { return p.mDoc.AddVariant(L"Gateway", L"x") != nullptr; }},
+        {"class in its variant",
+         [](VSmallDoc& p) { return p.mVariant.AddDiagClass(L"Ctrl", L"x") != nullptr; },
+         [](VSmallDoc& p) {
+             return p.mDoc.AddVariant(L"Gw", L"Gw")->AddDiagClass(L"Ctrl", L"x") != nullptr;
+         }},
+        {"instance across the classes of a variant",
+         [](VSmallDoc& p) {
+             return p.mVariant.AddDiagClass(L"Other", L"x")->AddInstance(L"Ext", L"x") != nullptr;
+         },
+         [](VSmallDoc& p) {
+             VVariant& other = *p.mDoc.AddVariant(L"Gw", L"Gw");
+             return other.AddDiagClass(L"Ctrl", L"x")->AddInstance(L"Ext", L"x") != nullptr;
+         }},
+        {"service in its instance",
+         [](VSmallDoc& p) {
+             p.mInstance.AddService(L"Start", L"Start", p.mProtocol);
+             return p.mInstance.AddService(L"Start", L"x", p.mProtocol) != nullptr;
+         },
+         [](VSmallDoc& p) {
+             p.mInstance.AddService(L"Start", L"Start", p.mProtocol);
+             return p.mClass.AddInstance(L"Prog", L"Prog")->AddService(L"Start", L"x", p.mProtocol) != nullptr;
+         }},
+    };
+    for (const ScopeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        VSmallDoc duplicate;
+        EXPECT_FALSE(c.duplicate(duplicate));
+        VSmallDoc elsewhere;
+        EXPECT_TRUE(c.elsewhere(elsewhere));
+    }
+}
+
+TEST_F(StructureTest, ARefusedAddLeavesTheCollectionsAsTheyWere) {
+    mGroup.AddState(L"A", L"A");
+    ASSERT_EQ(mClass.AddInstance(L"Ext", L"again"), nullptr);
+    ASSERT_EQ(mGroup.AddState(L"A", L"again"), nullptr);
+    EXPECT_EQ(mVariant.DiagInstances().size(), 1u);
+    EXPECT_EQ(mGroup.States().Size(), 1u);
+    EXPECT_STREQ(mGroup.States().Find(L"A")->GetName(0), L"A");
+}
+
+TEST_F(StructureTest, LookupsFindByIdAndAnswerNullOtherwise) {
+    EXPECT_EQ(mDoc.FindStateGroup(L"Session"), &mGroup);
+    EXPECT_EQ(mDoc.FindStateGroup(L"session"), nullptr);
+    EXPECT_EQ(mDoc.FindProtocolService(L"DSC"), &mProtocol);
+    EXPECT_EQ(mDoc.FindProtocolService(L"ECUReset"), nullptr);
+    EXPECT_EQ(mDoc.FindVariant(L"Body"), &mVariant);
+    EXPECT_EQ(mDoc.FindVariant(L""), nullptr);
+    EXPECT_EQ(mGroup.States().Find(L"nothing"), nullptr);
+}
+
+TEST_F(StructureTest, ObjectsKnowWhereTheyBelong) {
+    VState& state = *mGroup.AddState(L"A", L"A");
+    VService& service = *mInstance.AddService(L"Start", L"Start", mProtocol);
+    EXPECT_EQ(&state.StateGroup(), &mGroup);
+    EXPECT_EQ(&service.DiagInstance(), &mInstance);
+    EXPECT_EQ(&service.DiagClassServiceTemplate().ProtocolService(), &mProtocol);
+    EXPECT_EQ(&mInstance.DiagClassTemplate(), &mClass);
+    EXPECT_EQ(&mClass.Variant(), &mVariant);
+    EXPECT_EQ(&mVariant.EcuDoc(), &mDoc);
+    EXPECT_TRUE(mInstance.IsActivated());
+    EXPECT_EQ(mInstance.GetStaticValue(), nullptr);
+}
+
+TEST_F(StructureTest, InstancesKeepActivationAndStaticValue) {
+    VDiagInstance& off = *mClass.AddInstance(L"Off", L"Off", false, 0u);
+    VDiagInstance& on = *mClass.AddInstance(L"On", L"On", true, 0xFFFFFFFFu);
+    EXPECT_FALSE(off.IsActivated());
+    ASSERT_NE(off.GetStaticValue(), nullptr);
+    EXPECT_EQ(off.GetStaticValue()->GetStaticValue(), 0u);
+    ASSERT_NE(on.GetStaticValue(), nullptr);
+    EXPECT_EQ(on.GetStaticValue()->GetStaticValue(), 0xFFFFFFFFu);
+}
+
+TEST_F(StructureTest, NamePathsJoinClassInstanceAndServiceIds) {
+    VService& start = *mInstance.AddService(L"Start", L"Start the session", mProtocol);
+    VDiagInstance& prog = *mVariant.AddDiagClass(L"Reset", L"Reset")->AddInstance(L"Hard", L"Hard");
+    VService& run = *prog.AddService(L"Run", L"Run", mProtocol);
+    EXPECT_STREQ(start.GetNamePaths(), L"Ctrl.Ext.Start");
+    EXPECT_STREQ(static_cast<const VQualified&>(run).GetNamePaths(), L"Reset.Hard.Run");
+    EXPECT_EQ(mVariant.FindService(L"Ctrl.Ext.Start"), &start);
+    EXPECT_EQ(mVariant.FindService(L"Reset.Hard.Run"), &run);
+    EXPECT_EQ(mVariant.FindService(L"Ctrl.Ext"), nullptr);
+    EXPECT_EQ(mVariant.FindService(L"Ctrl.Hard.Run"), nullptr);
+}
+
+TEST_F(StructureTest, StatesKeepInsertionOrderAndNeverMove) {
+    VState* pFirst = mGroup.AddState(L"S0", L"S0");
+    for (int i = 1; i < 200; ++i) {
+        ASSERT_NE(mGroup.AddState(L"S" + std::to_wstring(i), L"x"), nullptr);
+    }
+    ASSERT_EQ(mGroup.States().Size(), 200u);
+    int index = 0;
+    for (auto it = mGroup.States().Begin(); it != mGroup.States().End(); ++it, ++index) {
+        EXPECT_EQ((*it)->Id(), L"S" + std::to_wstring(index));
+    }
+    EXPECT_EQ((*mGroup.States().Begin()).Get(), pFirst);
+    EXPECT_EQ(pFirst->Id(), L"S0");
+}
+
+}  // namespace

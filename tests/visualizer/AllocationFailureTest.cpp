@@ -1,0 +1,83 @@
+// Construction under memory exhaustion: every allocation that construction
+// makes fails in turn; each must end in std::bad_alloc with nothing left
+// allocated.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "tests/support/SampleDocs.h"
+#include "tests/support/TestEnvironment.h"
+#include "visualizer/VLumivarImpl.h"
+
+namespace {
+
+// Allocations counted while armed; the one numbered `failAt` throws.
+struct VAllocationCounter {
+    bool armed = false;
+    long made = 0;
+    long live = 0;
+    long failAt = -1;
+};
+VAllocationCounter gCounter;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (gCounter.armed) {
+        if (gCounter.made++ == gCounter.failAt) {
+            throw std::bad_alloc();
+        }
+        ++gCounter.live;
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+    if (gCounter.armed && p != nullptr) {
+        --gCounter.live;
+    }
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+namespace {
+
+TEST(Allocation, EveryFailureDuringConstructionIsReportedAndCleanedUp) {
+    NTestEnvironment::VScratchDir temp("alloc");
+    NTestEnvironment::VScopedEnv tmpdir("TMPDIR", temp.Path().string());
+    auto chain = NSampleDocs::MakeChainDoc();
+    const wchar_t* pTool = L"/usr/bin/dot with a long command text";
+
+    // A clean run first, to learn how many allocations construction makes.
+    gCounter = VAllocationCounter{true, 0, 0, -1};
+    VLumivar* pLumivar = CreateLumivar(pTool, *chain.pVariant, *chain.pSession);
+    const long allocations = gCounter.made;
+    delete pLumivar;
+    gCounter.armed = false;
+    ASSERT_EQ(gCounter.live, 0);
+    ASSERT_GT(allocations, 20);  // the object, its strings, the palette and its names
+
+    for (long failAt = 0; failAt < allocations; ++failAt) {
+        gCounter = VAllocationCounter{true, 0, 0, failAt};
+        bool threw = false;
+        VLumivar* pResult = nullptr;
+        try {
+            pResult = CreateLumivar(pTool, *chain.pVariant, *chain.pSession);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        gCounter.armed = false;
+        EXPECT_TRUE(threw) << "allocation " << failAt;
+        EXPECT_EQ(pResult, nullptr);
+        EXPECT_EQ(gCounter.live, 0) << "left allocated after failing allocation " << failAt;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Running command lines through the interpreter while the thread's messages
+// keep being dispatched behind a disabled foreground window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/WindowStandIn.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/visualizer/WalkFixture.h"
+
+using NTestEnvironment::VLogCapture;
+using NTestEnvironment::VScopedEnv;
+using NTestEnvironment::VScratchDir;
+using NTestEnvironment::Wide;
+
+namespace {
+
+const std::wstring kMissingInterpreter =
+    L"The path to the windows commandline interpreter (cmd.exe) was not found!"
+    L" To solve this problem, please add the environment variable 'ComSpec'"
+    L" to your windows environment variables and set as its value, the path to cmd.exe.\n";
+
+struct VCommandFixture : VWalkFixture {
+    VScratchDir scratch{"command"};
+    VScopedEnv comSpec{"ComSpec", NTestEnvironment::InterpreterPath()};
+    VLumivarImpl& lumivar = For(doc.AddGroup(L"G", {L"A"}));
+
+    std::filesystem::path Marker() const { return scratch.Path() / "marker"; }
+    std::wstring TouchMarker() const { return L"touch \"" + Wide(Marker().string()) + L"\""; }
+};
+
+// A window that records what it was sent.
+struct VRecordingWindow {
+    std::vector<UINT> messages;
+    std::vector<bool> enabledWhenDispatched;
+    bool destroyOnMessage = false;
+    HWND handle = NWindowStandIn::CreateWindow([this](HWND window, UINT message, WPARAM, LPARAM) -> LRESULT {
+        messages.push_back(message);
+        enabledWhenDispatched.push_back(IsWindowEnabled(window) != FALSE);
+        if (destroyOnMessage) {
+            NWindowStandIn::DestroyWindow(window);
+        }
+        return 0;
+    });
+    ~VRecordingWindow() {
+        if (IsWindow(handle)) {
+            NWindowStandIn::DestroyWindow(handle);
+        }
+    }
+};
+
+// Posts a message to the window from another thread shortly after starting.
+class VLatePoster {
+public:
+    VLatePoster(HWND window, UINT message)
+        : mThread([window, message] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              NWindowStandIn::PostMessageW(window, message, 0, 0);
+          }) {}
+    ~VLatePoster() { mThread.join(); }
+    VLatePoster(const VLatePoster&) = delete;
+    VLatePoster& operator=(const VLatePoster&) = delete;
+
+private:
+    std::thread mThread;
+};
+
+TEST(CommandExecution, RunsTheCommandThroughTheInterpreter) {
+    VCommandFixture fixture;
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
+    EXPECT_TRUE(std::filesystem::exists(fixture.Marker()));
+}
+
+TEST(CommandExecution, EchoesEveryCommandFirst) {
+    VCommandFixture fixture;
+    const std::wstring command = L"true \u00fcber \u20ac";
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
+    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L""));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "true \xC3\xBC" "ber \xE2\x82\xAC\n\n");
+}
+
+TEST(CommandExecution, MissingInterpreterIsLoggedAtEveryCall) {
+    VCommandFixture fixture;
+    VScopedEnv noComSpec("ComSpec", std::nullopt);
+    VLogCapture log;
+    VRecordingWindow window;
+    NWindowStandIn::SetForegroundWindow(window.handle);
+
+    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
+    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L""));
+    ASSERT_EQ(log.Entries().size(), 2u);
+    for (const Logging::VEntry& entry : log.Entries()) {
+        EXPECT_EQ(entry.text, kMissingInterpreter);
+        EXPECT_EQ(entry.code, 1u);
+        EXPECT_EQ(entry.level, static_cast<Logging::VLevel>(0));
+        EXPECT_NE(entry.file.find("CommandExecution"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.Marker()));
+    EXPECT_TRUE(IsWindowEnabled(window.handle));
+
+    // Looked up anew: once set again, commands run.
+    VScopedEnv again("ComSpec", NTestEnvironment::InterpreterPath());
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
+    EXPECT_EQ(log.Entries().size(), 2u);
+    NWindowStandIn::SetForegroundWindow(nullptr);
+}
+
+TEST(CommandExecution, MissingInterpreterWithoutLoggingIsDropped) {
+    VCommandFixture fixture;
+    VScopedEnv noComSpec("ComSpec", std::nullopt);
+    ASSERT_FALSE(Logging::LoggingIsInitialized());
+    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L"true"));
+}
+
+TEST(CommandExecution, CommandLengthLimit) {
+    struct VCase {
+        std::size_t length;
+        bool runs;
+    };
+    for (const VCase& c : {VCase{4092, true}, VCase{4093, false}, VCase{100000, false}}) {
+        SCOPED_TRACE(c.length);
+        VCommandFixture fixture;
+        std::wstring command = fixture.TouchMarker();
+        command.resize(c.length, L' ');
+        EXPECT_EQ(fixture.lumivar.ExecuteCommand(command.c_str()), c.runs);
+        EXPECT_EQ(std::filesystem::exists(fixture.Marker()), c.runs);
+    }
+}
+
+TEST(CommandExecution, MissingProgramStillCountsAsRun) {
+    VCommandFixture fixture;
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"no-such-program-anywhere --flag"));
+}
+
+TEST(CommandExecution, InterpreterThatCannotStartGivesFalseAndReenablesTheWindow) {
+    VCommandFixture fixture;
+    VScopedEnv badComSpec("ComSpec", (fixture.scratch.Path() / "no-interpreter").string());
+    VRecordingWindow window;
+    NWindowStandIn::SetForegroundWindow(window.handle);
+    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
+    EXPECT_TRUE(IsWindowEnabled(window.handle));
+    NWindowStandIn::SetForegroundWindow(nullptr);
+}
+
+TEST(CommandExecution, MessagesAreDispatchedDuringTheWaitBehindADisabledWindow) {
+    VCommandFixture fixture;
+    VRecordingWindow window;
+    NWindowStandIn::SetForegroundWindow(window.handle);
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    SetCursor(arrow);
+    {
+        VLatePoster poster(window.handle, WM_USER + 7);
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 1"));
+    }
+    ASSERT_EQ(window.messages, std::vector<UINT>{WM_USER + 7});
+    EXPECT_EQ(window.enabledWhenDispatched, std::vector<bool>{false});
+    EXPECT_TRUE(IsWindowEnabled(window.handle));
+    EXPECT_EQ(NWindowStandIn::GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    NWindowStandIn::SetForegroundWindow(nullptr);
+}
+
+TEST(CommandExecution, DisabledWindowStaysDisabled) {
+    VCommandFixture fixture;
+    VRecordingWindow window;
+    EnableWindow(window.handle, FALSE);
+    NWindowStandIn::SetForegroundWindow(window.handle);
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"true"));
+    EXPECT_FALSE(IsWindowEnabled(window.handle));
+    NWindowStandIn::SetForegroundWindow(nullptr);
+}
+
+TEST(CommandExecution, WindowDestroyedDuringTheWaitIsNotTouched) {
+    VCommandFixture fixture;
+    VRecordingWindow window;
+    window.destroyOnMessage = true;
+    NWindowStandIn::SetForegroundWindow(window.handle);
+    {
+        VLatePoster poster(window.handle, WM_USER);
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 1"));
+    }
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_FALSE(IsWindow(window.handle));
+    EXPECT_FALSE(IsWindowEnabled(window.handle));
+}
+
+}  // namespace

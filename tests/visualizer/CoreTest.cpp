@@ -1,0 +1,109 @@
+// Creating, configuring and ending a visualizer.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/SampleDocs.h"
+#include "tests/support/TestEnvironment.h"
+#include "visualizer/VLumivarImpl.h"
+
+using NTestEnvironment::VScopedEnv;
+using NTestEnvironment::VScratchDir;
+
+namespace {
+
+std::unique_ptr<VLumivarImpl> MakeImpl(NSampleDocs::VChainDoc& chain, const wchar_t* tool = L"dot") {
+    VLumivar* pLumivar = CreateLumivar(tool, *chain.pVariant, *chain.pSession);
+    return std::unique_ptr<VLumivarImpl>(dynamic_cast<VLumivarImpl*>(pLumivar));
+}
+
+}  // namespace
+
+TEST(VisualizerCore, ConstructionSetsEveryField) {
+    VScratchDir temp("core");
+    VScopedEnv tmpdir("TMPDIR", temp.Path().string());
+    auto chain = NSampleDocs::MakeChainDoc();
+    auto impl = MakeImpl(chain, L"/opt/graphviz/bin/dot -Gsplines=true");
+    ASSERT_NE(impl, nullptr);
+
+    EXPECT_EQ(impl->mpStateGroup, chain.pSession);
+    EXPECT_EQ(impl->mpVariant, chain.pVariant);
+    EXPECT_EQ(impl->mpSelectedService, nullptr);
+    EXPECT_EQ(impl->mpStateManager, nullptr);
+    EXPECT_EQ(impl->mpDiagInstance, nullptr);
+    EXPECT_TRUE(impl->mEdges.empty());
+    EXPECT_TRUE(impl->mNodes.empty());
+    EXPECT_EQ(impl->mLayoutTool, L"/opt/graphviz/bin/dot -Gsplines=true");
+    EXPECT_TRUE(impl->mFontName.empty());
+    EXPECT_EQ(impl->mTempDir, NTestEnvironment::Wide(temp.Path().string() + "/"));
+    EXPECT_FALSE(impl->mServiceColoring);
+    EXPECT_FALSE(impl->mQualifiedLabels);
+    EXPECT_TRUE(impl->mNodeGeometry.empty());
+    EXPECT_TRUE(impl->mServiceColors.empty());
+    EXPECT_EQ(impl->mColorCounter, 1u);
+    EXPECT_NE(impl->mDpi, 0);
+    ASSERT_EQ(impl->mPalette.size(), 19u);
+    EXPECT_EQ(impl->mPalette.front(), L"blue4");
+    EXPECT_EQ(impl->mPalette[1], L"brown3");
+    EXPECT_EQ(impl->mPalette[7], L"firebrick2");
+    EXPECT_EQ(impl->mPalette.back(), L"violetred4");
+}
+
+TEST(VisualizerCore, TemporaryDirectoryWithBlanksIsTakenWhole) {
+    VScratchDir temp("with blanks ");
+    VScopedEnv tmpdir("TMPDIR", temp.Path().string());
+    auto chain = NSampleDocs::MakeChainDoc();
+    auto impl = MakeImpl(chain);
+    EXPECT_EQ(impl->mTempDir, NTestEnvironment::Wide(temp.Path().string() + "/"));
+    EXPECT_EQ(impl->mTempDir.back(), L'/');
+}
+
+TEST(VisualizerCore, EmptyLayoutToolIsKept) {
+    auto chain = NSampleDocs::MakeChainDoc();
+    auto impl = MakeImpl(chain, L"");
+    EXPECT_TRUE(impl->mLayoutTool.empty());
+}
+
+TEST(VisualizerCore, SettersOnlyStore) {
+    auto chain = NSampleDocs::MakeChainDoc();
+    auto impl = MakeImpl(chain);
+    Kelmar::VVariant* pOther = chain.doc->AddVariant(L"Other", Kelmar::VName(L"Other"));
+    Kelmar::VStateGroup& security = chain.AddGroup(L"Security", {L"Locked"});
+    const std::wstring tempDir = impl->mTempDir;
+
+    impl->SetVariant(*pOther);
+    impl->SetStateGroup(security);
+    impl->SetServiceColoring(true);
+
+    EXPECT_EQ(impl->mpVariant, pOther);
+    EXPECT_EQ(impl->mpStateGroup, &security);
+    EXPECT_TRUE(impl->mServiceColoring);
+    EXPECT_TRUE(impl->mServiceColors.empty());
+    EXPECT_EQ(impl->mColorCounter, 1u);
+    EXPECT_TRUE(impl->mNodes.empty());
+    EXPECT_EQ(impl->mTempDir, tempDir);
+
+    impl->SetServiceColoring(false);
+    EXPECT_FALSE(impl->mServiceColoring);
+}
+
+TEST(VisualizerCore, DeletingThroughTheInterfaceLeavesModelAndFilesAlone) {
+    VScratchDir temp("delete");
+    VScopedEnv tmpdir("TMPDIR", temp.Path().string());
+    NTestEnvironment::WriteFile(temp.Path() / "tempDotFile.tmp", "keep");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivar* pLumivar = CreateLumivar(L"dot", *chain.pVariant, *chain.pSession);
+    ASSERT_NE(pLumivar, nullptr);
+    delete pLumivar;  // the whole object goes; the sanitizer build sees any leak
+    EXPECT_EQ(chain.pSession->States().Size(), 3u);
+    EXPECT_EQ(NTestEnvironment::ReadFile(temp.Path() / "tempDotFile.tmp"), "keep");
+}
+
+TEST(VisualizerCore, HitTestBeforeAnyRenderingFindsNothing) {
+    auto chain = NSampleDocs::MakeChainDoc();
+    auto impl = MakeImpl(chain);
+    EXPECT_EQ(impl->GetStateAt(0, 0), nullptr);
+    EXPECT_EQ(impl->GetStateAt(-5, 100000), nullptr);
+    impl->mDpi = 0;
+    EXPECT_EQ(impl->GetStateAt(10, 10), nullptr);
+}

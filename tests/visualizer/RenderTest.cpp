@@ -1,0 +1,213 @@
+// Whole renderings with the real layout tool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "tests/visualizer/RenderFixture.h"
+
+using NTestEnvironment::ReadFile;
+using NTestEnvironment::VLogCapture;
+using NTestEnvironment::VScopedEnv;
+using NTestEnvironment::Wide;
+
+namespace {
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// Width and height of a PNG image, from its header.
+std::pair<int, int> PngSize(const std::string& png) {
+    auto big = [&png](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    return {big(16), big(20)};
+}
+
+struct VChainRender : VRenderFixture {
+    NSampleDocs::VChainDoc chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar{L"dot", *chain.pVariant, *chain.pSession};
+
+    bool Render(const std::string& file, const wchar_t* format, int dpi = 96) {
+        return lumivar.Render(WideOutput(file).c_str(), format, dpi, L"", 0, false, nullptr, nullptr);
+    }
+};
+
+TEST(Render, PngAndSvgWithGeometryOfEveryNode) {
+    NTestEnvironment::RequireDot();
+    VChainRender fixture;
+    const nlohmann::json tool = fixture.ToolJson(VRenderFixture::DotText(fixture.lumivar));
+    ASSERT_TRUE(tool.contains("objects"));
+
+    ASSERT_TRUE(fixture.Render("chain.png", L"png"));
+    const std::string png = ReadFile(fixture.Output("chain.png"));
+    ASSERT_EQ(png.substr(0, 8), kPngSignature);
+    // The drawing's bounding box plus a 4-point margin on each side.
+    double right = 0;
+    double top = 0;
+    ASSERT_EQ(std::sscanf(tool["bb"].get<std::string>().c_str(), "0,0,%lf,%lf", &right, &top), 2);
+    const auto [width, height] = PngSize(png);
+    EXPECT_NEAR(width, (right + 8) * 96 / 72, 1.0);
+    EXPECT_NEAR(height, (top + 8) * 96 / 72, 1.0);
+
+    ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 3u);
+    for (const nlohmann::json& object : tool["objects"]) {
+        const std::wstring name = Wide(object["name"].get<std::string>());
+        SCOPED_TRACE(object["name"].get<std::string>());
+        ASSERT_EQ(fixture.lumivar.mNodeGeometry.count(name), 1u);
+        const NodeGeometry& geometry = fixture.lumivar.mNodeGeometry.at(name);
+        double x = 0;
+        double y = 0;
+        ASSERT_EQ(std::sscanf(object["pos"].get<std::string>().c_str(), "%lf,%lf", &x, &y), 2);
+        EXPECT_EQ(geometry.x, static_cast<int>(x));
+        EXPECT_EQ(geometry.y, static_cast<int>(y));
+        EXPECT_EQ(geometry.width, static_cast<int>(96 * std::stod(object["width"].get<std::string>())));
+        EXPECT_EQ(geometry.height, static_cast<int>(96 * std::stod(object["height"].get<std::string>())));
+    }
+    EXPECT_TRUE(fixture.environment.TempDir().empty() == false);
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir())) << "temporary files left behind";
+
+    ASSERT_TRUE(fixture.Render("chain.svg", L"svg"));
+    const std::string svg = ReadFile(fixture.Output("chain.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find(">Programming</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">10 03</text>"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir()));
+}
+
+TEST(Render, PathsWithBlanksReachTheToolWhole) {
+    NTestEnvironment::RequireDot();
+    NTestEnvironment::VRenderEnvironment environment("temp with blanks ");
+    NTestEnvironment::VScratchDir output("out dir ");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+    const std::filesystem::path image = output.Path() / "my image.png";
+    ASSERT_TRUE(lumivar.Render(Wide(image.string()).c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
+    EXPECT_EQ(ReadFile(image).substr(0, 8), kPngSignature);
+    EXPECT_EQ(lumivar.mNodeGeometry.size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_empty(environment.TempDir()));
+}
+
+TEST(Render, NonAsciiNamesAreDrawnAndFound) {
+    NTestEnvironment::RequireDot();
+    VRenderFixture fixture;
+    NSampleDocs::VDoc doc = NSampleDocs::MakeEmptyDoc();
+    const std::wstring name = L"Gr\u00fc\u00dfe \u20ac";
+    Kelmar::VStateGroup& group = doc.AddGroup(L"G", {name, L"\u03a9mega"});
+    doc.AddService(doc.AddInstance(L"I"), L"S", group, {{name, L"\u03a9mega"}});
+    VLumivarImpl lumivar(L"dot", *doc.pVariant, group);
+
+    ASSERT_TRUE(lumivar.Render(fixture.WideOutput("utf8.svg").c_str(), L"svg", 72, L"", 0, false, nullptr, nullptr));
+    EXPECT_NE(ReadFile(fixture.Output("utf8.svg")).find(">Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</text>"),
+              std::string::npos);
+    ASSERT_TRUE(lumivar.Render(fixture.WideOutput("utf8.png").c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
+    EXPECT_EQ(ReadFile(fixture.Output("utf8.png")).substr(0, 8), kPngSignature);
+
+    ASSERT_EQ(lumivar.mNodeGeometry.count(name), 1u);
+    const NodeGeometry& geometry = lumivar.mNodeGeometry.at(name);
+    ASSERT_TRUE(lumivar.mLayoutFrame.has_value());
+    // The node's centre in image pixels at 72 dpi: one point each.
+    const int x = static_cast<int>(geometry.x - lumivar.mLayoutFrame->left + 4);
+    const int y = static_cast<int>(lumivar.mLayoutFrame->top - geometry.y + 4);
+    Kelmar::VState* pState = lumivar.GetStateAt(x, y);
+    ASSERT_NE(pState, nullptr);
+    EXPECT_EQ(std::wstring(pState->GetName(NSampleDocs::kEnglish)), name);
+}
+
+TEST(Render, OptionsOfTheLastCallAreStored) {
+    VChainRender fixture;
+    Kelmar::VStateManager& manager = fixture.chain.pToExtended->Transitions().StateManager(*fixture.chain.pSession);
+    fixture.lumivar.mLayoutTool = L"true";
+    ASSERT_TRUE(fixture.lumivar.Render(fixture.WideOutput("a.png").c_str(), L"png", 150, L"Serif",
+                                       NSampleDocs::kGerman, true, &manager, fixture.chain.pToExtended));
+    EXPECT_EQ(fixture.lumivar.mDpi, 150);
+    EXPECT_EQ(fixture.lumivar.mFontName, L"Serif");
+    EXPECT_EQ(fixture.lumivar.mLanguageId, NSampleDocs::kGerman);
+    EXPECT_TRUE(fixture.lumivar.mQualifiedLabels);
+    EXPECT_EQ(fixture.lumivar.mpStateManager, &manager);
+    EXPECT_EQ(fixture.lumivar.mpSelectedService, fixture.chain.pToExtended);
+
+    ASSERT_TRUE(fixture.lumivar.Render(fixture.WideOutput("a.png").c_str(), L"png", 72, L"", 0, false, nullptr,
+                                       nullptr));
+    EXPECT_EQ(fixture.lumivar.mDpi, 72);
+    EXPECT_TRUE(fixture.lumivar.mFontName.empty());
+    EXPECT_EQ(fixture.lumivar.mLanguageId, NSampleDocs::kEnglish);  // the document's default
+    EXPECT_FALSE(fixture.lumivar.mQualifiedLabels);
+    EXPECT_EQ(fixture.lumivar.mpStateManager, nullptr);
+    EXPECT_EQ(fixture.lumivar.mpSelectedService, nullptr);
+}
+
+TEST(Render, MissingTemporaryDirectoryRunsNothing) {
+    VChainRender fixture;
+    fixture.lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
+    for (const std::wstring& tempDir :
+         {Wide((fixture.environment.TempDir() / "missing").string() + "/"), std::wstring()}) {
+        fixture.lumivar.mTempDir = tempDir;
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(fixture.Render("none.png", L"png"));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a command was run";
+        EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
+        EXPECT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
+    }
+}
+
+TEST(Render, MissingLayoutToolKeepsGeometryAndLeavesNoImage) {
+    VChainRender fixture;
+    fixture.lumivar.mLayoutTool = L"no-such-layout-tool";
+    fixture.lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
+    EXPECT_TRUE(fixture.Render("none.png", L"png"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
+    ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
+    EXPECT_EQ(fixture.lumivar.mNodeGeometry.at(L"Old").width, 3);
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir()));
+}
+
+TEST(Render, MissingInterpreterIsLoggedForEveryCommandAndTheDotFileStays) {
+    VChainRender fixture;
+    VScopedEnv noComSpec("ComSpec", std::nullopt);
+    VLogCapture log;
+    EXPECT_TRUE(fixture.Render("none.png", L"png"));
+    // The image, the layout run and the removal of the DOT file; the layout
+    // output never came, so it is not deleted.
+    EXPECT_EQ(log.Entries().size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(fixture.environment.TempDir() / "tempDotFile.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
+}
+
+TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
+    struct VCase {
+        const char* title;
+        std::wstring outputSuffix;
+        std::wstring format;
+    };
+    for (const VCase& c : {VCase{"quote in path", L"a\".png", L"png"},
+                           VCase{"line feed in path", L"a\n.png", L"png"},
+                           VCase{"carriage return in path", L"a\r.png", L"png"},
+                           VCase{"blank in format", L"a.png", L"png -o/tmp/x"},
+                           VCase{"quote in format", L"a.png", L"png\""},
+                           VCase{"empty format", L"a.png", L""}}) {
+        SCOPED_TRACE(c.title);
+        VChainRender fixture;
+        const std::wstring outputFile = fixture.WideOutput("") + c.outputSuffix;
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(fixture.lumivar.Render(outputFile.c_str(), c.format.c_str(), 96, L"", 0, false, nullptr,
+                                            nullptr));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir()));
+        EXPECT_TRUE(std::filesystem::is_empty(fixture.output.Path()));
+    }
+}
+
+TEST(Render, TemporaryDirectoryWithAQuoteIsRefused) {
+    NTestEnvironment::VRenderEnvironment environment("quote\"");
+    NTestEnvironment::VScratchDir output("out");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+    ASSERT_NE(lumivar.mTempDir.find(L'"'), std::wstring::npos);
+    EXPECT_FALSE(lumivar.Render(Wide((output.Path() / "a.png").string()).c_str(), L"png", 96, L"", 0, false,
+                                nullptr, nullptr));
+    EXPECT_TRUE(std::filesystem::is_empty(environment.TempDir()));
+    EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
+}
+
+}  // namespace

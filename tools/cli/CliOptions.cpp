@@ -1,0 +1,98 @@
+#include "tools/cli/CliOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "tools/cli/UsageError.h"
+
+namespace NCliOptions {
+namespace {
+
+struct VRawRender {
+    VRenderOptions mOptions;
+    std::string mDpi;
+    std::string mLanguage;
+    std::vector<std::string> mAt;
+};
+
+void AddRender(CLI::App& app, VRawRender& raw) {
+    CLI::App* pRender = app.add_subcommand("render", "Draw one state group of one variant into an image file");
+    VRenderOptions& o = raw.mOptions;
+    pRender->add_option("FILE", o.mFile, "Description file (JSON)")->required();
+    pRender->add_option("-o,--output", o.mOutput, "Image file to write")->required();
+    pRender->add_option("--variant", o.mVariant, "Variant to draw (default: the only one)");
+    pRender->add_option("--state-group", o.mStateGroup, "State group to draw (default: the only one)");
+    pRender->add_option("--format", o.mFormat, "Layout tool output format (default: from the output's extension, else png)");
+    pRender->add_option("--dpi", raw.mDpi, "Resolution in dots per inch, 1 to 2400 (default: 96)");
+    pRender->add_option("--font", o.mFont, "Label font (default: the layout tool's)");
+    pRender->add_option("--language", raw.mLanguage, "Language id; 0 is the document's default (default: 0)");
+    pRender->add_flag("--qualified-labels", o.mQualifiedLabels, "Label edges with class, instance and service names");
+    pRender->add_flag("--colors", o.mColors, "Give each service its own colour");
+    pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)");
+    pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)");
+    pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
+        ->allow_extra_args(false);
+}
+
+VRenderOptions Checked(VRawRender& raw) {
+    VRenderOptions options = std::move(raw.mOptions);
+    if (!raw.mDpi.empty()) {
+        options.mDpi = NOptionValues::ParseDpi(raw.mDpi);
+    }
+    if (!raw.mLanguage.empty()) {
+        options.mLanguage = NOptionValues::ParseLanguageId(raw.mLanguage);
+    }
+    for (const std::string& at : raw.mAt) {
+        options.mAt.push_back(NOptionValues::ParsePixel(at));
+    }
+    if (!options.mFormat.empty() && !NOptionValues::IsFormatName(options.mFormat)) {
+        throw VUsageError("--format: expected letters, digits and : _ - . only, got '" + options.mFormat + "'");
+    }
+    if (options.mFormat.empty()) {
+        options.mFormat = NOptionValues::FormatForOutput(options.mOutput);
+    }
+    if (options.mOutput.empty()) {
+        throw VUsageError("--output: the file name is empty");
+    }
+    if (!NOptionValues::IsQuotable(options.mOutput)) {
+        throw VUsageError("--output: the file name must not contain a double quote or a line break");
+    }
+    if (options.mLayoutTool.empty()) {
+        throw VUsageError("--layout-tool: the text is empty");
+    }
+    return options;
+}
+
+}  // namespace
+
+std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out) {
+    CLI::App app("Draws a state group of an ECU description as a graph and tells which state lies under a pixel.",
+                 "lumivar");
+    app.set_version_flag("--version", "lumivar " LUMIVAR_VERSION);
+    app.require_subcommand(1);
+
+    VRawRender render;
+    AddRender(app, render);
+
+    VListOptions list;
+    CLI::App* pList =
+        app.add_subcommand("list", "Print the languages, state groups and services a description file holds");
+    pList->add_option("FILE", list.mFile, "Description file (JSON)")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& helpOrVersion) {
+        // --help and --version end parsing through an exception of their own.
+        app.exit(helpOrVersion, out, std::cerr);
+        return std::nullopt;
+    } catch (const CLI::ParseError& error) {
+        throw VUsageError(error.what());
+    }
+
+    if (pList->parsed()) {
+        return VCommand(std::move(list));
+    }
+    return VCommand(Checked(render));
+}
+
+}  // namespace NCliOptions

@@ -1,0 +1,41 @@
+// The command line of lumivar: its subcommands and their options.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tools/cli/OptionValues.h"
+
+struct VRenderOptions {
+    std::string mFile;
+    std::string mOutput;
+    std::string mVariant;     // empty: the document's only variant
+    std::string mStateGroup;  // empty: the document's only state group
+    std::string mFormat;      // empty: from the output file's extension
+    int mDpi = 96;
+    std::string mFont;
+    unsigned int mLanguage = 0;  // 0: the document's default language
+    bool mQualifiedLabels = false;
+    bool mColors = false;
+    std::string mHighlight;  // empty: no service highlighted
+    std::string mLayoutTool = "dot";
+    std::vector<NOptionValues::VPixel> mAt;
+};
+
+struct VListOptions {
+    std::string mFile;
+};
+
+using VCommand = std::variant<VRenderOptions, VListOptions>;
+
+namespace NCliOptions {
+
+// The command the arguments ask for, with every option value checked.
+// Prints help or the version to `out` and returns nothing when asked for
+// them. Throws VUsageError for anything malformed.
+std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out);
+
+}  // namespace NCliOptions

@@ -1,0 +1,27 @@
+#include "tools/cli/ComSpec.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace NComSpec {
+
+void PointAtInterpreter() {
+#if !defined(_WIN32)
+    const char* pCurrent = std::getenv("ComSpec");
+    if (pCurrent != nullptr && *pCurrent != '\0') {
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return;
+    }
+    const std::filesystem::path interpreter = program.parent_path() / LUMIVAR_INTERPRETER_NAME;
+    if (std::filesystem::is_regular_file(interpreter, error)) {
+        ::setenv("ComSpec", interpreter.c_str(), 1);
+    }
+#endif
+}
+
+}  // namespace NComSpec

@@ -1,0 +1,12 @@
+// The component runs its command lines through the interpreter named by the
+// environment variable "ComSpec". Windows always sets it; elsewhere the
+// lumivar command supplies its own interpreter.
+#pragma once
+
+namespace NComSpec {
+
+// When "ComSpec" is unset or empty, points it at the interpreter installed in
+// the directory of the running program, if that file exists.
+void PointAtInterpreter();
+
+}  // namespace NComSpec

@@ -1,0 +1,76 @@
+#include "tools/cli/Document.h"
+
+#include "model/EcuDocLoader.h"
+#include "tools/cli/Text.h"
+#include "tools/cli/UsageError.h"
+
+namespace NDocument {
+namespace {
+
+// The only element of `all`, or the one whose id is `id`; `what` names the
+// kind of element and `option` the option that picks one, for messages.
+template <class T>
+T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id, const std::string& what,
+              const std::string& option) {
+    if (id.empty()) {
+        if (all.size() == 1) {
+            return *all.front();
+        }
+        if (all.empty()) {
+            throw VUsageError("the description has no " + what);
+        }
+        std::string ids;
+        for (const auto& pElement : all) {
+            ids += (ids.empty() ? "" : ", ") + NText::ToUtf8(pElement->Id());
+        }
+        throw VUsageError("the description has several " + what + "s; choose one with " + option + " (" + ids +
+                          ")");
+    }
+    const std::wstring wideId = NText::ToWide(id);
+    for (const auto& pElement : all) {
+        if (pElement->Id() == wideId) {
+            return *pElement;
+        }
+    }
+    throw VUsageError(option + ": no " + what + " '" + id + "' in the description");
+}
+
+}  // namespace
+
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file) {
+    Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(std::filesystem::path(file));
+    if (result.doc == nullptr) {
+        throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error);
+    }
+    return std::move(result.doc);
+}
+
+Kelmar::VVariant& ChooseVariant(const Kelmar::VEcuDoc& doc, const std::string& id) {
+    return ChooseById(doc.Variants(), id, "variant", "--variant");
+}
+
+Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VEcuDoc& doc, const std::string& id) {
+    return ChooseById(doc.StateGroups(), id, "state group", "--state-group");
+}
+
+unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id) {
+    if (id == 0) {
+        return doc.Languages().GetDefault().Id();
+    }
+    for (const auto& pLanguage : doc.Languages().All()) {
+        if (pLanguage->Id() == id) {
+            return id;
+        }
+    }
+    throw VUsageError("--language: no language " + std::to_string(id) + " in the description");
+}
+
+Kelmar::VService& ChooseService(const Kelmar::VVariant& variant, const std::string& key) {
+    Kelmar::VService* pService = variant.FindService(NText::ToWide(key));
+    if (pService == nullptr) {
+        throw VUsageError("--highlight: no service '" + key + "' in variant '" + NText::ToUtf8(variant.Id()) + "'");
+    }
+    return *pService;
+}
+
+}  // namespace NDocument

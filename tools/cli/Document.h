@@ -1,0 +1,28 @@
+// Loading a description file and choosing what of it to draw, by the ids
+// given on the command line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/Kelmar.h"
+
+namespace NDocument {
+
+// The whole document; VUsageError with the loader's message for a bad file.
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file);
+
+// The variant with that id; for an empty id the document's only variant.
+Kelmar::VVariant& ChooseVariant(const Kelmar::VEcuDoc& doc, const std::string& id);
+
+// The state group with that id; for an empty id the document's only one.
+Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VEcuDoc& doc, const std::string& id);
+
+// The language names are drawn in: the given id when the document has that
+// language, the default language's id for 0.
+unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id);
+
+// The service of the variant whose key (GetNamePaths text) is `key`.
+Kelmar::VService& ChooseService(const Kelmar::VVariant& variant, const std::string& key);
+
+}  // namespace NDocument

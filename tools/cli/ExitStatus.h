@@ -1,0 +1,12 @@
+// Exit statuses of the lumivar command.
+#pragma once
+
+namespace NExitStatus {
+
+inline constexpr int Success = 0;
+// Rendering was refused by the component, or the layout tool wrote no image.
+inline constexpr int NoImage = 1;
+// A bad command line or a bad description file; nothing was written.
+inline constexpr int Usage = 2;
+
+}  // namespace NExitStatus

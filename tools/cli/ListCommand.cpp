@@ -1,0 +1,140 @@
+#include "tools/cli/ListCommand.h"
+
+#include <string>
+#include <vector>
+
+#include "tools/cli/Text.h"
+
+namespace NListCommand {
+namespace {
+
+std::string Utf8(const std::wstring& text) { return NText::ToUtf8(text); }
+
+// "Text" in the default language, then [id "text"] for each other language
+// whose text differs.
+std::string FormatName(const Kelmar::VName& name, unsigned int defaultLanguage) {
+    const std::wstring& main = name.Get(defaultLanguage, defaultLanguage);
+    std::string text = "\"" + Utf8(main) + "\"";
+    for (const auto& [language, languageText] : name.PerLanguage()) {
+        if (language != defaultLanguage && languageText != main) {
+            text += " [" + std::to_string(language) + " \"" + Utf8(languageText) + "\"]";
+        }
+    }
+    return text;
+}
+
+std::string RequestText(Kelmar::VService& service) {
+    Kelmar::VDiagInstance& instance = service.DiagInstance();
+    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
+    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
+    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
+                       service.DiagClassServiceTemplate().ProtocolService());
+    return NText::ToUtf8(generator.GetReqStr());
+}
+
+void PrintLanguages(const Kelmar::VEcuDoc& doc, std::ostream& out) {
+    out << "Languages:\n";
+    if (doc.Languages().All().empty()) {
+        out << "  (none)\n";
+    }
+    const unsigned int defaultLanguage = doc.Languages().GetDefault().Id();
+    for (const auto& pLanguage : doc.Languages().All()) {
+        out << "  " << pLanguage->Id() << " \"" << Utf8(pLanguage->Name()) << "\""
+            << (pLanguage->Id() == defaultLanguage ? " (default)" : "") << '\n';
+    }
+}
+
+void PrintStateGroups(const Kelmar::VEcuDoc& doc, unsigned int defaultLanguage, std::ostream& out) {
+    out << "\nState groups:\n";
+    for (const auto& pGroup : doc.StateGroups()) {
+        out << "  " << Utf8(pGroup->Id()) << ' ' << FormatName(pGroup->Name(), defaultLanguage) << '\n';
+        for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
+            out << "    " << Utf8(it->Id()) << ' ' << FormatName(it->Name(), defaultLanguage) << '\n';
+        }
+    }
+}
+
+void PrintProtocolServices(const Kelmar::VEcuDoc& doc, std::ostream& out) {
+    out << "\nProtocol services:\n";
+    for (const auto& pProtocolService : doc.ProtocolServices()) {
+        std::string request;
+        static const char* const pHex = "0123456789ABCDEF";
+        for (const std::uint8_t byte : pProtocolService->Request()) {
+            request += request.empty() ? "" : " ";
+            request += pHex[byte >> 4];
+            request += pHex[byte & 0x0F];
+        }
+        out << "  " << Utf8(pProtocolService->Id()) << " request " << request << '\n';
+    }
+}
+
+void PrintStates(const char* pLead, const std::string& group, const std::vector<std::string>& items,
+                 std::ostream& out) {
+    out << "      " << pLead << ' ' << group << ':';
+    const char* pSeparator = " ";
+    for (const std::string& item : items) {
+        out << pSeparator << item;
+        pSeparator = ", ";
+    }
+    out << '\n';
+}
+
+void PrintTransitions(Kelmar::VService& service, std::ostream& out) {
+    bool anyTransition = false;
+    for (const auto& pManager : service.Transitions().Managers()) {
+        const std::string group = Utf8(pManager->StateGroup().Id());
+        std::vector<std::string> items;
+        for (const auto& [pFrom, pTo] : pManager->TransitionList()) {
+            items.push_back(Utf8(pFrom->Id()) + " -> " + Utf8(pTo->Id()));
+        }
+        if (!items.empty()) {
+            anyTransition = true;
+            PrintStates("transitions in", group, items, out);
+        }
+        items.clear();
+        for (const Kelmar::VState* pState : pManager->Preconditions()) {
+            items.push_back(Utf8(pState->Id()));
+        }
+        if (!items.empty()) {
+            PrintStates("runs only in", group, items, out);
+        }
+    }
+    if (!anyTransition) {
+        out << "      no transitions\n";
+    }
+}
+
+void PrintVariant(const Kelmar::VVariant& variant, unsigned int defaultLanguage, std::ostream& out) {
+    out << "\nVariant " << Utf8(variant.Id()) << ' ' << FormatName(variant.Name(), defaultLanguage) << '\n';
+    for (Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {
+        out << "  instance " << Utf8(pInstance->DiagClassTemplate().Id()) << '.' << Utf8(pInstance->Id()) << ' '
+            << FormatName(pInstance->Name(), defaultLanguage)
+            << (pInstance->IsActivated() ? ", activated" : ", not activated");
+        if (const Kelmar::VStaticValue* pValue = pInstance->GetStaticValue(); pValue != nullptr) {
+            out << ", static value " << pValue->GetStaticValue();
+        }
+        out << '\n';
+        for (const auto& pService : pInstance->Services()) {
+            out << "    service " << NText::ToUtf8(pService->GetNamePaths()) << ' '
+                << FormatName(pService->Name(), defaultLanguage) << ", "
+                << (pInstance->IsActivated() ? "activated" : "not activated") << ", request "
+                << RequestText(*pService) << '\n';
+            PrintTransitions(*pService, out);
+        }
+    }
+}
+
+}  // namespace
+
+void Print(Kelmar::VEcuDoc& doc, std::ostream& out) {
+    const unsigned int defaultLanguage = doc.Languages().GetDefault().Id();
+    PrintLanguages(doc, out);
+    PrintStateGroups(doc, defaultLanguage, out);
+    PrintProtocolServices(doc, out);
+    for (const auto& pVariant : doc.Variants()) {
+        PrintVariant(*pVariant, defaultLanguage, out);
+    }
+    out.flush();
+}
+
+}  // namespace NListCommand

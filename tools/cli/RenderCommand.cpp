@@ -1,0 +1,75 @@
+#include "tools/cli/RenderCommand.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "tools/cli/Document.h"
+#include "tools/cli/ExitStatus.h"
+#include "tools/cli/FileStamp.h"
+#include "tools/cli/Text.h"
+#include "visualizer/VLumivar.h"
+
+namespace NRenderCommand {
+namespace {
+
+// What one rendering draws, resolved from the options against the document.
+struct VRenderPlan {
+    Kelmar::VVariant* mpVariant = nullptr;
+    Kelmar::VStateGroup* mpStateGroup = nullptr;
+    Kelmar::VService* mpSelectedService = nullptr;
+    Kelmar::VStateManager* mpStateManager = nullptr;
+    unsigned int mNameLanguage = 0;
+};
+
+VRenderPlan Plan(const Kelmar::VEcuDoc& doc, const VRenderOptions& options) {
+    VRenderPlan plan;
+    plan.mpVariant = &NDocument::ChooseVariant(doc, options.mVariant);
+    plan.mpStateGroup = &NDocument::ChooseStateGroup(doc, options.mStateGroup);
+    plan.mNameLanguage = NDocument::ChooseLanguage(doc, options.mLanguage);
+    if (!options.mHighlight.empty()) {
+        plan.mpSelectedService = &NDocument::ChooseService(*plan.mpVariant, options.mHighlight);
+        plan.mpStateManager = &plan.mpSelectedService->Transitions().StateManager(*plan.mpStateGroup);
+    }
+    return plan;
+}
+
+}  // namespace
+
+int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile);
+    const VRenderPlan plan = Plan(*pDoc, options);
+
+    const std::filesystem::path outputPath(options.mOutput);
+    const VFileStamp before = VFileStamp::Of(outputPath);
+
+    const std::unique_ptr<VLumivar> pVisualizer(
+        CreateLumivar(NText::ToWide(options.mLayoutTool).c_str(), *plan.mpVariant, *plan.mpStateGroup));
+    if (pVisualizer == nullptr) {
+        err << "lumivar: the visualizer could not be created\n";
+        return NExitStatus::NoImage;
+    }
+    pVisualizer->SetServiceColoring(options.mColors);
+    const bool rendered = pVisualizer->Render(
+        NText::ToWide(options.mOutput).c_str(), NText::ToWide(options.mFormat).c_str(), options.mDpi,
+        NText::ToWide(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,
+        plan.mpSelectedService);
+    out.flush();
+    if (!rendered) {
+        err << "lumivar: the drawing could not be prepared (is the temporary directory writable?)\n";
+        return NExitStatus::NoImage;
+    }
+    if (!VFileStamp::Of(outputPath).IsWrittenSince(before)) {
+        err << "lumivar: the layout tool wrote no image to '" << options.mOutput << "'\n";
+        return NExitStatus::NoImage;
+    }
+
+    for (const NOptionValues::VPixel& at : options.mAt) {
+        const Kelmar::VState* pState = pVisualizer->GetStateAt(at.mX, at.mY);
+        out << at.mX << ',' << at.mY << '\t'
+            << (pState != nullptr ? NText::ToUtf8(pState->GetName(plan.mNameLanguage)) : std::string("-")) << '\n';
+    }
+    out.flush();
+    return NExitStatus::Success;
+}
+
+}  // namespace NRenderCommand
