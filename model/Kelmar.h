@@ -436,6 +436,9 @@ public:
 
     // Generators alive in this process, so callers can prove each was released.
     static long LiveCount();
+    // Generators made, and Generate calls made, since the process started.
+    static long MadeCount();
+    static long GenerateCount();
 
 private:
     VDiagInstance& mInstance;

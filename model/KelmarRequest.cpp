@@ -8,6 +8,8 @@ namespace Kelmar {
 namespace {
 
 std::atomic<long> gLiveGenerators{0};
+std::atomic<long> gMadeGenerators{0};
+std::atomic<long> gGenerateCalls{0};
 
 void AppendByte(std::wstring& text, std::uint8_t byte) {
     static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
@@ -22,6 +24,7 @@ void AppendByte(std::wstring& text, std::uint8_t byte) {
 
 VOpGenerateServiceAbstractVisitor::VOpGenerateServiceAbstractVisitor(VDiagInstance& instance) : mInstance(instance) {
     ++gLiveGenerators;
+    ++gMadeGenerators;
 }
 
 VOpGenerateServiceAbstractVisitor::~VOpGenerateServiceAbstractVisitor() {
@@ -29,6 +32,7 @@ VOpGenerateServiceAbstractVisitor::~VOpGenerateServiceAbstractVisitor() {
 }
 
 void VOpGenerateServiceAbstractVisitor::Generate(unsigned int staticValue, VProtocolService& protocolService) {
+    ++gGenerateCalls;
     std::wstring text;
     text.reserve(3 * (protocolService.Request().size() + sizeof staticValue));
     for (std::uint8_t byte : protocolService.Request()) {
@@ -48,6 +52,14 @@ void VOpGenerateServiceAbstractVisitor::Generate(unsigned int staticValue, VProt
 
 long VOpGenerateServiceAbstractVisitor::LiveCount() {
     return gLiveGenerators.load();
+}
+
+long VOpGenerateServiceAbstractVisitor::MadeCount() {
+    return gMadeGenerators.load();
+}
+
+long VOpGenerateServiceAbstractVisitor::GenerateCount() {
+    return gGenerateCalls.load();
 }
 
 }  // namespace Kelmar

@@ -38,7 +38,6 @@ bool VLumivarImpl::CalculateLayout() {
     command += L'"';
     ExecuteCommand(command.c_str());
 
-    SetTextConvBuffers(NBuffers::GetTextConvBuffers());
     if (mTempDir.empty()) {
         return false;
     }
@@ -58,6 +57,7 @@ bool VLumivarImpl::DeleteDotFile() {
 }
 
 void VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
+    SetTextConvBuffers(NBuffers::GetTextConvBuffers());
     VLayoutReader reader;
     std::string line;
     // The first line opens the graph.

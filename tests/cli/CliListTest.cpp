@@ -86,7 +86,8 @@ TEST_P(VListExampleTest, ShowsWhatTheFileHolds) {
                     for (std::size_t i = from; i < lines.size() && lines[i].rfind("      ", 0) == 0; ++i) {
                         details += lines[i] + "\n";
                     }
-                    for (const auto& [group, pairs] : service.value("transitions", json::object()).items()) {
+                    const json transitions = service.value("transitions", json::object());
+                    for (const auto& [group, pairs] : transitions.items()) {
                         std::string expected = "transitions in " + group + ":";
                         const char* pSeparator = " ";
                         for (const json& pair : pairs) {
@@ -96,7 +97,7 @@ TEST_P(VListExampleTest, ShowsWhatTheFileHolds) {
                         }
                         EXPECT_NE(details.find(expected + "\n"), std::string::npos) << key << "\n" << details;
                     }
-                    if (service.value("transitions", json::object()).empty()) {
+                    if (transitions.empty()) {
                         EXPECT_NE(details.find("no transitions"), std::string::npos) << key;
                     }
                 }

@@ -180,13 +180,15 @@ struct VOptionCase {
     std::vector<std::string> mAbsent;
 };
 
+void PrintTo(const VOptionCase& c, std::ostream* pOut) { *pOut << c.mName; }
+
 const VOptionCase kOptionCases[] = {
     {"Defaults", {}, {"Default", "Extended", "Programming", "10 03", "10 02", "dpi=96"},
-     {"Standard", "blue4", "brown3", "gray", "Session control", "fontname"}},
+     {"Standard", "brown3", "darkolivegreen4", "gray", "Session control", "fontname"}},
     {"German", {"--language", "1031"}, {"Standard", "Erweitert", "Programmierung"}, {"Programming"}},
     {"Resolution", {"--dpi", "150"}, {"dpi=150"}, {"dpi=96"}},
     {"Font", {"--font", "DejaVu Sans"}, {"fontname=\"DejaVu Sans\""}, {}},
-    {"Colors", {"--colors"}, {"blue4", "brown3"}, {"gray"}},
+    {"Colors", {"--colors"}, {"color=brown3", "color=darkolivegreen4"}, {"gray"}},
     {"QualifiedLabels", {"--qualified-labels"}, {"Session control", "To extended", "Start extended"}, {"10 03"}},
     {"Highlight", {"--highlight", "SessionCtrl.ToProgramming.Start"}, {"gray"}, {}},
 };
@@ -249,6 +251,8 @@ struct VNoImageCase {
     const char* mOutput;
     bool mOldImage;
 };
+
+void PrintTo(const VNoImageCase& c, std::ostream* pOut) { *pOut << c.mName; }
 
 const VNoImageCase kNoImageCases[] = {
     {"MissingLayoutTool", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", false},

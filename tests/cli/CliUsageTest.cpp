@@ -33,6 +33,8 @@ struct VUsageCase {
     const char* mMessagePart;        // what the message must name
 };
 
+void PrintTo(const VUsageCase& c, std::ostream* pOut) { *pOut << c.mName; }
+
 const std::vector<std::string> kDrawable = {"render", "{doc}", "-o", "{out}", "--variant", "Front",
                                             "--state-group", "Session"};
 
@@ -129,6 +131,8 @@ struct VBadFileCase {
     const char* mContent;     // null: the file does not exist
     const char* mPlace;       // the place the message must name
 };
+
+void PrintTo(const VBadFileCase& c, std::ostream* pOut) { *pOut << c.mName; }
 
 const VBadFileCase kBadFiles[] = {
     {"Missing", nullptr, ""},

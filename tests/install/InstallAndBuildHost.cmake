@@ -55,7 +55,8 @@ message(STATUS "${run_output}")
 # The installed command finds the installed interpreter beside it.
 run("Running the installed lumivar"
   ${CMAKE_COMMAND} -E env --unset=ComSpec TMPDIR=${temp}
-  ${prefix}/bin/lumivar render ${prefix}/share/lumivar/examples/body-controller.json -o ${SCRATCH_DIR}/cli.png)
+  ${prefix}/bin/lumivar render ${prefix}/share/lumivar/examples/body-controller.json
+  --state-group Session -o ${SCRATCH_DIR}/cli.png)
 if(NOT EXISTS ${SCRATCH_DIR}/cli.png)
   message(FATAL_ERROR "the installed lumivar wrote no image")
 endif()

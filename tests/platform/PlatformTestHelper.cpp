@@ -11,8 +11,8 @@
 //   cursor-initial    exits 0 when GetCursor() is null in a fresh process
 //
 // When LUMIVAR_HELPER_OUT names a file, the helper first writes into it its
-// argument count, its arguments and its current directory, each followed by
-// a NUL byte.
+// argument count, its arguments, its current directory and its process id,
+// each followed by a NUL byte.
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +42,7 @@ void RecordStart(int argc, char** argv) {
     if (::getcwd(cwd, sizeof cwd) != nullptr) {
         out << cwd;
     }
-    out << '\0';
+    out << '\0' << ::getpid() << '\0';
 }
 
 // Text outside ASCII and outside the Basic Multilingual Plane, in UTF-16.

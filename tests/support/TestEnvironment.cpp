@@ -17,6 +17,12 @@ extern char** environ;
 
 namespace NTestEnvironment {
 
+namespace {
+// Where scratch directories go: the temporary directory as the process found
+// it, before any test points TMPDIR elsewhere.
+const std::filesystem::path gScratchBase = std::filesystem::temp_directory_path();
+}  // namespace
+
 VScopedEnv::VScopedEnv(std::string name, const std::optional<std::string>& value) : mName(std::move(name)) {
     if (const char* pPrevious = std::getenv(mName.c_str())) {
         mPrevious = pPrevious;
@@ -37,7 +43,7 @@ VScopedEnv::~VScopedEnv() {
 }
 
 VScratchDir::VScratchDir(const std::string& infix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("lumivar-test-" + infix + "XXXXXX")).string();
+    std::string pattern = (gScratchBase / ("lumivar-test-" + infix + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a scratch directory");
     }

@@ -73,9 +73,15 @@ TEST(Allocation, EveryFailureDuringConstructionIsReportedAndCleanedUp) {
         } catch (const std::bad_alloc&) {
             threw = true;
         }
+        if (!threw) {
+            // Only the system's temporary-directory query may absorb a failure
+            // of its own; it then reports no directory.
+            ASSERT_NE(pResult, nullptr) << "allocation " << failAt;
+            EXPECT_TRUE(dynamic_cast<VLumivarImpl&>(*pResult).mTempDir.empty()) << "allocation " << failAt;
+            EXPECT_EQ(dynamic_cast<VLumivarImpl&>(*pResult).mPalette.size(), 19u);
+            delete pResult;
+        }
         gCounter.armed = false;
-        EXPECT_TRUE(threw) << "allocation " << failAt;
-        EXPECT_EQ(pResult, nullptr);
         EXPECT_EQ(gCounter.live, 0) << "left allocated after failing allocation " << failAt;
     }
 }

@@ -74,12 +74,31 @@ TEST(Edges, MissingTargetsAndEmptyNamesDrawNothing) {
     EXPECT_TRUE(fixture.impl->mEdges.empty());
 }
 
+// Generators made and Generate calls during one walk.
+std::pair<long, long> GeneratorUse(VWalkFixture& fixture) {
+    using Kelmar::VOpGenerateServiceAbstractVisitor;
+    const long made = VOpGenerateServiceAbstractVisitor::MadeCount();
+    const long generated = VOpGenerateServiceAbstractVisitor::GenerateCount();
+    fixture.Walk();
+    return {VOpGenerateServiceAbstractVisitor::MadeCount() - made,
+            VOpGenerateServiceAbstractVisitor::GenerateCount() - generated};
+}
+
+TEST(Edges, OneGeneratorPerActivatedServiceEvenForQualifiedLabels) {
+    VSessionFixture fixture;
+    fixture.doc.AddService(fixture.doc.AddInstance(L"Off", false), L"Off", fixture.session, {});
+    EXPECT_EQ(GeneratorUse(fixture), std::make_pair(2L, 2L));
+    fixture.lumivar.mQualifiedLabels = true;
+    EXPECT_EQ(GeneratorUse(fixture), std::make_pair(2L, 2L));
+    EXPECT_EQ(Kelmar::VOpGenerateServiceAbstractVisitor::LiveCount(), 0);
+}
+
 TEST(Edges, GroupWithoutStatesStillReleasesTheGenerator) {
     VWalkFixture fixture;
     Kelmar::VStateGroup& empty = fixture.doc.AddGroup(L"Empty", {});
     fixture.doc.AddService(fixture.doc.AddInstance(L"I", true, 1u), L"S", empty, {});
     fixture.For(empty);
-    fixture.Walk();
+    EXPECT_EQ(GeneratorUse(fixture), std::make_pair(1L, 1L));
     EXPECT_TRUE(fixture.impl->mEdges.empty());
     EXPECT_TRUE(fixture.impl->mNodes.empty());
     EXPECT_EQ(Kelmar::VOpGenerateServiceAbstractVisitor::LiveCount(), 0);

@@ -118,12 +118,16 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
     EXPECT_EQ(lumivar.GetStateAt(0, 0), nullptr);
     EXPECT_EQ(lumivar.GetStateAt(1, 1), nullptr);
     for (const VArea& a : areas) {
+        // The next state to the right on the same rank.
+        const VArea* pNext = nullptr;
         for (const VArea& b : areas) {
-            const bool sameRow = std::abs(a.top - b.top) < 2;
-            if (sameRow && b.left - a.right > 4 * inset) {
-                EXPECT_EQ(lumivar.GetStateAt((a.right + b.left) / 2, (a.top + a.bottom) / 2), nullptr)
-                    << "between " << a.name << " and " << b.name;
+            if (std::abs(a.top - b.top) < 2 && b.left > a.right && (pNext == nullptr || b.left < pNext->left)) {
+                pNext = &b;
             }
+        }
+        if (pNext != nullptr && pNext->left - a.right > 4 * inset) {
+            EXPECT_EQ(lumivar.GetStateAt((a.right + pNext->left) / 2, (a.top + a.bottom) / 2), nullptr)
+                << "between " << a.name << " and " << pNext->name;
         }
     }
 }

@@ -10,6 +10,7 @@ namespace {
 
 struct VRawRender {
     VRenderOptions mOptions;
+    CLI::Option* mpFormat = nullptr;
     std::string mDpi;
     std::string mLanguage;
     std::vector<std::string> mAt;
@@ -22,7 +23,7 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     pRender->add_option("-o,--output", o.mOutput, "Image file to write")->required();
     pRender->add_option("--variant", o.mVariant, "Variant to draw (default: the only one)");
     pRender->add_option("--state-group", o.mStateGroup, "State group to draw (default: the only one)");
-    pRender->add_option("--format", o.mFormat, "Layout tool output format (default: from the output's extension, else png)");
+    raw.mpFormat = pRender->add_option("--format", o.mFormat, "Layout tool output format (default: from the output's extension, else png)");
     pRender->add_option("--dpi", raw.mDpi, "Resolution in dots per inch, 1 to 2400 (default: 96)");
     pRender->add_option("--font", o.mFont, "Label font (default: the layout tool's)");
     pRender->add_option("--language", raw.mLanguage, "Language id; 0 is the document's default (default: 0)");
@@ -45,10 +46,11 @@ VRenderOptions Checked(VRawRender& raw) {
     for (const std::string& at : raw.mAt) {
         options.mAt.push_back(NOptionValues::ParsePixel(at));
     }
-    if (!options.mFormat.empty() && !NOptionValues::IsFormatName(options.mFormat)) {
+    const bool formatGiven = raw.mpFormat->count() > 0;
+    if (formatGiven && !NOptionValues::IsFormatName(options.mFormat)) {
         throw VUsageError("--format: expected letters, digits and : _ - . only, got '" + options.mFormat + "'");
     }
-    if (options.mFormat.empty()) {
+    if (!formatGiven) {
         options.mFormat = NOptionValues::FormatForOutput(options.mOutput);
     }
     if (options.mOutput.empty()) {
@@ -78,6 +80,12 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     CLI::App* pList =
         app.add_subcommand("list", "Print the languages, state groups and services a description file holds");
     pList->add_option("FILE", list.mFile, "Description file (JSON)")->required();
+
+    // Without this, a misspelt subcommand is reported as a missing one.
+    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); })
+                                              .empty()) {
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render or list");
+    }
 
     try {
         app.parse(argc, argv);
