@@ -36,15 +36,21 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept {
+namespace {
+void Release(void* p) {
     if (gCounter.armed && p != nullptr) {
         --gCounter.live;
     }
     std::free(p);
 }
+}  // namespace
+
+void operator delete(void* p) noexcept {
+    Release(p);
+}
 
 void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
+    Release(p);
 }
 
 namespace {
