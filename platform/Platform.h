@@ -136,7 +136,13 @@ extern "C++" {
 // the NUL; 0 when no such directory can be had.
 LUMIVAR_PLATFORM_API DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 
-// Code-page conversion for 1252 and 65001 (CP_UTF8), with flags 0.
+// Code-page conversion for 1252 and 65001 (CP_UTF8), with flags 0. Results
+// as on Windows: exactly the given length (-1: NUL-terminated, NUL included);
+// capacity 0 returns the size needed; a result that does not fit, a zero
+// length or invalid arguments give 0, and nothing is written past the
+// buffer. Invalid UTF-8 and unpaired surrogates become U+FFFD; a unit without
+// a Windows-1252 byte becomes "?" (no best-fit substitutes). A wchar_t above
+// 0xFFFF is invalid input.
 LUMIVAR_PLATFORM_API int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
                                              LPWSTR lpWideCharStr, int cchWideChar);
 LUMIVAR_PLATFORM_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
@@ -153,7 +159,13 @@ LUMIVAR_PLATFORM_API BOOL IsWindow(HWND hWnd);
 LUMIVAR_PLATFORM_API BOOL IsWindowEnabled(HWND hWnd);
 LUMIVAR_PLATFORM_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 
-// Processes.
+// Processes. CreateProcessW starts lpApplicationName itself (no search)
+// with the command line as its one argument, unsplit; lpEnvironment must be
+// null. The process and thread handles are signalled when the process ends;
+// CloseHandle on the last of them reaps the child, now or when it ends.
+// MsgWaitForMultipleObjects takes process and thread handles, with
+// fWaitAll FALSE; any nonzero wake mask wakes for every posted message.
+// WaitForInputIdle returns 0 at once.
 LUMIVAR_PLATFORM_API BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                                          SECURITY_ATTRIBUTES* lpProcessAttributes,
                                          SECURITY_ATTRIBUTES* lpThreadAttributes, BOOL bInheritHandles,

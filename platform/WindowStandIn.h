@@ -15,11 +15,13 @@ namespace NWindowStandIn {
 using Handler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
 // A new, enabled window owned by the calling thread; its messages go to
-// `handler` when that thread dispatches them.
+// `handler` when that thread dispatches them. Handles are never reused. A
+// thread's windows are destroyed when the thread ends.
 LUMIVAR_PLATFORM_API HWND CreateWindow(Handler handler);
 
 // Ends the window; its handle is no longer a window afterwards. Pending
 // messages for it are dropped. A window may destroy itself from its handler.
+// Only the owner thread may destroy a window (FALSE elsewhere), as on Windows.
 LUMIVAR_PLATFORM_API BOOL DestroyWindow(HWND hWnd);
 
 // Makes the window the foreground window; null clears it.
@@ -27,6 +29,8 @@ LUMIVAR_PLATFORM_API BOOL SetForegroundWindow(HWND hWnd);
 
 // Queues a message for the window on its owner thread's queue. May be called
 // from any thread; wakes a MsgWaitForMultipleObjects of the owner thread.
+// A null hWnd posts a thread message to the calling thread's own queue.
+// FALSE when hWnd is no window or the queue already holds 10000 messages.
 LUMIVAR_PLATFORM_API BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The cursor most recently set with SetCursor (null before the first).

@@ -11,6 +11,8 @@ namespace {
 struct VRawRender {
     VRenderOptions mOptions;
     CLI::Option* mpFormat = nullptr;
+    CLI::Option* mpDpi = nullptr;
+    CLI::Option* mpLanguage = nullptr;
     std::string mDpi;
     std::string mLanguage;
     std::vector<std::string> mAt;
@@ -20,27 +22,30 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     CLI::App* pRender = app.add_subcommand("render", "Draw one state group of one variant into an image file");
     VRenderOptions& o = raw.mOptions;
     pRender->add_option("FILE", o.mFile, "Description file (JSON)")->required();
-    pRender->add_option("-o,--output", o.mOutput, "Image file to write")->required();
-    pRender->add_option("--variant", o.mVariant, "Variant to draw (default: the only one)");
-    pRender->add_option("--state-group", o.mStateGroup, "State group to draw (default: the only one)");
-    raw.mpFormat = pRender->add_option("--format", o.mFormat, "Layout tool output format (default: from the output's extension, else png)");
-    pRender->add_option("--dpi", raw.mDpi, "Resolution in dots per inch, 1 to 2400 (default: 96)");
-    pRender->add_option("--font", o.mFont, "Label font (default: the layout tool's)");
-    pRender->add_option("--language", raw.mLanguage, "Language id; 0 is the document's default (default: 0)");
+    pRender->add_option("-o,--output", o.mOutput, "Image file to write")->required()->type_name("FILE");
+    pRender->add_option("--variant", o.mVariant, "Variant to draw (default: the only one)")->type_name("ID");
+    pRender->add_option("--state-group", o.mStateGroup, "State group to draw (default: the only one)")->type_name("ID");
+    raw.mpFormat = pRender->add_option("--format", o.mFormat, "Layout tool output format (default: from the output's extension, else png)")
+        ->type_name("NAME");
+    raw.mpDpi = pRender->add_option("--dpi", raw.mDpi, "Resolution in dots per inch, 1 to 2400 (default: 96)")->type_name("N");
+    pRender->add_option("--font", o.mFont, "Label font (default: the layout tool's)")->type_name("NAME");
+    raw.mpLanguage = pRender->add_option("--language", raw.mLanguage, "Language id; 0 is the document's default (default: 0)")->type_name("ID");
     pRender->add_flag("--qualified-labels", o.mQualifiedLabels, "Label edges with class, instance and service names");
     pRender->add_flag("--colors", o.mColors, "Give each service its own colour");
-    pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)");
-    pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)");
+    pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)")
+        ->type_name("KEY");
+    pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")->type_name("TEXT");
     pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->type_name("X,Y");
 }
 
 VRenderOptions Checked(VRawRender& raw) {
     VRenderOptions options = std::move(raw.mOptions);
-    if (!raw.mDpi.empty()) {
+    if (raw.mpDpi->count() > 0) {
         options.mDpi = NOptionValues::ParseDpi(raw.mDpi);
     }
-    if (!raw.mLanguage.empty()) {
+    if (raw.mpLanguage->count() > 0) {
         options.mLanguage = NOptionValues::ParseLanguageId(raw.mLanguage);
     }
     for (const std::string& at : raw.mAt) {

@@ -10,14 +10,27 @@ namespace {
 
 std::string Utf8(const std::wstring& text) { return NText::ToUtf8(text); }
 
+// The text in double quotes. Built by appending: GCC 12 at -O3 warns
+// falsely (-Wrestrict) about a literal added in front of a temporary string.
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 // "Text" in the default language, then [id "text"] for each other language
 // whose text differs.
 std::string FormatName(const Kelmar::VName& name, unsigned int defaultLanguage) {
     const std::wstring& main = name.Get(defaultLanguage, defaultLanguage);
-    std::string text = "\"" + Utf8(main) + "\"";
+    std::string text = Quoted(Utf8(main));
     for (const auto& [language, languageText] : name.PerLanguage()) {
         if (language != defaultLanguage && languageText != main) {
-            text += " [" + std::to_string(language) + " \"" + Utf8(languageText) + "\"]";
+            text += " [";
+            text += std::to_string(language);
+            text += ' ';
+            text += Quoted(Utf8(languageText));
+            text += ']';
         }
     }
     return text;
