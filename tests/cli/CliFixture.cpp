@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "tests/support/Files.h"
+
 namespace {
 
 std::set<std::string> Entries(const std::filesystem::path& dir) {
@@ -20,11 +22,20 @@ VCliTest::VCliTest() {
 }
 
 VCliResult VCliTest::Run(const std::vector<std::string>& arguments, const VEnvChanges& environment) const {
-    VEnvChanges changes{{"ComSpec", std::nullopt}, {"TMPDIR", Temp().string()}};
+    return RunCopy(LUMIVAR_CLI, arguments, environment);
+}
+
+VCliResult VCliTest::RunCopy(const std::string& program, const std::vector<std::string>& arguments,
+                             const VEnvChanges& environment) const {
+    NTestEnvironment::VRunOptions options;
+    options.mEnvironment = {{"ComSpec", std::nullopt}, {"TMPDIR", Temp().string()}};
     for (const auto& [name, value] : environment) {
-        changes[name] = value;
+        options.mEnvironment[name] = value;
     }
-    return RunCli(LUMIVAR_CLI, arguments, changes, Work(), mScratch.Path());
+    options.mWorkDir = Work();
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return NTestEnvironment::Run(argv, options);
 }
 
 std::string VCliTest::WriteWorkFile(const std::string& name, const std::string& content) const {

@@ -10,16 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/CliRun.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchDir.h"
+
+using NTestEnvironment::VEnvChanges;
+using VCliResult = NTestEnvironment::VRunResult;
 
 class VCliTest : public ::testing::Test {
 protected:
     VCliTest();
 
-    // Runs lumivar with ComSpec unset (the program supplies its own
+    // Runs lumivar in Work() with ComSpec unset (the program supplies its own
     // interpreter) and TMPDIR at Temp(), plus `environment`.
     VCliResult Run(const std::vector<std::string>& arguments, const VEnvChanges& environment = {}) const;
+    // The same with another copy of the program.
+    VCliResult RunCopy(const std::string& program, const std::vector<std::string>& arguments,
+                       const VEnvChanges& environment = {}) const;
 
     std::filesystem::path Work() const { return mScratch.Path() / "work"; }
     std::filesystem::path Temp() const { return mScratch.Path() / "tmp"; }

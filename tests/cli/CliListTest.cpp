@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/CliFixture.h"
+#include "tests/support/Files.h"
 
 namespace {
 

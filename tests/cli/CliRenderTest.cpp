@@ -9,6 +9,8 @@
 
 #include "tests/cli/CliFixture.h"
 #include "tests/cli/ImageGeometry.h"
+#include "tests/support/Files.h"
+#include "tests/support/RenderEnvironment.h"
 
 namespace {
 
@@ -319,8 +321,7 @@ TEST_F(VCliTest, TheInterpreterIsFoundBesideTheProgram) {
     std::filesystem::copy_file(LUMIVAR_CLI, program);
 
     const std::vector<std::string> args{"render", doc, "-o", WorkFile("graph.png")};
-    const VCliResult alone = RunCli(program.string(), args, {{"ComSpec", std::nullopt}, {"TMPDIR", Temp().string()}},
-                                    Work(), Work());
+    const VCliResult alone = RunCopy(program.string(), args);
     EXPECT_EQ(alone.mStatus, 1) << alone.mErr;
     // The component's own message about the missing interpreter reaches
     // standard error through the logging the program starts.
@@ -329,8 +330,7 @@ TEST_F(VCliTest, TheInterpreterIsFoundBesideTheProgram) {
 
     std::filesystem::copy_file(NTestEnvironment::InterpreterPath(),
                                bin / std::filesystem::path(NTestEnvironment::InterpreterPath()).filename());
-    const VCliResult beside = RunCli(program.string(), args,
-                                     {{"ComSpec", std::nullopt}, {"TMPDIR", Temp().string()}}, Work(), Work());
+    const VCliResult beside = RunCopy(program.string(), args);
     EXPECT_EQ(beside.mStatus, 0) << beside.mErr;
     EXPECT_TRUE(std::filesystem::exists(Work() / "graph.png"));
 }

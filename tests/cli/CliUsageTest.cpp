@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "tests/cli/CliFixture.h"
+#include "tests/support/RenderEnvironment.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/interpreter/TempDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class DeleteCommandRun : public testing::Test {
 protected:
     int Run(const std::vector<std::string>& arguments) { return NDeleteCommand::Run(arguments, mErrors); }
 
-    VTempDir mDir;
+    NTestEnvironment::VScratchDir mDir{"cmd-"};
     std::ostringstream mErrors;
 };
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/interpreter/ProcessRun.h"
-#include "tests/interpreter/TempDir.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
+using NTestEnvironment::VRunOptions;
+using NTestEnvironment::VRunResult;
+using NTestEnvironment::VScratchDir;
 
 const std::string kInterpreter = LUMIVAR_INTERPRETER;
 const fs::path kProbe = LUMIVAR_CMD_PROBE;
@@ -25,8 +28,22 @@ std::string NotRecognized(const std::string& name) {
     return "'" + name + "' is not recognized as an internal or external command, operable program or batch file.\n";
 }
 
-VProcessOptions WithVariable(const std::string& name, const std::string& value) {
-    VProcessOptions options;
+// The NUL-terminated elements written by the argv probe.
+std::vector<std::string> SplitProbeOutput(const std::string& output) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t end = output.find('\0'); end != std::string::npos; end = output.find('\0', start)) {
+        words.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start != output.size()) {
+        words.push_back("<unterminated>" + output.substr(start));
+    }
+    return words;
+}
+
+VRunOptions WithVariable(const std::string& name, const std::string& value) {
+    VRunOptions options;
     options.mEnvironment.emplace(name, value);
     return options;
 }
@@ -35,15 +52,17 @@ class InterpreterProcess : public testing::Test {
 protected:
     // Runs the interpreter with `arguments`; the probe's directory is first on
     // PATH and the working directory is mWork.
-    VProcessResult Interpret(const std::vector<std::string>& arguments, VProcessOptions options = {}) {
+    VRunResult Interpret(const std::vector<std::string>& arguments, VRunOptions options = {}) {
         options.mEnvironment.emplace("PATH", kProbe.parent_path().string() + ":/usr/bin:/bin");
         if (options.mWorkDir.empty()) {
             options.mWorkDir = mWork.Path();
         }
-        return RunProcess(kInterpreter, arguments, options, mScratch.Path());
+        std::vector<std::string> argv{kInterpreter};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return NTestEnvironment::Run(argv, options);
     }
 
-    VProcessResult RunLine(const std::string& commandLine, VProcessOptions options = {}) {
+    VRunResult RunLine(const std::string& commandLine, VRunOptions options = {}) {
         return Interpret({"/C " + commandLine}, std::move(options));
     }
 
@@ -63,8 +82,7 @@ protected:
         return entries;
     }
 
-    VTempDir mScratch;
-    VTempDir mWork;
+    VScratchDir mWork{"cmd-"};
 };
 
 // --- The program receives exactly the words of the command line ---
@@ -81,7 +99,7 @@ void PrintTo(const VArgvCase& testCase, std::ostream* pStream) { *pStream << tes
 class InterpreterArgv : public InterpreterProcess, public testing::WithParamInterface<VArgvCase> {};
 
 TEST_P(InterpreterArgv, ProgramFoundOnPathReceivesTheSplitWords) {
-    const VProcessResult result = RunLine(kProbeName + " " + GetParam().mArguments);
+    const VRunResult result = RunLine(kProbeName + " " + GetParam().mArguments);
 
     std::vector<std::string> expected{kProbeName};
     expected.insert(expected.end(), GetParam().mArgv.begin(), GetParam().mArgv.end());
@@ -107,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, InterpreterArgv, testing::ValuesIn(kArgvC
 TEST_F(InterpreterProcess, QuotedProgramPathWithBlanksIsRunAsGiven) {
     const fs::path probe = CopyProbe("graph viz/my probe");
 
-    const VProcessResult result = RunLine("\"" + probe.string() + "\" -Tpng");
+    const VRunResult result = RunLine("\"" + probe.string() + "\" -Tpng");
 
     EXPECT_THAT(SplitProbeOutput(result.mOut), ElementsAre(probe.string(), "-Tpng"));
     EXPECT_EQ(result.mStatus, 0);
@@ -117,34 +135,34 @@ TEST_F(InterpreterProcess, NameWithSlashIsTakenRelativeToTheWorkingDirectory) {
     CopyProbe("sub/" + kProbeName);
     CopyProbe("other-probe");
 
-    const VProcessResult relative = RunLine("sub/" + kProbeName + " a");
+    const VRunResult relative = RunLine("sub/" + kProbeName + " a");
     EXPECT_THAT(SplitProbeOutput(relative.mOut), ElementsAre("sub/" + kProbeName, "a"));
     EXPECT_EQ(relative.mStatus, 0);
 
     // A bare name is looked up on PATH only, never in the working directory.
-    const VProcessResult bare = RunLine("other-probe a");
+    const VRunResult bare = RunLine("other-probe a");
     EXPECT_EQ(bare.mStatus, 127);
     EXPECT_EQ(bare.mErr, NotRecognized("other-probe"));
 }
 
 TEST_F(InterpreterProcess, WordsInFurtherArgumentsAreJoinedByBlanks) {
-    const VProcessResult result = Interpret({"/C", kProbeName, R"("a b")", "c"});
+    const VRunResult result = Interpret({"/C", kProbeName, R"("a b")", "c"});
 
     EXPECT_THAT(SplitProbeOutput(result.mOut), ElementsAre(kProbeName, "a b", "c"));
     EXPECT_EQ(result.mStatus, 0);
 }
 
 TEST_F(InterpreterProcess, LowerCaseSwitchIsAccepted) {
-    const VProcessResult result = Interpret({"/c " + kProbeName + " x"});
+    const VRunResult result = Interpret({"/c " + kProbeName + " x"});
 
     EXPECT_THAT(SplitProbeOutput(result.mOut), ElementsAre(kProbeName, "x"));
 }
 
 TEST_F(InterpreterProcess, ProgramReadsTheInterpretersStandardInput) {
-    VProcessOptions options;
-    options.mInput = mScratch.AddFile("input.txt", "line one\nGrüße\n");
+    VRunOptions options;
+    options.mInput = "line one\nGrüße\n";
 
-    const VProcessResult result = RunLine("/bin/cat", options);
+    const VRunResult result = RunLine("/bin/cat", options);
 
     EXPECT_EQ(result.mOut, "line one\nGrüße\n");
     EXPECT_EQ(result.mStatus, 0);
@@ -155,7 +173,7 @@ TEST_F(InterpreterProcess, ProgramReadsTheInterpretersStandardInput) {
 TEST_F(InterpreterProcess, RedirectionVariablesAndChainingAreNotInterpreted) {
     mWork.AddFile("present.txt");
 
-    const VProcessResult result =
+    const VRunResult result =
         RunLine(R"(/usr/bin/printf %s "$HOME" ">" x ; touch y && touch z | touch w %PATH% *)");
 
     EXPECT_EQ(result.mOut, "$HOME>x;touchy&&touchz|touchw%PATH%*");
@@ -168,7 +186,7 @@ TEST_F(InterpreterProcess, RedirectionVariablesAndChainingAreNotInterpreted) {
 TEST_F(InterpreterProcess, ExitStatusOfTheProgramIsPassedOn) {
     for (const int status : {0, 1, 7, 200, 255}) {
         SCOPED_TRACE(status);
-        const VProcessResult result =
+        const VRunResult result =
             RunLine(kProbeName, WithVariable("LUMIVAR_PROBE_EXIT", std::to_string(status)));
         EXPECT_EQ(result.mStatus, status);
     }
@@ -177,7 +195,7 @@ TEST_F(InterpreterProcess, ExitStatusOfTheProgramIsPassedOn) {
 TEST_F(InterpreterProcess, ProgramEndedByASignalGives128PlusTheSignal) {
     for (const int signalNumber : {9, 15}) {
         SCOPED_TRACE(signalNumber);
-        const VProcessResult result =
+        const VRunResult result =
             RunLine(kProbeName, WithVariable("LUMIVAR_PROBE_SIGNAL", std::to_string(signalNumber)));
         EXPECT_EQ(result.mStatus, 128 + signalNumber);
     }
@@ -186,7 +204,7 @@ TEST_F(InterpreterProcess, ProgramEndedByASignalGives128PlusTheSignal) {
 TEST_F(InterpreterProcess, ProgramNotFoundGives127AndTheWindowsMessage) {
     for (const std::string& name : {std::string("no-such-program-lumivar"), std::string("/no/such/dir/dot")}) {
         SCOPED_TRACE(name);
-        const VProcessResult result = RunLine(name + " -Tpng \"a b\"");
+        const VRunResult result = RunLine(name + " -Tpng \"a b\"");
         EXPECT_EQ(result.mStatus, 127);
         EXPECT_EQ(result.mErr, NotRecognized(name));
         EXPECT_EQ(result.mOut, "");
@@ -194,7 +212,7 @@ TEST_F(InterpreterProcess, ProgramNotFoundGives127AndTheWindowsMessage) {
 }
 
 TEST_F(InterpreterProcess, EmptyProgramNameIsNotFound) {
-    const VProcessResult result = RunLine(R"("" x)");
+    const VRunResult result = RunLine(R"("" x)");
 
     EXPECT_EQ(result.mStatus, 127);
     EXPECT_EQ(result.mErr, NotRecognized(""));
@@ -203,7 +221,7 @@ TEST_F(InterpreterProcess, EmptyProgramNameIsNotFound) {
 TEST_F(InterpreterProcess, FileThatIsNotExecutableGives126) {
     mWork.AddFile("notes.txt", "text\n");
 
-    const VProcessResult result = RunLine("./notes.txt");
+    const VRunResult result = RunLine("./notes.txt");
 
     EXPECT_EQ(result.mStatus, 126);
     EXPECT_THAT(result.mErr, testing::StartsWith("'./notes.txt' cannot be run: "));
@@ -215,7 +233,7 @@ TEST_F(InterpreterProcess, WithoutTheSwitchPrintsUsageAndGives2) {
     const std::vector<std::vector<std::string>> invocations{{}, {"dot -Tpng"}, {"/Cdot"}, {"/K dot"}};
     for (const std::vector<std::string>& arguments : invocations) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        const VProcessResult result = Interpret(arguments);
+        const VRunResult result = Interpret(arguments);
         EXPECT_EQ(result.mStatus, 2);
         EXPECT_EQ(result.mErr, "usage: lumivar-cmd \"/C <command line>\"\n");
         EXPECT_EQ(result.mOut, "");
@@ -225,7 +243,7 @@ TEST_F(InterpreterProcess, WithoutTheSwitchPrintsUsageAndGives2) {
 TEST_F(InterpreterProcess, EmptyCommandLineDoesNothing) {
     for (const std::string argument : {"/C", "/C ", "/C  \t  "}) {
         SCOPED_TRACE(argument);
-        const VProcessResult result = Interpret({argument});
+        const VRunResult result = Interpret({argument});
         EXPECT_EQ(result.mStatus, 0);
         EXPECT_EQ(result.mOut, "");
         EXPECT_EQ(result.mErr, "");
@@ -239,7 +257,7 @@ TEST_F(InterpreterProcess, DelDeletesQuotedPathsWithBlanks) {
     const fs::path calc = mWork.AddFile("tempCalcFile.tmp");
     const fs::path blanks = mWork.AddFile("my  dot file.tmp");
 
-    const VProcessResult result = RunLine("del \"" + calc.string() + "\" \"" + blanks.string() + "\"");
+    const VRunResult result = RunLine("del \"" + calc.string() + "\" \"" + blanks.string() + "\"");
 
     EXPECT_EQ(result.mStatus, 0);
     EXPECT_EQ(result.mErr, "");
@@ -250,7 +268,7 @@ TEST_F(InterpreterProcess, DelAnswersToAnyCaseAndEraseAndIgnoresSwitches) {
     for (const std::string command : {"DEL", "Del", "erase", "ERASE /F /Q"}) {
         SCOPED_TRACE(command);
         const fs::path file = mWork.AddFile("x y.tmp");
-        const VProcessResult result = RunLine(command + " \"" + file.string() + "\"");
+        const VRunResult result = RunLine(command + " \"" + file.string() + "\"");
         EXPECT_EQ(result.mStatus, 0);
         EXPECT_FALSE(fs::exists(file));
     }
@@ -260,7 +278,7 @@ TEST_F(InterpreterProcess, DelOfAMissingFileReportsItAndGives1) {
     const fs::path missing = mWork.Path() / "tempDotFile.tmp";
     const fs::path present = mWork.AddFile("present.tmp");
 
-    const VProcessResult result = RunLine("del \"" + missing.string() + "\" \"" + present.string() + "\"");
+    const VRunResult result = RunLine("del \"" + missing.string() + "\" \"" + present.string() + "\"");
 
     EXPECT_EQ(result.mStatus, 1);
     EXPECT_EQ(result.mErr, "Could Not Find " + missing.string() + "\n");
@@ -271,7 +289,7 @@ TEST_F(InterpreterProcess, DelLeavesADirectory) {
     const fs::path directory = mWork.Path() / "a dir";
     fs::create_directory(directory);
 
-    const VProcessResult result = RunLine("del \"" + directory.string() + "\"");
+    const VRunResult result = RunLine("del \"" + directory.string() + "\"");
 
     EXPECT_EQ(result.mStatus, 1);
     EXPECT_EQ(result.mErr, directory.string() + " is a directory and was not deleted.\n");

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "tests/platform/ChildProcess.h"
 #include "tests/platform/TestText.h"
+#include "tests/support/ProcessRunner.h"
 
 using NTestText::Hex;
 using NTestText::Units;
@@ -33,20 +33,23 @@ TEST(EchoLine, ShowsOnStandardOutputWhateverWasWrittenBefore) {
         {"echo-after-stdio", "stdio before\n" + kEchoUtf8 + "\nstdio after\n"},
     };
     for (const auto& c : cases) {
-        const NTestChild::VResult result = NTestChild::RunCaptured({LUMIVAR_PLATFORM_HELPER, c.job});
-        ASSERT_TRUE(result.started) << c.job;
-        EXPECT_EQ(result.output, c.expected) << c.job;
-        ASSERT_TRUE(WIFEXITED(result.status)) << c.job;
-        EXPECT_EQ(WEXITSTATUS(result.status), 0) << c.job << ": a standard stream was left failed";
+        const NTestEnvironment::VRunResult result = NTestEnvironment::TryRun({LUMIVAR_PLATFORM_HELPER, c.job});
+        ASSERT_TRUE(result.mStarted) << c.job;
+        EXPECT_EQ(result.mOut, c.expected) << c.job;
+        ASSERT_TRUE(WIFEXITED(result.mWaitStatus)) << c.job;
+        EXPECT_EQ(WEXITSTATUS(result.mWaitStatus), 0) << c.job << ": a standard stream was left failed";
     }
 }
 
 TEST(EchoLine, ClosedStandardOutputDoesNotEndTheProcess) {
-    const NTestChild::VResult result = NTestChild::RunCaptured({LUMIVAR_PLATFORM_HELPER, "echo-broken-pipe"}, true);
-    ASSERT_TRUE(result.started);
-    ASSERT_FALSE(WIFSIGNALED(result.status)) << "ended by signal " << WTERMSIG(result.status);
-    ASSERT_TRUE(WIFEXITED(result.status));
-    EXPECT_EQ(WEXITSTATUS(result.status), 0);
+    NTestEnvironment::VRunOptions unread;
+    unread.mStdoutUnread = true;
+    const NTestEnvironment::VRunResult result =
+        NTestEnvironment::TryRun({LUMIVAR_PLATFORM_HELPER, "echo-broken-pipe"}, unread);
+    ASSERT_TRUE(result.mStarted);
+    ASSERT_FALSE(WIFSIGNALED(result.mWaitStatus)) << "ended by signal " << WTERMSIG(result.mWaitStatus);
+    ASSERT_TRUE(WIFEXITED(result.mWaitStatus));
+    EXPECT_EQ(WEXITSTATUS(result.mWaitStatus), 0);
 }
 
 // In this process, whose standard output the test framework has used

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "tests/platform/TestEnvironment.h"
 #include "tests/platform/TestText.h"
+#include "tests/support/ScopedEnv.h"
 
-using NTestEnvironment::VEnvironmentGuard;
+using NTestEnvironment::VScopedEnv;
 using NTestText::Hex;
 using NTestText::Units;
 using NTestText::Wide;
@@ -20,7 +20,7 @@ const wchar_t kName[] = L"LUMIVAR_TEST_VARIABLE";
 const wchar_t kOtherName[] = L"LUMIVAR_TEST_OTHER";
 
 TEST(WGetEnv, ConvertsTheValueFromUtf8) {
-    VEnvironmentGuard guard("LUMIVAR_TEST_VARIABLE");
+    VScopedEnv guard("LUMIVAR_TEST_VARIABLE");
     const struct {
         const char* name;
         std::string value;
@@ -41,7 +41,7 @@ TEST(WGetEnv, ConvertsTheValueFromUtf8) {
 }
 
 TEST(WGetEnv, ReadsAnewAtEveryCall) {
-    VEnvironmentGuard guard("LUMIVAR_TEST_VARIABLE");
+    VScopedEnv guard("LUMIVAR_TEST_VARIABLE");
     guard.Unset();
     EXPECT_EQ(_wgetenv(kName), nullptr);
     guard.Set("first");
@@ -56,8 +56,8 @@ TEST(WGetEnv, ReadsAnewAtEveryCall) {
 }
 
 TEST(WGetEnv, ResultStaysValidUntilTheNextCallForTheSameName) {
-    VEnvironmentGuard guard("LUMIVAR_TEST_VARIABLE");
-    VEnvironmentGuard otherGuard("LUMIVAR_TEST_OTHER");
+    VScopedEnv guard("LUMIVAR_TEST_VARIABLE");
+    VScopedEnv otherGuard("LUMIVAR_TEST_OTHER");
     guard.Set("kept value");
     otherGuard.Set("other");
     const wchar_t* pKept = _wgetenv(kName);
@@ -74,7 +74,7 @@ TEST(WGetEnv, ResultStaysValidUntilTheNextCallForTheSameName) {
 }
 
 TEST(WGetEnv, NamesThatCannotBeSetGiveNull) {
-    VEnvironmentGuard guard("LUMIVAR_TEST_VARIABLE");
+    VScopedEnv guard("LUMIVAR_TEST_VARIABLE");
     guard.Set("value");
     EXPECT_EQ(_wgetenv(nullptr), nullptr);
     EXPECT_EQ(_wgetenv(L""), nullptr);
@@ -86,7 +86,7 @@ TEST(WGetEnv, NamesThatCannotBeSetGiveNull) {
 }
 
 TEST(WGetEnv, NonAsciiName) {
-    VEnvironmentGuard guard("LUMIVAR_GR\xC3\x9C\xC3\x9F" "E");
+    VScopedEnv guard("LUMIVAR_GR\xC3\x9C\xC3\x9F" "E");
     guard.Set("yes");
     const std::wstring name = Wide(u"LUMIVAR_GRÜßE");
     ASSERT_NE(_wgetenv(name.c_str()), nullptr);

@@ -20,12 +20,13 @@
 
 #include "platform/Platform.h"
 #include "platform/WindowStandIn.h"
-#include "tests/platform/TestEnvironment.h"
 #include "tests/platform/TestProcess.h"
 #include "tests/platform/TestText.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchDir.h"
 
-using NTestEnvironment::VEnvironmentGuard;
-using NTestEnvironment::VTempDir;
+using NTestEnvironment::VScopedEnv;
+using NTestEnvironment::VScratchDir;
 using NTestProcess::Helper;
 using NTestProcess::Start;
 using NTestProcess::VHandles;
@@ -70,9 +71,9 @@ VStartRecord ReadRecord(const std::string& path) {
 // Starts the helper with a recording file, waits for its end and gives the
 // record.
 VStartRecord RunRecorded(const std::wstring* pCommandLine, const wchar_t* pDirectory = nullptr) {
-    VTempDir dir;
-    const std::string recordPath = dir.Path() + "/record";
-    VEnvironmentGuard out("LUMIVAR_HELPER_OUT");
+    VScratchDir dir;
+    const std::string recordPath = dir.Path().string() + "/record";
+    VScopedEnv out("LUMIVAR_HELPER_OUT");
     out.Set(recordPath);
     PROCESS_INFORMATION info{};
     if (!Start(Helper(), pCommandLine, info, pDirectory)) {
@@ -121,16 +122,17 @@ TEST(CreateProcessW, NoCommandLineGivesTheProgramAlone) {
 TEST(CreateProcessW, InheritsOrSetsTheCurrentDirectory) {
     const std::wstring job = L"exit 0";
     EXPECT_EQ(RunRecorded(&job).cwd, std::filesystem::current_path().string());
-    VTempDir dir;
-    const std::wstring wideDir(dir.Path().begin(), dir.Path().end());
-    EXPECT_EQ(RunRecorded(&job, wideDir.c_str()).cwd, dir.Path());
+    VScratchDir dir;
+    const std::string dirPath = dir.Path().string();
+    const std::wstring wideDir(dirPath.begin(), dirPath.end());
+    EXPECT_EQ(RunRecorded(&job, wideDir.c_str()).cwd, dirPath);
 }
 
 // /bin/echo prints its one argument: the command line, unsplit, on the
 // standard output it inherited.
 TEST(CreateProcessW, InheritsStandardOutput) {
-    VTempDir dir;
-    const std::string outPath = dir.Path() + "/out";
+    VScratchDir dir;
+    const std::string outPath = dir.Path().string() + "/out";
     std::fflush(stdout);
     const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(outFd, 0);
@@ -151,12 +153,13 @@ TEST(CreateProcessW, InheritsStandardOutput) {
 }
 
 TEST(CreateProcessW, FailsWhenTheProgramCannotStart) {
-    VTempDir dir;
-    const std::string plainFile = dir.Path() + "/not-executable";
+    VScratchDir dir;
+    const std::string plainFile = dir.Path().string() + "/not-executable";
     std::ofstream(plainFile) << "#!/bin/sh\nexit 0\n";
     ::chmod(plainFile.c_str(), 0644);
     const std::wstring wideFile(plainFile.begin(), plainFile.end());
-    const std::wstring wideDir(dir.Path().begin(), dir.Path().end());
+    const std::string dirPath = dir.Path().string();
+    const std::wstring wideDir(dirPath.begin(), dirPath.end());
     const struct {
         const char* name;
         std::wstring program;

@@ -12,11 +12,12 @@
 
 #include "platform/Platform.h"
 #include "platform/PlatformInternal.h"
-#include "tests/platform/TestEnvironment.h"
 #include "tests/platform/TestText.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchDir.h"
 
-using NTestEnvironment::VEnvironmentGuard;
-using NTestEnvironment::VTempDir;
+using NTestEnvironment::VScopedEnv;
+using NTestEnvironment::VScratchDir;
 using NTestText::Wide;
 
 namespace {
@@ -48,17 +49,20 @@ std::string FallbackDir(const std::string& base) {
 class TempPath : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(mBase.Path().empty());
-        ASSERT_FALSE(mOther.Path().empty());
+        ASSERT_FALSE(Base().empty());
+        ASSERT_FALSE(Other().empty());
     }
 
-    VEnvironmentGuard mTmpDir{"TMPDIR"};
-    VTempDir mBase;   // base of the fallback directory
-    VTempDir mOther;  // a directory to name in TMPDIR
+    std::string Base() const { return mBase.Path().string(); }
+    std::string Other() const { return mOther.Path().string(); }
+
+    VScopedEnv mTmpDir{"TMPDIR"};
+    VScratchDir mBase;   // base of the fallback directory
+    VScratchDir mOther;  // a directory to name in TMPDIR
 };
 
 TEST_F(TempPath, TmpDirWhenUsable) {
-    const std::string dir = mOther.Path();
+    const std::string dir = Other();
     ::mkdir((dir + "/Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC").c_str(), 0700);
     ::mkdir((dir + "/astral \xF0\x9D\x84\x9E").c_str(), 0700);
     const struct {
@@ -74,13 +78,13 @@ TEST_F(TempPath, TmpDirWhenUsable) {
     };
     for (const auto& c : cases) {
         mTmpDir.Set(c.value);
-        EXPECT_EQ(TempPathFor(mBase.Path()), c.expected) << c.name;
+        EXPECT_EQ(TempPathFor(Base()), c.expected) << c.name;
     }
-    EXPECT_FALSE(std::filesystem::exists(FallbackDir(mBase.Path()))) << "no fallback made while TMPDIR serves";
+    EXPECT_FALSE(std::filesystem::exists(FallbackDir(Base()))) << "no fallback made while TMPDIR serves";
 }
 
 TEST_F(TempPath, UnusableTmpDirFallsBackToThePrivateDirectory) {
-    const std::string dir = mOther.Path();
+    const std::string dir = Other();
     std::ofstream(dir + "/file") << "x";
     ::mkdir((dir + "/shared").c_str(), 0700);
     ::chmod((dir + "/shared").c_str(), 01777);
@@ -99,73 +103,73 @@ TEST_F(TempPath, UnusableTmpDirFallsBackToThePrivateDirectory) {
         {"the shared /tmp", std::string("/tmp")},
         {"invalid UTF-8", dir + "/bad\xFF"},
     };
-    const std::wstring expected = Ascii(FallbackDir(mBase.Path()) + "/");
+    const std::wstring expected = Ascii(FallbackDir(Base()) + "/");
     for (const auto& c : cases) {
         if (c.value) {
             mTmpDir.Set(*c.value);
         } else {
             mTmpDir.Unset();
         }
-        EXPECT_EQ(TempPathFor(mBase.Path()), expected) << c.name;
+        EXPECT_EQ(TempPathFor(Base()), expected) << c.name;
     }
 }
 
 TEST_F(TempPath, FallbackIsMadePrivate) {
     mTmpDir.Unset();
     const mode_t previous = ::umask(0);  // the mode must not depend on the umask
-    const std::wstring path = TempPathFor(mBase.Path());
+    const std::wstring path = TempPathFor(Base());
     ::umask(previous);
-    EXPECT_EQ(path, Ascii(FallbackDir(mBase.Path()) + "/"));
+    EXPECT_EQ(path, Ascii(FallbackDir(Base()) + "/"));
     struct stat info {};
-    ASSERT_EQ(::lstat(FallbackDir(mBase.Path()).c_str(), &info), 0);
+    ASSERT_EQ(::lstat(FallbackDir(Base()).c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_EQ(info.st_uid, ::geteuid());
     // An existing private directory serves again, and so does one that only
     // its owner may write.
-    EXPECT_EQ(TempPathFor(mBase.Path()), path);
-    ::chmod(FallbackDir(mBase.Path()).c_str(), 0755);
-    EXPECT_EQ(TempPathFor(mBase.Path()), path);
+    EXPECT_EQ(TempPathFor(Base()), path);
+    ::chmod(FallbackDir(Base()).c_str(), 0755);
+    EXPECT_EQ(TempPathFor(Base()), path);
 }
 
 TEST_F(TempPath, UntrustworthyFallbackIsRefused) {
     mTmpDir.Unset();
-    const std::string fallback = FallbackDir(mBase.Path());
-    const std::string target = mOther.Path();
+    const std::string fallback = FallbackDir(Base());
+    const std::string target = Other();
 
     ASSERT_EQ(::symlink(target.c_str(), fallback.c_str()), 0);
-    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), 0, nullptr), 0u)
+    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), 0, nullptr), 0u)
         << "a symbolic link, even to a directory of the user's own";
     ::unlink(fallback.c_str());
 
-    ASSERT_EQ(::symlink((mBase.Path() + "/nowhere").c_str(), fallback.c_str()), 0);
-    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), 0, nullptr), 0u)
+    ASSERT_EQ(::symlink((Base() + "/nowhere").c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), 0, nullptr), 0u)
         << "a dangling symbolic link";
-    EXPECT_FALSE(std::filesystem::exists(mBase.Path() + "/nowhere")) << "nothing made through the link";
+    EXPECT_FALSE(std::filesystem::exists(Base() + "/nowhere")) << "nothing made through the link";
     ::unlink(fallback.c_str());
 
     std::ofstream(fallback) << "x";
-    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), 0, nullptr), 0u) << "a file";
+    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), 0, nullptr), 0u) << "a file";
     ::unlink(fallback.c_str());
 
     ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
     for (mode_t mode : {0777, 0770, 0702, 01777}) {
         ::chmod(fallback.c_str(), mode);
-        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), 0, nullptr), 0u)
+        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), 0, nullptr), 0u)
             << "writable by others, mode " << std::oct << mode;
     }
     ::chmod(fallback.c_str(), 0700);
 
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(fallback.c_str(), 12345, 12345), 0);
-        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), 0, nullptr), 0u)
+        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), 0, nullptr), 0u)
             << "owned by another user";
     }
 }
 
 TEST_F(TempPath, NoDirectoryGivesZero) {
     mTmpDir.Unset();
-    const std::string missingBase = mBase.Path() + "/missing";
+    const std::string missingBase = Base() + "/missing";
     wchar_t buffer[8] = {L'#', L'#', L'#', L'#', L'#', L'#', L'#', L'#'};
     EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(missingBase.c_str(), 8, buffer), 0u);
     EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase("relative", 8, buffer), 0u);
@@ -175,20 +179,20 @@ TEST_F(TempPath, NoDirectoryGivesZero) {
 }
 
 TEST_F(TempPath, BufferSizeProtocol) {
-    mTmpDir.Set(mOther.Path());
-    const std::wstring expected = Ascii(mOther.Path() + "/");
+    mTmpDir.Set(Other());
+    const std::wstring expected = Ascii(Other() + "/");
     const auto length = static_cast<DWORD>(expected.size());
     std::vector<wchar_t> buffer(length + 8, L'#');
     for (DWORD small : {DWORD{0}, DWORD{1}, length - 1, length}) {
-        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), small, buffer.data()),
+        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), small, buffer.data()),
                   length + 1)
             << "capacity " << small;
         for (wchar_t c : buffer) {
             ASSERT_EQ(c, L'#') << "written with capacity " << small;
         }
     }
-    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), length + 8, nullptr), length + 1);
-    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(mBase.Path().c_str(), length + 1, buffer.data()),
+    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), length + 8, nullptr), length + 1);
+    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), length + 1, buffer.data()),
               length);
     EXPECT_EQ(std::wstring(buffer.data()), expected);
     EXPECT_EQ(buffer[length + 1], L'#');
@@ -208,9 +212,9 @@ TEST_F(TempPath, GetTempPathWUsesTheRealPrivateDirectory) {
     EXPECT_EQ(info.st_uid, ::geteuid());
     EXPECT_EQ(info.st_mode & 022, 0u);
 
-    mTmpDir.Set(mOther.Path());
-    EXPECT_EQ(GetTempPathW(512, buffer), mOther.Path().size() + 1);
-    EXPECT_EQ(std::wstring(buffer), Ascii(mOther.Path() + "/"));
+    mTmpDir.Set(Other());
+    EXPECT_EQ(GetTempPathW(512, buffer), Other().size() + 1);
+    EXPECT_EQ(std::wstring(buffer), Ascii(Other() + "/"));
 }
 
 }  // namespace

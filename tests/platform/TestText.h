@@ -2,6 +2,10 @@
 // u"" literals give UTF-16 (surrogate pairs included), Wide() puts each unit
 // into a wchar_t, Units() builds text from raw unit values (unpaired
 // surrogates and values above 0xFFFF included).
+//
+// Deliberately free of the platform layer: these tests check its conversions,
+// so the expected text is built here by plain code-unit arithmetic and never
+// through the conversions under test (unlike tests/support/Text.h).
 #pragma once
 
 #include <cstdint>

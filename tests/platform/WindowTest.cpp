@@ -13,7 +13,7 @@
 
 #include "platform/Platform.h"
 #include "platform/WindowStandIn.h"
-#include "tests/platform/ChildProcess.h"
+#include "tests/support/ProcessRunner.h"
 
 namespace {
 
@@ -383,10 +383,10 @@ TEST(Cursor, SetCursorReturnsThePreviousOne) {
 }
 
 TEST(Cursor, NoCursorBeforeTheFirstSetCursor) {
-    const NTestChild::VResult result = NTestChild::RunCaptured({LUMIVAR_PLATFORM_HELPER, "cursor-initial"});
-    ASSERT_TRUE(result.started);
-    ASSERT_TRUE(WIFEXITED(result.status));
-    EXPECT_EQ(WEXITSTATUS(result.status), 0);
+    const NTestEnvironment::VRunResult result = NTestEnvironment::TryRun({LUMIVAR_PLATFORM_HELPER, "cursor-initial"});
+    ASSERT_TRUE(result.mStarted);
+    ASSERT_TRUE(WIFEXITED(result.mWaitStatus));
+    EXPECT_EQ(WEXITSTATUS(result.mWaitStatus), 0);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <new>
 
 #include "tests/support/SampleDocs.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchDir.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {

@@ -8,7 +8,11 @@
 #include <thread>
 
 #include "platform/WindowStandIn.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RenderEnvironment.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/Text.h"
 #include "tests/visualizer/WalkFixture.h"
 
 using NTestEnvironment::VLogCapture;

@@ -3,7 +3,10 @@
 
 #include <filesystem>
 
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/Files.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/Text.h"
 #include "tests/visualizer/WalkFixture.h"
 
 using NTestEnvironment::ReadFile;

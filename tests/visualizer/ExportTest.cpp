@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/ProcessRunner.h"
 
 TEST(Exports, OnlyTheInterfaceAndTheFactory) {
     const auto symbols = NTestEnvironment::RunProgram({"nm", "-D", "--defined-only", "-C", LUMIVAR_SHARED_LIBRARY});

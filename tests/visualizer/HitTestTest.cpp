@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "tests/support/RenderEnvironment.h"
 #include "tests/visualizer/RenderFixture.h"
 
 using NTestEnvironment::Wide;

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/RenderEnvironment.h"
 #include "tests/visualizer/WalkFixture.h"
 
 namespace {

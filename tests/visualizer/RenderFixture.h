@@ -7,8 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/Files.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/RenderEnvironment.h"
 #include "tests/support/SampleDocs.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/Text.h"
 #include "visualizer/VLumivarImpl.h"
 
 struct VRenderFixture {

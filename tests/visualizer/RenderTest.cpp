@@ -4,6 +4,9 @@
 #include <cmath>
 #include <fstream>
 
+#include "tests/support/LogCapture.h"
+#include "tests/support/RenderEnvironment.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/visualizer/RenderFixture.h"
 
 using NTestEnvironment::ReadFile;

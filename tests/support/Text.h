@@ -1,0 +1,13 @@
+// UTF-16 (in wchar_t) from UTF-8, and back, through the platform layer's own
+// conversion. For building test input; tests of the conversion itself keep an
+// oracle of their own (tests/platform/TestText.h).
+#pragma once
+
+#include <string>
+
+namespace NTestEnvironment {
+
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+
+}  // namespace NTestEnvironment
