@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/ScratchDir.h"
 #include "model/EcuDocLoader.h"
 #include "tests/model/CaseName.h"
 
@@ -284,15 +285,16 @@ TEST(LoaderSyntaxTest, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(LoaderFileTest, AMissingFileCannotBeRead) {
-    const std::filesystem::path missing = std::filesystem::temp_directory_path() / "lumivar-no-such-file.json";
-    std::filesystem::remove(missing);
+    const NTestEnvironment::VScratchDir dir("loader");
+    const std::filesystem::path missing = dir.Path() / "no-such-file.json";
     const VLoadResult result = LoadEcuDocFile(missing);
     EXPECT_EQ(result.doc, nullptr);
     EXPECT_EQ(result.error, missing.string() + ": cannot read: " + std::generic_category().message(ENOENT));
 }
 
 TEST(LoaderFileTest, ADirectoryCannotBeRead) {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path();
+    const NTestEnvironment::VScratchDir dir("loader");
+    const std::filesystem::path& directory = dir.Path();
     const VLoadResult result = LoadEcuDocFile(directory);
     EXPECT_EQ(result.doc, nullptr);
     EXPECT_THAT(result.error, StartsWith(directory.string() + ": cannot read: "));

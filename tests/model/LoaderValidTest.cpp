@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchDir.h"
 #include "model/EcuDocLoader.h"
 
 namespace {
@@ -199,32 +200,18 @@ TEST(LoaderValidTest, EscapedSurrogatePairsBecomeThePair) {
               (std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)}));
 }
 
-// Writes a file for the duration of a test.
-class VTempFile {
-public:
-    VTempFile(const std::string& name, const std::string& content)
-        : mPath(std::filesystem::temp_directory_path() / name) {
-        std::ofstream(mPath, std::ios::binary) << content;
-    }
-    ~VTempFile() { std::filesystem::remove(mPath); }
-    VTempFile(const VTempFile&) = delete;
-    VTempFile& operator=(const VTempFile&) = delete;
-    const std::filesystem::path& Path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
-
 TEST(LoaderFileTest, FileMessagesNameTheFile) {
-    const VTempFile file("lumivar-loader-bad.json", R"({"variants": [ { "id": 1 } ]})");
-    const VLoadResult result = LoadEcuDocFile(file.Path());
+    const NTestEnvironment::VScratchDir dir("loader");
+    const std::filesystem::path file = dir.AddFile("bad.json", R"({"variants": [ { "id": 1 } ]})");
+    const VLoadResult result = LoadEcuDocFile(file);
     EXPECT_EQ(result.doc, nullptr);
-    EXPECT_EQ(result.error, file.Path().string() + ": /variants/0/id: must be a string, not number");
+    EXPECT_EQ(result.error, file.string() + ": /variants/0/id: must be a string, not number");
 }
 
 TEST(LoaderFileTest, AByteOrderMarkIsSkipped) {
-    const VTempFile file("lumivar-loader-bom.json", "\xEF\xBB\xBF{\"variants\": [ { \"id\": \"V\" } ]}");
-    const VLoadResult result = LoadEcuDocFile(file.Path());
+    const NTestEnvironment::VScratchDir dir("loader");
+    const VLoadResult result =
+        LoadEcuDocFile(dir.AddFile("bom.json", "\xEF\xBB\xBF{\"variants\": [ { \"id\": \"V\" } ]}"));
     EXPECT_EQ(result.error, "");
     ASSERT_NE(result.doc, nullptr);
     EXPECT_NE(result.doc->FindVariant(L"V"), nullptr);

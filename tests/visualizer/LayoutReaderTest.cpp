@@ -16,6 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/Files.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/RenderEnvironment.h"
+#include "tests/support/ScratchDir.h"
 #include "visualizer/LayoutReader.h"
 
 namespace {
@@ -496,40 +500,18 @@ std::string EscapeDotName(const std::string& name) {
     return escaped;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 class VRealLayoutTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (std::system("dot -V > /dev/null 2>&1") != 0) {
-            FAIL() << "Graphviz `dot` was not found on PATH. These tests run the real layout tool; install Graphviz "
-                      "(Debian package graphviz).";
-        }
-        std::random_device seed;
-        mDir = std::filesystem::temp_directory_path() /
-               ("lumivar_layout_reader_" + std::to_string(seed()) + "_" + std::to_string(seed()));
-        std::filesystem::create_directories(mDir);
-    }
-
-    void TearDown() override {
-        if (!mDir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(mDir, ignored);
-        }
-    }
+    void SetUp() override { NTestEnvironment::RequireDot(); }
 
     std::string RunDot(const std::string& format, const std::string& input) {
-        const std::filesystem::path in = mDir / "in.dot";
-        const std::filesystem::path out = mDir / ("out." + format);
-        std::ofstream(in, std::ios::out | std::ios::binary) << input;
-        const std::string command = "dot -q -T" + format + " -o'" + out.string() + "' '" + in.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return ReadFile(out);
+        const std::filesystem::path in = mDir.Path() / "in.dot";
+        const std::filesystem::path out = mDir.Path() / ("out." + format);
+        NTestEnvironment::WriteFile(in, input);
+        const NTestEnvironment::VRunResult run =
+            NTestEnvironment::TryRun({"dot", "-q", "-T" + format, "-o" + out.string(), in.string()});
+        EXPECT_TRUE(run.mStarted && run.mStatus == 0) << "dot -T" << format << ": " << run.mErr;
+        return NTestEnvironment::ReadFile(out);
     }
 
     // Lays out one node per name (in order, with a few edges), reads the DOT
@@ -574,7 +556,7 @@ protected:
         }
     }
 
-    std::filesystem::path mDir;
+    NTestEnvironment::VScratchDir mDir{"layout"};
     std::string mDotOutput;
 };
 
