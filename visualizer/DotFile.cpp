@@ -6,8 +6,8 @@
 #include "Util/TextConv.h"
 #include "Util/VFstreamWrapper.h"
 #include "host/buffers/NBuffers.h"
-#include "platform/Platform.h"
 #include "visualizer/DotEscape.h"
+#include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
 bool VLumivarImpl::WriteDotFile() {
@@ -32,14 +32,8 @@ bool VLumivarImpl::WriteDotFile() {
 
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
 
-    // Without a temporary directory there is no place for the file; the
-    // current directory is never used instead.
-    if (mTempDir.empty()) {
-        return false;
-    }
     VFstreamWrapper<std::basic_ofstream<char>> file;
-    file.open(NPlatform::PathFromWide(mTempDir + kTempDotFileName), std::ios::out | std::ios::binary);
-    if (!file.is_open()) {
+    if (!OpenTempFile(file, mTempDir, kTempDotFileName, std::ios::out | std::ios::binary)) {
         return false;
     }
 

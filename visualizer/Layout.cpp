@@ -6,9 +6,9 @@
 #include "Util/TextConv.h"
 #include "Util/VFstreamWrapper.h"
 #include "host/buffers/NBuffers.h"
-#include "platform/Platform.h"
 #include "visualizer/LayoutNumbers.h"
 #include "visualizer/LayoutReader.h"
+#include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
@@ -38,13 +38,9 @@ bool VLumivarImpl::CalculateLayout() {
     command += L'"';
     ExecuteCommand(command.c_str());
 
-    if (mTempDir.empty()) {
-        return false;
-    }
     {
         VFstreamWrapper<std::basic_ifstream<char>> layoutOutput;
-        layoutOutput.open(NPlatform::PathFromWide(mTempDir + kTempCalcFileName), std::ios::in | std::ios::binary);
-        if (!layoutOutput.is_open()) {
+        if (!OpenTempFile(layoutOutput, mTempDir, kTempCalcFileName, std::ios::in | std::ios::binary)) {
             return false;
         }
         ReadLayout(layoutOutput);

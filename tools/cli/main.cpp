@@ -6,7 +6,7 @@
 
 #include "host/logging/Logging.h"
 #include "tools/cli/CliOptions.h"
-#include "tools/cli/ComSpec.h"
+#include "tools/cli/InterpreterSetup.h"
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/ListCommand.h"
@@ -49,7 +49,7 @@ int RunCommand(const VCommand& command) {
 
 int main(int argc, char** argv) {
     const VLoggingScope logging;
-    NComSpec::PointAtInterpreter();
+    NInterpreterSetup::PointAtInterpreter();
     try {
         const std::optional<VCommand> command = NCliOptions::Parse(argc, argv, std::cout);
         return command ? RunCommand(*command) : NExitStatus::Success;

@@ -1,10 +1,10 @@
-#include "tools/cli/ComSpec.h"
+#include "tools/cli/InterpreterSetup.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-namespace NComSpec {
+namespace NInterpreterSetup {
 
 void PointAtInterpreter() {
 #if !defined(_WIN32)
@@ -24,4 +24,4 @@ void PointAtInterpreter() {
 #endif
 }
 
-}  // namespace NComSpec
+}  // namespace NInterpreterSetup

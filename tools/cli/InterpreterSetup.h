@@ -3,10 +3,10 @@
 // lumivar command supplies its own interpreter.
 #pragma once
 
-namespace NComSpec {
+namespace NInterpreterSetup {
 
 // When "ComSpec" is unset or empty, points it at the interpreter installed in
 // the directory of the running program, if that file exists.
 void PointAtInterpreter();
 
-}  // namespace NComSpec
+}  // namespace NInterpreterSetup
