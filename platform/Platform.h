@@ -14,6 +14,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// Resource names such as IDC_WAIT in their wide form.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
 #include <windows.h>
 
 #define LUMIVAR_PLATFORM_API

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   graphviz fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()
