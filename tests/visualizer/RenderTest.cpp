@@ -140,11 +140,14 @@ TEST(Render, OptionsOfTheLastCallAreStored) {
     EXPECT_EQ(fixture.lumivar.mpSelectedService, nullptr);
 }
 
-TEST(Render, MissingTemporaryDirectoryRunsNothing) {
+TEST(Render, UnusableTemporaryDirectoryRunsNothing) {
     VChainRender fixture;
     fixture.lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
-    for (const std::wstring& tempDir :
-         {Wide((fixture.environment.TempDir() / "missing").string() + "/"), std::wstring()}) {
+    // A file where the directory should be cannot be written into, not even
+    // by a superuser.
+    const std::filesystem::path notADirectory = fixture.output.AddFile("not-a-directory");
+    for (const std::wstring& tempDir : {Wide((fixture.environment.TempDir() / "missing").string() + "/"),
+                                        Wide(notADirectory.string() + "/"), std::wstring()}) {
         fixture.lumivar.mTempDir = tempDir;
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(fixture.Render("none.png", L"png"));
