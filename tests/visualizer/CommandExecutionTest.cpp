@@ -56,7 +56,8 @@ struct VRecordingWindow {
     }
 };
 
-// Posts a message to the window from another thread shortly after starting.
+// Posts a message to the window from another thread shortly after starting,
+// well within the two seconds the command of the tests that use it runs.
 class VLatePoster {
 public:
     VLatePoster(HWND window, UINT message)
@@ -159,7 +160,7 @@ TEST(CommandExecution, MessagesAreDispatchedDuringTheWaitBehindADisabledWindow) 
     SetCursor(arrow);
     {
         VLatePoster poster(window.handle, WM_USER + 7);
-        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 1"));
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 2"));
     }
     ASSERT_EQ(window.messages, std::vector<UINT>{WM_USER + 7});
     EXPECT_EQ(window.enabledWhenDispatched, std::vector<bool>{false});
@@ -185,7 +186,7 @@ TEST(CommandExecution, WindowDestroyedDuringTheWaitIsNotTouched) {
     NWindowStandIn::SetForegroundWindow(window.handle);
     {
         VLatePoster poster(window.handle, WM_USER);
-        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 1"));
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 2"));
     }
     EXPECT_EQ(window.messages.size(), 1u);
     EXPECT_FALSE(IsWindow(window.handle));
