@@ -1,6 +1,10 @@
 #include "model/Utf16.h"
 
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/Platform.h"
 
 namespace Kelmar::NUtf16 {
 
@@ -47,54 +51,17 @@ std::wstring Normalize(std::wstring text) {
 }
 
 std::wstring FromUtf8(std::string_view text) {
-    std::wstring out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<wchar_t>(lead));
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t cp = 0;
-        char32_t minimum = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            cp = lead & 0x07;
-            minimum = 0x10000;
-        }
-        std::size_t used = 1;
-        bool ok = length != 0;
-        while (ok && used < length) {
-            if (i + used >= n) {
-                ok = false;
-                break;
-            }
-            const auto next = static_cast<unsigned char>(text[i + used]);
-            if ((next & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (next & 0x3F);
-            ++used;
-        }
-        if (ok && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-            ok = false;
-        }
-        AppendCodePoint(out, ok ? cp : kReplacement);
-        i += used;
+    if (text.empty()) {
+        return {};
     }
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::length_error("text too long to convert");
+    }
+    // UTF-8 never needs more UTF-16 units than it has bytes.
+    const int length = static_cast<int>(text.size());
+    std::wstring out(text.size(), L'\0');
+    const int written = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), length);
+    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
     return out;
 }
 
