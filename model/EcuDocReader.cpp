@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "model/HexBytes.h"
-#include "model/Utf16.h"
+#include "platform/Platform.h"
 
 namespace Kelmar::NEcuDocReader {
 
@@ -86,7 +86,7 @@ std::wstring Text(const Json& value, const std::string& pointer) {
     if (text.find('\0') != std::string::npos) {
         Fail(pointer, "must not contain U+0000");
     }
-    return NUtf16::FromUtf8(text);
+    return NPlatform::WideFromUtf8(text);
 }
 
 struct VId {
@@ -321,7 +321,7 @@ private:
     }
 
     VStateGroup& Group(const std::string& key, const std::string& pointer) const {
-        VStateGroup* pGroup = mpDoc->FindStateGroup(NUtf16::FromUtf8(key));
+        VStateGroup* pGroup = mpDoc->FindStateGroup(NPlatform::WideFromUtf8(key));
         if (!pGroup) {
             Fail(pointer, "no state group " + Quoted(key));
         }

@@ -1,10 +1,6 @@
 #include "model/Utf16.h"
 
 #include <cstdint>
-#include <limits>
-#include <stdexcept>
-
-#include "platform/Platform.h"
 
 namespace Kelmar::NUtf16 {
 
@@ -48,21 +44,6 @@ std::wstring Normalize(std::wstring text) {
         }
         return out;
     }
-}
-
-std::wstring FromUtf8(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw std::length_error("text too long to convert");
-    }
-    // UTF-8 never needs more UTF-16 units than it has bytes.
-    const int length = static_cast<int>(text.size());
-    std::wstring out(text.size(), L'\0');
-    const int written = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), length);
-    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-    return out;
 }
 
 }  // namespace Kelmar::NUtf16

@@ -12,8 +12,4 @@ namespace Kelmar::NUtf16 {
 // UTF-16 comes back unchanged.
 std::wstring Normalize(std::wstring text);
 
-// Decodes UTF-8 into UTF-16 code units through the platform's conversion;
-// ill-formed sequences become U+FFFD.
-std::wstring FromUtf8(std::string_view text);
-
 }  // namespace Kelmar::NUtf16

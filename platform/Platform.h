@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #if defined(_WIN32)
 
@@ -204,6 +205,11 @@ namespace NPlatform {
 // A file-system path from a UTF-16 path: the wide path itself on Windows,
 // its UTF-8 form elsewhere.
 LUMIVAR_PLATFORM_API std::filesystem::path PathFromWide(const std::wstring& widePath);
+
+// Whole texts between UTF-8 and UTF-16 code units in wchar_t; ill-formed
+// input becomes U+FFFD. Throws std::length_error for texts beyond int range.
+LUMIVAR_PLATFORM_API std::wstring WideFromUtf8(std::string_view utf8);
+LUMIVAR_PLATFORM_API std::string Utf8FromWide(std::wstring_view wide);
 
 // Writes a line of UTF-16 text and a line end to standard output and flushes
 // it, whatever the host wrote before. Standard streams are left usable.

@@ -13,7 +13,7 @@ if ! command -v "$compiler" > /dev/null; then
 fi
 
 status=0
-for source in visualizer/*.cpp Util/*.cpp platform/PlatformWindows.cpp; do
+for source in visualizer/*.cpp Util/*.cpp platform/PlatformWindows.cpp platform/PlatformText.cpp; do
   if ! "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror -DLUMIVAR_BUILDING -I. -fsyntax-only "$source"; then
     echo "does not build for Windows: $source" >&2
     status=1

@@ -5,9 +5,16 @@
 
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace NTestEnvironment {
 
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
+inline std::wstring Wide(const std::string& utf8) {
+    return NPlatform::WideFromUtf8(utf8);
+}
+
+inline std::string Utf8(const std::wstring& wide) {
+    return NPlatform::Utf8FromWide(wide);
+}
 
 }  // namespace NTestEnvironment

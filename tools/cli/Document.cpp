@@ -1,7 +1,7 @@
 #include "tools/cli/Document.h"
 
 #include "model/EcuDocLoader.h"
-#include "tools/cli/Text.h"
+#include "platform/Platform.h"
 #include "tools/cli/UsageError.h"
 
 namespace NDocument {
@@ -21,12 +21,12 @@ T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id,
         }
         std::string ids;
         for (const auto& pElement : all) {
-            ids += (ids.empty() ? "" : ", ") + NText::ToUtf8(pElement->Id());
+            ids += (ids.empty() ? "" : ", ") + NPlatform::Utf8FromWide(pElement->Id());
         }
         throw VUsageError("the description has several " + what + "s; choose one with " + option + " (" + ids +
                           ")");
     }
-    const std::wstring wideId = NText::ToWide(id);
+    const std::wstring wideId = NPlatform::WideFromUtf8(id);
     for (const auto& pElement : all) {
         if (pElement->Id() == wideId) {
             return *pElement;
@@ -66,9 +66,9 @@ unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id) {
 }
 
 Kelmar::VService& ChooseService(const Kelmar::VVariant& variant, const std::string& key) {
-    Kelmar::VService* pService = variant.FindService(NText::ToWide(key));
+    Kelmar::VService* pService = variant.FindService(NPlatform::WideFromUtf8(key));
     if (pService == nullptr) {
-        throw VUsageError("--highlight: no service '" + key + "' in variant '" + NText::ToUtf8(variant.Id()) + "'");
+        throw VUsageError("--highlight: no service '" + key + "' in variant '" + NPlatform::Utf8FromWide(variant.Id()) + "'");
     }
     return *pService;
 }

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/Text.h"
+#include "platform/Platform.h"
 
 namespace NListCommand {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return NText::ToUtf8(text); }
+std::string Utf8(const std::wstring& text) { return NPlatform::Utf8FromWide(text); }
 
 // The text in double quotes. Built by appending: GCC 12 at -O3 warns
 // falsely (-Wrestrict) about a literal added in front of a temporary string.
@@ -42,7 +42,7 @@ std::string RequestText(Kelmar::VService& service) {
     const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
     generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
                        service.DiagClassServiceTemplate().ProtocolService());
-    return NText::ToUtf8(generator.GetReqStr());
+    return NPlatform::Utf8FromWide(generator.GetReqStr());
 }
 
 void PrintLanguages(const Kelmar::VEcuDoc& doc, std::ostream& out) {
@@ -128,7 +128,7 @@ void PrintVariant(const Kelmar::VVariant& variant, unsigned int defaultLanguage,
         }
         out << '\n';
         for (const auto& pService : pInstance->Services()) {
-            out << "    service " << NText::ToUtf8(pService->GetNamePaths()) << ' '
+            out << "    service " << NPlatform::Utf8FromWide(pService->GetNamePaths()) << ' '
                 << FormatName(pService->Name(), defaultLanguage) << ", "
                 << (pInstance->IsActivated() ? "activated" : "not activated") << ", request "
                 << RequestText(*pService) << '\n';

@@ -6,7 +6,7 @@
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/FileStamp.h"
-#include "tools/cli/Text.h"
+#include "platform/Platform.h"
 #include "visualizer/VLumivar.h"
 
 namespace NRenderCommand {
@@ -43,15 +43,15 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     const VFileStamp before = VFileStamp::Of(outputPath);
 
     const std::unique_ptr<VLumivar> pVisualizer(
-        CreateLumivar(NText::ToWide(options.mLayoutTool).c_str(), *plan.mpVariant, *plan.mpStateGroup));
+        CreateLumivar(NPlatform::WideFromUtf8(options.mLayoutTool).c_str(), *plan.mpVariant, *plan.mpStateGroup));
     if (pVisualizer == nullptr) {
         err << "lumivar: the visualizer could not be created\n";
         return NExitStatus::NoImage;
     }
     pVisualizer->SetServiceColoring(options.mColors);
     const bool rendered = pVisualizer->Render(
-        NText::ToWide(options.mOutput).c_str(), NText::ToWide(options.mFormat).c_str(), options.mDpi,
-        NText::ToWide(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,
+        NPlatform::WideFromUtf8(options.mOutput).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
+        NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,
         plan.mpSelectedService);
     out.flush();
     if (!rendered) {
@@ -66,7 +66,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     for (const NOptionValues::VPixel& at : options.mAt) {
         const Kelmar::VState* pState = pVisualizer->GetStateAt(at.mX, at.mY);
         out << at.mX << ',' << at.mY << '\t'
-            << (pState != nullptr ? NText::ToUtf8(pState->GetName(plan.mNameLanguage)) : std::string("-")) << '\n';
+            << (pState != nullptr ? NPlatform::Utf8FromWide(pState->GetName(plan.mNameLanguage)) : std::string("-")) << '\n';
     }
     out.flush();
     return NExitStatus::Success;
