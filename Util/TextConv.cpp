@@ -7,6 +7,7 @@
 
 #include "Util/Assert.h"
 #include "host/buffers/NBuffers.h"
+#include "platform/CodeUnits.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -21,39 +22,6 @@ IBuffers* mpBuffers = nullptr;
 int mClassTable[mClassTableSize];
 bool mClassTableBuilt = false;
 
-// The characters Windows-1252 places at bytes 0x80..0x9F. The positions
-// 0x81, 0x8D, 0x8F, 0x90 and 0x9D hold none.
-constexpr wchar_t mCp1252HighCharacters[] = {
-    0x20AC,  // 0x80
-    0x201A,  // 0x82
-    0x0192,  // 0x83
-    0x201E,  // 0x84
-    0x2026,  // 0x85
-    0x2020,  // 0x86
-    0x2021,  // 0x87
-    0x02C6,  // 0x88
-    0x2030,  // 0x89
-    0x0160,  // 0x8A
-    0x2039,  // 0x8B
-    0x0152,  // 0x8C
-    0x017D,  // 0x8E
-    0x2018,  // 0x91
-    0x2019,  // 0x92
-    0x201C,  // 0x93
-    0x201D,  // 0x94
-    0x2022,  // 0x95
-    0x2013,  // 0x96
-    0x2014,  // 0x97
-    0x02DC,  // 0x98
-    0x2122,  // 0x99
-    0x0161,  // 0x9A
-    0x203A,  // 0x9B
-    0x0153,  // 0x9C
-    0x017E,  // 0x9E
-    0x0178,  // 0x9F
-};
-static_assert(sizeof(mCp1252HighCharacters) / sizeof(mCp1252HighCharacters[0]) == 27);
-
 void BuildClassTable()
 {
     for (std::size_t unit = 0; unit < mClassTableSize; ++unit) {
@@ -65,8 +33,12 @@ void BuildClassTable()
             mClassTable[unit] = Cp1252Unmapped;
         }
     }
-    for (wchar_t character : mCp1252HighCharacters) {
-        mClassTable[static_cast<std::size_t>(character)] = Cp1252Special;
+    // The characters Windows-1252 places at bytes 0x80..0x9F; the positions
+    // it leaves undefined add none.
+    for (char16_t character : NCodeUnits::kCp1252High) {
+        if (NCodeUnits::IsCp1252Character(character)) {
+            mClassTable[static_cast<std::size_t>(character)] = Cp1252Special;
+        }
     }
     mClassTableBuilt = true;
 }

@@ -12,25 +12,16 @@ set_target_properties(lumivar_platform PROPERTIES EXPORT_NAME platform)
 set_target_properties(lumivar_buffers PROPERTIES EXPORT_NAME buffers)
 set_target_properties(lumivar_logging PROPERTIES EXPORT_NAME logging)
 
+# Each library's public headers and generated export header are its file
+# sets (cmake/LumivarTargets.cmake).
 install(TARGETS lumivar kelmar lumivar_platform lumivar_buffers lumivar_logging
   EXPORT LumivarTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${lumivar_header_dir}
+  FILE_SET export_header DESTINATION ${lumivar_header_dir}
   INCLUDES DESTINATION ${lumivar_header_dir})
-
-foreach(header
-    visualizer/VLumivar.h
-    visualizer/LumivarExport.h
-    model/Kelmar.h
-    model/EcuDocLoader.h
-    host/logging/Logging.h
-    host/buffers/NBuffers.h
-    platform/Platform.h
-    platform/WindowStandIn.h)
-  get_filename_component(header_dir ${header} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${lumivar_header_dir}/${header_dir})
-endforeach()
 
 foreach(program lumivar_cli lumivar-cmd)
   if(TARGET ${program})
@@ -40,7 +31,8 @@ endforeach()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lumivar/examples
-  FILES_MATCHING PATTERN "*.json")
+  FILES_MATCHING PATTERN "*.json" PATTERN "*.odx-d" PATTERN "*.pdx"
+  PATTERN "seat-heater" EXCLUDE)
 
 install(EXPORT LumivarTargets
   NAMESPACE Lumivar::

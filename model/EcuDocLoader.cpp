@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "model/EcuDocReader.h"
 #include "model/JsonDocument.h"
+#include "model/MessageText.h"
+#include "model/odx/OdxLoader.h"
 
 namespace Kelmar {
 
@@ -19,13 +22,41 @@ std::string DisplayName(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-VLoadResult Failure(std::string message) {
-    return VLoadResult{nullptr, std::move(message)};
+// Names and keys quoted in a message may hold any character, U+0000
+// included, which would end the message early wherever it is taken as a C
+// string; every control character is written as \xHH.
+VLoadResult Failure(const std::string& message) {
+    return VLoadResult{nullptr, NMessageText::Printable(message), {}};
+}
+
+enum class VFormat { Json, Xml, Zip };
+
+VFormat FormatOf(std::string_view text) {
+    if (text.substr(0, 4) == "PK\x03\x04" || text.substr(0, 4) == "PK\x05\x06") {
+        return VFormat::Zip;
+    }
+    // XML in UTF-16 starts with its byte-order mark; JSON is UTF-8 only.
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+        return VFormat::Xml;
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '<' ? VFormat::Xml : VFormat::Json;
 }
 
 }  // namespace
 
 VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
+    switch (FormatOf(text)) {
+    case VFormat::Zip:
+        return NOdxLoader::LoadPdx(text, sourceName);
+    case VFormat::Xml:
+        return NOdxLoader::LoadOdxXml(text, sourceName);
+    case VFormat::Json:
+        break;
+    }
     NJsonDocument::VParseOutcome parsed = NJsonDocument::Parse(text);
     if (!parsed.ok) {
         if (parsed.line == 0) {
@@ -36,7 +67,7 @@ VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceNam
                        parsed.message);
     }
     try {
-        return VLoadResult{NEcuDocReader::Read(parsed.value), {}};
+        return VLoadResult{NEcuDocReader::Read(parsed.value), {}, {}};
     } catch (const NEcuDocReader::VReadError& error) {
         return Failure(sourceName + ": " + (error.Pointer().empty() ? "/" : error.Pointer()) + ": " + error.what());
     } catch (const NJsonDocument::Json::exception& error) {
@@ -64,7 +95,7 @@ VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
     if (file.bad() || text.bad()) {
         return Failure(name + ": cannot read: read error");
     }
-    return LoadEcuDocText(text.str(), name);
+    return LoadEcuDocText(std::move(text).str(), name);
 }
 
 }  // namespace Kelmar

@@ -1,6 +1,11 @@
-// Reads an ECU description file (JSON, UTF-8) into a new document.
+// Reads an ECU description file into a new document: a JSON description
+// (below), an ODX file (XML) or a PDX package (a zip archive of ODX files),
+// told apart by their content: zip archives by their signature, XML by its
+// first character "<" (after an optional byte-order mark and blanks),
+// everything else as JSON. How ODX maps onto the document is described in the
+// README; without ODX support built in, ODX and PDX files are refused.
 //
-// The file is one object with the optional members "languages",
+// A JSON description is one object with the optional members "languages",
 // "defaultLanguage", "stateGroups", "protocolServices" and "variants"; every
 // object in it takes only its own members, each at most once.
 // - Languages: { "id": unsigned number, "name": text }. The default language
@@ -11,8 +16,9 @@
 // - Ids are non-empty strings, unique in their scope (instances: in their
 //   variant); those of classes, instances and services hold no ".", which
 //   joins them into a service's key.
-// - "request" of a protocol service: one or more bytes of two hex digits each,
-//   in either case, with at most one blank between bytes: "10 03" or "1003".
+// - "request" of a protocol service: bytes of two hex digits each, in either
+//   case, with at most one blank between bytes: "10 03" or "1003"; "" for
+//   none.
 // - Instances: "activated" (boolean, default true), "staticValue" (unsigned
 //   integer up to 4294967295, optional).
 // - Services: "protocolService" names a protocol service; "transitions" is
@@ -25,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/Kelmar.h"
 
@@ -38,13 +45,18 @@ struct VLoadResult {
     // (invalid UTF-8 included) "FILE:LINE:COLUMN: malformed JSON: ...", with
     // line and column counted from 1 and the column in characters; otherwise
     // "FILE: /json/pointer: message", where the document itself is "/"; for a
-    // file that cannot be read "FILE: cannot read: reason". Empty on success.
+    // file that cannot be read "FILE: cannot read: reason". For ODX
+    // "FILE:LINE:COLUMN: malformed XML: ..." or "FILE: /XPATH: message",
+    // FILE being "ARCHIVE/MEMBER" within a package. Empty on success.
     std::string error;
+    // What a loaded document leaves out or changes from the file, one line
+    // each beginning with the file's name: "FILE: warning: ...".
+    std::vector<std::string> warnings;
 };
 
 KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path);
 
-// The same for a text already in memory; `sourceName` stands for the file in
+// The same for a file's content already in memory; `sourceName` stands for the file in
 // messages.
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName);
 

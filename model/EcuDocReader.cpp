@@ -1,12 +1,14 @@
 #include "model/EcuDocReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 #include <optional>
-#include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "model/HexBytes.h"
+#include "model/MessageText.h"
 #include "platform/Platform.h"
 
 namespace Kelmar::NEcuDocReader {
@@ -15,12 +17,41 @@ namespace {
 
 using NJsonDocument::Json;
 
-[[noreturn]] void Fail(const std::string& pointer, const std::string& message) {
-    throw VReadError(pointer, message);
+// A place in the description: the JSON pointer to it, spelt out only when a
+// message needs it, so reading a valid file builds no pointer text. A place
+// refers to its parent and to the member name it was given; both must
+// outlive it, so places live on the stack, each inside its parent's scope.
+class VPlace {
+public:
+    VPlace() = default;  // the document itself
+
+    VPlace Member(std::string_view name) const { return VPlace(this, name, 0, false); }
+    VPlace Element(std::size_t index) const { return VPlace(this, {}, index, true); }
+
+    std::string Pointer() const {
+        if (!mpParent) {
+            return "";
+        }
+        return mpParent->Pointer() + "/" +
+               (mIsElement ? std::to_string(mIndex) : NJsonDocument::EscapePointerToken(mName));
+    }
+
+private:
+    VPlace(const VPlace* pParent, std::string_view name, std::size_t index, bool isElement)
+        : mpParent(pParent), mName(name), mIndex(index), mIsElement(isElement) {}
+
+    const VPlace* mpParent = nullptr;
+    std::string_view mName;
+    std::size_t mIndex = 0;
+    bool mIsElement = false;
+};
+
+[[noreturn]] void Fail(const VPlace& place, const std::string& message) {
+    throw VReadError(place.Pointer(), message);
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + NJsonDocument::Printable(text) + "\"";
+    return "\"" + NMessageText::Printable(text) + "\"";
 }
 
 std::string Article(const char* kind) {
@@ -29,19 +60,20 @@ std::string Article(const char* kind) {
     return std::string(vowel ? "an " : "a ") + kind;
 }
 
-void RequireType(const Json& value, Json::value_t type, const char* kind, const std::string& pointer) {
+void RequireType(const Json& value, Json::value_t type, const char* kind, const VPlace& place) {
     if (value.type() != type) {
-        Fail(pointer, "must be " + Article(kind) + ", not " + value.type_name());
+        Fail(place, "must be " + Article(kind) + ", not " + value.type_name());
     }
 }
 
-// A JSON object with a known set of members, and the pointer that names it.
+// A JSON object with a known set of members, and the place that names it.
 class VObject {
 public:
-    VObject(const Json& value, std::string pointer, std::initializer_list<const char*> fields)
-        : mValue(value), mPointer(std::move(pointer)) {
-        RequireType(value, Json::value_t::object, "object", PointerText());
-        for (const auto& [key, member] : value.items()) {
+    VObject(const Json& value, const VPlace& place, std::initializer_list<const char*> fields)
+        : mValue(value), mPlace(place) {
+        RequireType(value, Json::value_t::object, "object", place);
+        for (const auto& member : value.get_ref<const Json::object_t&>()) {
+            const std::string& key = member.first;
             bool known = false;
             for (const char* pField : fields) {
                 known = known || key == pField;
@@ -65,68 +97,71 @@ public:
     const Json& Required(const char* pField) const {
         const Json* pMember = Optional(pField);
         if (!pMember) {
-            Fail(PointerText(), std::string("missing field \"") + pField + "\"");
+            Fail(mPlace, std::string("missing field \"") + pField + "\"");
         }
         return *pMember;
     }
 
-    std::string At(std::string_view field) const { return mPointer + "/" + NJsonDocument::EscapePointerToken(field); }
-
-    std::string PointerText() const { return mPointer; }
+    // `field` must outlive the place: a literal, or a key of the tree.
+    VPlace At(std::string_view field) const { return mPlace.Member(field); }
+    const VPlace& Place() const { return mPlace; }
 
 private:
     const Json& mValue;
-    std::string mPointer;
+    const VPlace& mPlace;
 };
 
+const std::string& Utf8(const Json& value) {
+    return value.get_ref<const std::string&>();
+}
+
 // Text of a string member, checked and in UTF-16.
-std::wstring Text(const Json& value, const std::string& pointer) {
-    RequireType(value, Json::value_t::string, "string", pointer);
-    const auto& text = value.get_ref<const std::string&>();
+std::wstring Text(const Json& value, const VPlace& place) {
+    RequireType(value, Json::value_t::string, "string", place);
+    const std::string& text = Utf8(value);
     if (text.find('\0') != std::string::npos) {
-        Fail(pointer, "must not contain U+0000");
+        Fail(place, "must not contain U+0000");
     }
     return NPlatform::WideFromUtf8(text);
 }
 
 struct VId {
-    std::string utf8;
+    std::string_view utf8;  // the text in the tree, for messages
     std::wstring text;
 };
 
 // An identifier: a non-empty string; `noDots` where ids are joined by "." into
 // a service's key.
 VId ReadId(const VObject& object, bool noDots = false) {
-    const std::string pointer = object.At("id");
     const Json& value = object.Required("id");
-    std::wstring text = Text(value, pointer);
-    const auto& utf8 = value.get_ref<const std::string&>();
+    std::wstring text = Text(value, object.At("id"));
+    const std::string& utf8 = Utf8(value);
     if (utf8.empty()) {
-        Fail(pointer, "must not be empty");
+        Fail(object.At("id"), "must not be empty");
     }
     if (noDots && utf8.find('.') != std::string::npos) {
-        Fail(pointer, "must not contain \".\": it separates the parts of a service's key");
+        Fail(object.At("id"), "must not contain \".\": it separates the parts of a service's key");
     }
     return {utf8, std::move(text)};
 }
 
-unsigned int ReadUnsigned(const Json& value, const std::string& pointer) {
+unsigned int ReadUnsigned(const Json& value, const VPlace& place) {
     if (!value.is_number_unsigned() || value.get<Json::number_unsigned_t>() > UINT_MAX) {
         std::string shown = value.is_number() ? value.dump() : value.type_name();
-        Fail(pointer, "must be an unsigned integer from 0 to " + std::to_string(UINT_MAX) + ", not " + shown);
+        Fail(place, "must be an unsigned integer from 0 to " + std::to_string(UINT_MAX) + ", not " + shown);
     }
     return static_cast<unsigned int>(value.get<Json::number_unsigned_t>());
 }
 
 template <class Each>
-void ForEachElement(const Json* pArray, const std::string& pointer, Each each) {
+void ForEachElement(const Json* pArray, const VPlace& place, Each each) {
     if (!pArray) {
         return;
     }
-    RequireType(*pArray, Json::value_t::array, "array", pointer);
+    RequireType(*pArray, Json::value_t::array, "array", place);
     std::size_t index = 0;
     for (const Json& element : *pArray) {
-        each(element, pointer + "/" + std::to_string(index));
+        each(element, place.Element(index));
         ++index;
     }
 }
@@ -135,29 +170,30 @@ class VReader {
 public:
     std::unique_ptr<VEcuDoc> Read(const Json& root) {
         mpDoc = std::make_unique<VEcuDoc>();
-        const VObject top(root, "", {"languages", "defaultLanguage", "stateGroups", "protocolServices", "variants"});
+        const VPlace document;
+        const VObject top(root, document,
+                          {"languages", "defaultLanguage", "stateGroups", "protocolServices", "variants"});
         ReadLanguages(top);
         ForEachElement(top.Optional("stateGroups"), top.At("stateGroups"),
-                       [this](const Json& value, const std::string& pointer) { ReadStateGroup(value, pointer); });
+                       [this](const Json& value, const VPlace& place) { ReadStateGroup(value, place); });
         ForEachElement(top.Optional("protocolServices"), top.At("protocolServices"),
-                       [this](const Json& value, const std::string& pointer) { ReadProtocolService(value, pointer); });
+                       [this](const Json& value, const VPlace& place) { ReadProtocolService(value, place); });
         ForEachElement(top.Optional("variants"), top.At("variants"),
-                       [this](const Json& value, const std::string& pointer) { ReadVariant(value, pointer); });
+                       [this](const Json& value, const VPlace& place) { ReadVariant(value, place); });
         return std::move(mpDoc);
     }
 
 private:
     void ReadLanguages(const VObject& top) {
-        ForEachElement(top.Optional("languages"), top.At("languages"),
-                       [this](const Json& value, const std::string& pointer) {
-                           const VObject language(value, pointer, {"id", "name"});
-                           const unsigned int id = ReadUnsigned(language.Required("id"), language.At("id"));
-                           const Json* pName = language.Optional("name");
-                           std::wstring name = pName ? Text(*pName, language.At("name")) : std::to_wstring(id);
-                           if (!mpDoc->Languages().Add(id, std::move(name))) {
-                               Fail(language.At("id"), "duplicate language id " + std::to_string(id));
-                           }
-                       });
+        ForEachElement(top.Optional("languages"), top.At("languages"), [this](const Json& value, const VPlace& place) {
+            const VObject language(value, place, {"id", "name"});
+            const unsigned int id = ReadUnsigned(language.Required("id"), language.At("id"));
+            const Json* pName = language.Optional("name");
+            std::wstring name = pName ? Text(*pName, language.At("name")) : std::to_wstring(id);
+            if (!mpDoc->Languages().Add(id, std::move(name))) {
+                Fail(language.At("id"), "duplicate language id " + std::to_string(id));
+            }
+        });
         if (const Json* pDefault = top.Optional("defaultLanguage")) {
             const unsigned int id = ReadUnsigned(*pDefault, top.At("defaultLanguage"));
             if (!mpDoc->Languages().SetDefault(id)) {
@@ -170,58 +206,63 @@ private:
     // language ids (declared ones only) to texts; missing, it is the id.
     VName ReadName(const VObject& object, const VId& id) const {
         const Json* pName = object.Optional("name");
-        const std::string pointer = object.At("name");
         if (!pName) {
             return VName(id.text);
         }
+        const VPlace place = object.At("name");
         if (pName->is_string()) {
-            return VName(Text(*pName, pointer));
+            return VName(Text(*pName, place));
         }
         if (!pName->is_object()) {
-            Fail(pointer, std::string("must be a string or an object from language ids to texts, not ") +
-                              pName->type_name());
+            Fail(place, std::string("must be a string or an object from language ids to texts, not ") +
+                            pName->type_name());
         }
         std::map<unsigned int, std::wstring> perLanguage;
-        for (const auto& [key, text] : pName->items()) {
-            const std::string keyPointer = pointer + "/" + NJsonDocument::EscapePointerToken(key);
-            const unsigned int languageId = LanguageId(key, keyPointer);
-            if (!perLanguage.emplace(languageId, Text(text, keyPointer)).second) {
-                Fail(keyPointer, "language " + std::to_string(languageId) + " is given twice");
+        for (const auto& [key, text] : pName->get_ref<const Json::object_t&>()) {
+            const VPlace keyPlace = place.Member(key);
+            const unsigned int languageId = LanguageId(key, keyPlace);
+            if (!perLanguage.emplace(languageId, Text(text, keyPlace)).second) {
+                Fail(keyPlace, "language " + std::to_string(languageId) + " is given twice");
             }
         }
         return VName(std::move(perLanguage));
     }
 
-    unsigned int LanguageId(const std::string& key, const std::string& pointer) const {
+    unsigned int LanguageId(const std::string& key, const VPlace& place) const {
         bool digits = !key.empty() && key.size() <= 10;
         for (char c : key) {
             digits = digits && c >= '0' && c <= '9';
         }
         if (!digits) {
-            Fail(pointer, "language id " + Quoted(key) + " is not a decimal number from 0 to " +
-                              std::to_string(UINT_MAX));
+            Fail(place, "language id " + Quoted(key) + " is not a decimal number from 0 to " +
+                            std::to_string(UINT_MAX));
         }
-        const unsigned long long value = std::stoull(key);
+        // At most ten digits: no overflow.
+        unsigned long long value = 0;
+        for (char c : key) {
+            value = value * 10 + static_cast<unsigned long long>(c - '0');
+        }
         if (value > UINT_MAX) {
-            Fail(pointer, "language id " + key + " is out of range (at most " + std::to_string(UINT_MAX) + ")");
+            Fail(place, "language id " + key + " is out of range (at most " + std::to_string(UINT_MAX) + ")");
         }
         const auto id = static_cast<unsigned int>(value);
         if (!mpDoc->Languages().Find(id)) {
-            Fail(pointer, "language " + std::to_string(id) + " is not declared in /languages");
+            Fail(place, "language " + std::to_string(id) + " is not declared in /languages");
         }
         return id;
     }
 
-    void ReadStateGroup(const Json& value, const std::string& pointer) {
-        const VObject object(value, pointer, {"id", "name", "states"});
+    void ReadStateGroup(const Json& value, const VPlace& place) {
+        const VObject object(value, place, {"id", "name", "states"});
         const VId id = ReadId(object);
         VStateGroup* pGroup = mpDoc->AddStateGroup(id.text, ReadName(object, id));
         if (!pGroup) {
             Fail(object.At("id"), "duplicate state group id " + Quoted(id.utf8));
         }
+        mGroupsByUtf8.emplace(id.utf8, pGroup);
         ForEachElement(object.Optional("states"), object.At("states"),
-                       [&](const Json& stateValue, const std::string& statePointer) {
-                           const VObject state(stateValue, statePointer, {"id", "name"});
+                       [&](const Json& stateValue, const VPlace& statePlace) {
+                           const VObject state(stateValue, statePlace, {"id", "name"});
                            const VId stateId = ReadId(state);
                            if (!pGroup->AddState(stateId.text, ReadName(state, stateId))) {
                                Fail(state.At("id"), "duplicate state id " + Quoted(stateId.utf8) +
@@ -230,52 +271,52 @@ private:
                        });
     }
 
-    void ReadProtocolService(const Json& value, const std::string& pointer) {
-        const VObject object(value, pointer, {"id", "request"});
+    void ReadProtocolService(const Json& value, const VPlace& place) {
+        const VObject object(value, place, {"id", "request"});
         const VId id = ReadId(object);
-        const std::string requestPointer = object.At("request");
         const Json& request = object.Required("request");
-        RequireType(request, Json::value_t::string, "string", requestPointer);
+        RequireType(request, Json::value_t::string, "string", object.At("request"));
         std::string problem;
+        // "" is a request without bytes: ODX requests without leading constants.
+        const std::string& requestText = Utf8(request);
         std::optional<std::vector<std::uint8_t>> bytes =
-            NHexBytes::Parse(request.get_ref<const std::string&>(), problem);
+            requestText.empty() ? std::vector<std::uint8_t>{} : NHexBytes::Parse(requestText, problem);
         if (!bytes) {
-            Fail(requestPointer, "bad hex string " + Quoted(request.get_ref<const std::string&>()) + ": " + problem);
+            Fail(object.At("request"), "bad hex string " + Quoted(Utf8(request)) + ": " + problem);
         }
         if (!mpDoc->AddProtocolService(id.text, std::move(*bytes))) {
             Fail(object.At("id"), "duplicate protocol service id " + Quoted(id.utf8));
         }
     }
 
-    void ReadVariant(const Json& value, const std::string& pointer) {
-        const VObject object(value, pointer, {"id", "name", "classes"});
+    void ReadVariant(const Json& value, const VPlace& place) {
+        const VObject object(value, place, {"id", "name", "classes"});
         const VId id = ReadId(object);
         VVariant* pVariant = mpDoc->AddVariant(id.text, ReadName(object, id));
         if (!pVariant) {
             Fail(object.At("id"), "duplicate variant id " + Quoted(id.utf8));
         }
         ForEachElement(object.Optional("classes"), object.At("classes"),
-                       [&](const Json& classValue, const std::string& classPointer) {
-                           ReadClass(*pVariant, id, classValue, classPointer);
+                       [&](const Json& classValue, const VPlace& classPlace) {
+                           ReadClass(*pVariant, id, classValue, classPlace);
                        });
     }
 
-    void ReadClass(VVariant& variant, const VId& variantId, const Json& value, const std::string& pointer) {
-        const VObject object(value, pointer, {"id", "name", "instances"});
+    void ReadClass(VVariant& variant, const VId& variantId, const Json& value, const VPlace& place) {
+        const VObject object(value, place, {"id", "name", "instances"});
         const VId id = ReadId(object, true);
         VDiagClassTemplate* pClass = variant.AddDiagClass(id.text, ReadName(object, id));
         if (!pClass) {
             Fail(object.At("id"), "duplicate class id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
         }
         ForEachElement(object.Optional("instances"), object.At("instances"),
-                       [&](const Json& instanceValue, const std::string& instancePointer) {
-                           ReadInstance(*pClass, variantId, instanceValue, instancePointer);
+                       [&](const Json& instanceValue, const VPlace& instancePlace) {
+                           ReadInstance(*pClass, variantId, instanceValue, instancePlace);
                        });
     }
 
-    void ReadInstance(VDiagClassTemplate& diagClass, const VId& variantId, const Json& value,
-                      const std::string& pointer) {
-        const VObject object(value, pointer, {"id", "name", "activated", "staticValue", "services"});
+    void ReadInstance(VDiagClassTemplate& diagClass, const VId& variantId, const Json& value, const VPlace& place) {
+        const VObject object(value, place, {"id", "name", "activated", "staticValue", "services"});
         const VId id = ReadId(object, true);
         bool activated = true;
         if (const Json* pActivated = object.Optional("activated")) {
@@ -292,20 +333,19 @@ private:
                  "duplicate instance id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
         }
         ForEachElement(object.Optional("services"), object.At("services"),
-                       [&](const Json& serviceValue, const std::string& servicePointer) {
-                           ReadService(*pInstance, id, serviceValue, servicePointer);
+                       [&](const Json& serviceValue, const VPlace& servicePlace) {
+                           ReadService(*pInstance, id, serviceValue, servicePlace);
                        });
     }
 
-    void ReadService(VDiagInstance& instance, const VId& instanceId, const Json& value, const std::string& pointer) {
-        const VObject object(value, pointer, {"id", "name", "protocolService", "transitions", "preconditions"});
+    void ReadService(VDiagInstance& instance, const VId& instanceId, const Json& value, const VPlace& place) {
+        const VObject object(value, place, {"id", "name", "protocolService", "transitions", "preconditions"});
         const VId id = ReadId(object, true);
-        const std::string protocolPointer = object.At("protocolService");
-        const std::wstring protocolId = Text(object.Required("protocolService"), protocolPointer);
+        const Json& protocolValue = object.Required("protocolService");
+        const std::wstring protocolId = Text(protocolValue, object.At("protocolService"));
         VProtocolService* pProtocol = mpDoc->FindProtocolService(protocolId);
         if (!pProtocol) {
-            Fail(protocolPointer,
-                 "no protocol service " + Quoted(object.Required("protocolService").get_ref<const std::string&>()));
+            Fail(object.At("protocolService"), "no protocol service " + Quoted(Utf8(protocolValue)));
         }
         VService* pService = instance.AddService(id.text, ReadName(object, id), *pProtocol);
         if (!pService) {
@@ -320,70 +360,84 @@ private:
         }
     }
 
-    VStateGroup& Group(const std::string& key, const std::string& pointer) const {
-        VStateGroup* pGroup = mpDoc->FindStateGroup(NPlatform::WideFromUtf8(key));
-        if (!pGroup) {
-            Fail(pointer, "no state group " + Quoted(key));
+    // Transitions and preconditions name groups by the ids of the file;
+    // equal UTF-8 ids are equal UTF-16 ids, so a group is looked up by its
+    // key as it stands.
+    VStateGroup& Group(const std::string& key, const VPlace& place) const {
+        const auto found = mGroupsByUtf8.find(key);
+        if (found == mGroupsByUtf8.end()) {
+            Fail(place, "no state group " + Quoted(key));
         }
-        return *pGroup;
+        return *found->second;
     }
 
-    void ReadTransitions(VService& service, const Json& value, const std::string& pointer) {
-        RequireType(value, Json::value_t::object, "object", pointer);
-        for (const auto& member : value.items()) {
-            const std::string& key = member.key();
-            const Json& pairs = member.value();
-            const std::string groupPointer = pointer + "/" + NJsonDocument::EscapePointerToken(key);
-            VStateGroup& group = Group(key, groupPointer);
+    // Each group key is given once per object and names a group of its own,
+    // so the manager starts empty here and its own look-ups find repeats.
+    void ReadTransitions(VService& service, const Json& value, const VPlace& place) {
+        RequireType(value, Json::value_t::object, "object", place);
+        for (const auto& member : value.get_ref<const Json::object_t&>()) {
+            const std::string& key = member.first;
+            const Json& pairs = member.second;
+            const VPlace groupPlace = place.Member(key);
+            VStateGroup& group = Group(key, groupPlace);
             VStateManager& manager = service.Transitions().StateManager(group);
-            std::set<const VState*> sources;
-            ForEachElement(&pairs, groupPointer, [&](const Json& pair, const std::string& pairPointer) {
+            ForEachElement(&pairs, groupPlace, [&](const Json& pair, const VPlace& pairPlace) {
                 if (!pair.is_array() || pair.size() != 2) {
-                    Fail(pairPointer, std::string("must be a pair [from, to] of state ids, not ") +
-                                          (pair.is_array() ? "an array of " + std::to_string(pair.size())
-                                                           : std::string(pair.type_name())));
+                    Fail(pairPlace, std::string("must be a pair [from, to] of state ids, not ") +
+                                        (pair.is_array() ? "an array of " + std::to_string(pair.size())
+                                                         : std::string(pair.type_name())));
                 }
-                VState& from = StateOf(group, key, pair[0], pairPointer + "/0");
-                VState& to = StateOf(group, key, pair[1], pairPointer + "/1");
-                if (!sources.insert(&from).second) {
-                    Fail(pairPointer + "/0", "state " + Quoted(pair[0].get_ref<const std::string&>()) +
-                                                 " already has a transition in state group " + Quoted(key));
+                VState& from = StateOf(group, key, pair[0], pairPlace.Element(0));
+                VState& to = StateOf(group, key, pair[1], pairPlace.Element(1));
+                if (manager.GetExecutiveTransition(from)) {
+                    Fail(pairPlace.Element(0), "state " + Quoted(Utf8(pair[0])) +
+                                                   " already has a transition in state group " + Quoted(key));
                 }
                 manager.AddTransition(from, to);
             });
         }
     }
 
-    void ReadPreconditions(VService& service, const Json& value, const std::string& pointer) {
-        RequireType(value, Json::value_t::object, "object", pointer);
-        for (const auto& member : value.items()) {
-            const std::string& key = member.key();
-            const Json& states = member.value();
-            const std::string groupPointer = pointer + "/" + NJsonDocument::EscapePointerToken(key);
-            VStateGroup& group = Group(key, groupPointer);
+    void ReadPreconditions(VService& service, const Json& value, const VPlace& place) {
+        RequireType(value, Json::value_t::object, "object", place);
+        for (const auto& member : value.get_ref<const Json::object_t&>()) {
+            const std::string& key = member.first;
+            const Json& states = member.second;
+            const VPlace groupPlace = place.Member(key);
+            VStateGroup& group = Group(key, groupPlace);
             VStateManager& manager = service.Transitions().StateManager(group);
-            std::set<const VState*> named;
-            ForEachElement(&states, groupPointer, [&](const Json& state, const std::string& statePointer) {
-                VState& precondition = StateOf(group, key, state, statePointer);
-                if (!named.insert(&precondition).second) {
-                    Fail(statePointer, "state " + Quoted(state.get_ref<const std::string&>()) + " is named twice");
+            ForEachElement(&states, groupPlace, [&](const Json& state, const VPlace& statePlace) {
+                VState& precondition = StateOf(group, key, state, statePlace);
+                if (!manager.Preconditions().empty() && manager.MayBeExecuted(precondition)) {
+                    Fail(statePlace, "state " + Quoted(Utf8(state)) + " is named twice");
                 }
                 manager.AddPrecondition(precondition);
             });
         }
     }
 
-    static VState& StateOf(VStateGroup& group, const std::string& groupKey, const Json& value,
-                           const std::string& pointer) {
-        VState* pState = group.States().Find(Text(value, pointer));
-        if (!pState) {
-            Fail(pointer, "no state " + Quoted(value.get_ref<const std::string&>()) + " in state group " +
-                              Quoted(groupKey));
+    // A state named by its id; the id is converted into one buffer kept for
+    // every look-up, so naming a state allocates nothing.
+    VState& StateOf(const VStateGroup& group, const std::string& groupKey, const Json& value, const VPlace& place) {
+        if (value.is_string() && Utf8(value).size() <= static_cast<std::size_t>(INT_MAX)) {
+            const std::string& id = Utf8(value);
+            const int length = static_cast<int>(id.size());
+            mIdBuffer.resize(id.size());
+            const int written = MultiByteToWideChar(CP_UTF8, 0, id.data(), length, mIdBuffer.data(), length);
+            if (written > 0 || id.empty()) {
+                mIdBuffer.resize(static_cast<std::size_t>(std::max(written, 0)));
+                if (VState* pState = group.States().Find(mIdBuffer)) {
+                    return *pState;
+                }
+            }
         }
-        return *pState;
+        Text(value, place);  // says what is wrong with a value that is no id at all
+        Fail(place, "no state " + Quoted(Utf8(value)) + " in state group " + Quoted(groupKey));
     }
 
     std::unique_ptr<VEcuDoc> mpDoc;
+    std::unordered_map<std::string_view, VStateGroup*> mGroupsByUtf8;
+    std::wstring mIdBuffer;
 };
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "model/JsonDocument.h"
 
-#include <set>
+#include "model/MessageText.h"
+
+#include <memory>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Kelmar::NJsonDocument {
@@ -23,27 +28,28 @@ public:
     std::size_t mErrorPosition = 0;
     std::string mErrorMessage;
 
-    bool null() { return Add(Json(nullptr)); }
-    bool boolean(bool value) { return Add(Json(value)); }
-    bool number_integer(number_integer_t value) { return Add(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) { return Add(Json(value)); }
-    bool number_float(number_float_t value, const string_t& /*text*/) { return Add(Json(value)); }
-    bool string(string_t& value) { return Add(Json(std::move(value))); }
+    bool null() { return Add(nullptr); }
+    bool boolean(bool value) { return Add(value); }
+    bool number_integer(number_integer_t value) { return Add(value); }
+    bool number_unsigned(number_unsigned_t value) { return Add(value); }
+    bool number_float(number_float_t value, const string_t& /*text*/) { return Add(value); }
+    // Strings and names are copied, not taken: the parser reuses its buffer
+    // for the next token, and a taken one would have to grow anew each time.
+    bool string(string_t& value) { return Add(static_cast<const string_t&>(value)); }
     bool binary(binary_t& value) { return Add(Json::binary(std::move(value))); }
 
-    bool start_object(std::size_t /*size*/) { return Open(Json::object()); }
-    bool start_array(std::size_t /*size*/) { return Open(Json::array()); }
+    bool start_object(std::size_t /*size*/) { return Open(Json::value_t::object); }
+    bool start_array(std::size_t /*size*/) { return Open(Json::value_t::array); }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
 
     bool key(string_t& name) {
-        VFrame& frame = mStack.back();
-        if (!frame.keys.insert(name).second) {
+        if (!mStack.back().NoteKey(name)) {
             mDuplicate = true;
             mDuplicatePointer = OpenPointer() + "/" + EscapePointerToken(name);
             return false;
         }
-        mPendingKey = std::move(name);
+        mPendingKey = name;
         return true;
     }
 
@@ -54,48 +60,85 @@ public:
     }
 
 private:
-    // Each open container remembers only the last step of its pointer, so
-    // deep nesting costs memory in proportion to the depth.
+    // An open container and its place in its parent; the pointer to it is
+    // spelled out only when an error needs it.
     struct VFrame {
+        // Objects with more members than this look names up in a set; below,
+        // a scan of the members is faster.
+        static constexpr std::size_t kScanLimit = 16;
+
         Json* pContainer;
-        std::string token;
-        std::set<std::string> keys;
+        std::size_t position;
+        std::unique_ptr<std::unordered_set<std::string>> pKeys;
+
+        // False when an object already has a member of that name.
+        bool NoteKey(const std::string& name) {
+            const Json::object_t& members = pContainer->get_ref<const Json::object_t&>();
+            if (!pKeys && members.size() < kScanLimit) {
+                for (const auto& member : members) {
+                    if (member.first == name) {
+                        return false;
+                    }
+                }
+                return true;
+            }
+            if (!pKeys) {
+                pKeys = std::make_unique<std::unordered_set<std::string>>();
+                for (const auto& member : members) {
+                    pKeys->insert(member.first);
+                }
+            }
+            return pKeys->insert(name).second;
+        }
     };
 
     std::string OpenPointer() const {
         std::string pointer;
         for (std::size_t i = 1; i < mStack.size(); ++i) {
-            pointer += "/" + mStack[i].token;
+            const Json& parent = *mStack[i - 1].pContainer;
+            const std::size_t position = mStack[i].position;
+            pointer += "/";
+            if (parent.is_array()) {
+                pointer += std::to_string(position);
+            } else {
+                const auto& members = static_cast<const Json::object_t::Container&>(
+                    parent.get_ref<const Json::object_t&>());
+                pointer += EscapePointerToken(members[position].first);
+            }
         }
         return pointer;
     }
 
-    // Places a value in the open container (or as the root) and returns it
-    // with the last step of the pointer that names it.
-    std::pair<Json*, std::string> Place(Json value) {
+    // Makes a value in the open container (or as the root) from `argument`
+    // and returns it with its position there. Member names were checked by
+    // key(), so a member is appended without looking for its name again.
+    template <class Argument>
+    std::pair<Json*, std::size_t> Place(Argument&& argument) {
         if (mStack.empty()) {
-            mRoot = std::move(value);
-            return {&mRoot, ""};
+            mRoot = Json(std::forward<Argument>(argument));
+            return {&mRoot, 0};
         }
         Json& container = *mStack.back().pContainer;
         if (container.is_array()) {
-            std::string token = std::to_string(container.size());
-            container.push_back(std::move(value));
-            return {&container.back(), std::move(token)};
+            Json::array_t& elements = container.get_ref<Json::array_t&>();
+            elements.emplace_back(std::forward<Argument>(argument));
+            return {&elements.back(), elements.size() - 1};
         }
-        Json& slot = container[mPendingKey];
-        slot = std::move(value);
-        return {&slot, EscapePointerToken(mPendingKey)};
+        auto& members = static_cast<Json::object_t::Container&>(container.get_ref<Json::object_t&>());
+        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(mPendingKey),
+                             std::forward_as_tuple(std::forward<Argument>(argument)));
+        return {&members.back().second, members.size() - 1};
     }
 
-    bool Add(Json value) {
-        Place(std::move(value));
+    template <class Argument>
+    bool Add(Argument&& argument) {
+        Place(std::forward<Argument>(argument));
         return true;
     }
 
-    bool Open(Json container) {
-        auto [pPlaced, token] = Place(std::move(container));
-        mStack.push_back(VFrame{pPlaced, std::move(token), {}});
+    bool Open(Json::value_t type) {
+        const auto [pPlaced, position] = Place(type);
+        mStack.push_back(VFrame{pPlaced, position, nullptr});
         return true;
     }
 
@@ -120,25 +163,10 @@ std::string Reason(const std::string& what) {
     return colon == std::string::npos ? what : what.substr(colon + 2);
 }
 
-}  // namespace
-
-VParseOutcome Parse(std::string_view text) {
-    VTreeBuilder builder;
-    VParseOutcome outcome;
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
-    if (ok) {
-        outcome.value = std::move(builder.mRoot);
-        outcome.ok = true;
-        return outcome;
-    }
-    if (builder.mDuplicate) {
-        outcome.pointer = std::move(builder.mDuplicatePointer);
-        outcome.message = "member name given twice in one object";
-        return outcome;
-    }
-    // The parser names the offending byte by its 1-based position; at the end
-    // of the text that is one past the last byte.
-    const std::size_t offset = std::min(builder.mErrorPosition == 0 ? 0 : builder.mErrorPosition - 1, text.size());
+// Line and column, 1-based, of the byte at `offset` (at most the text's end);
+// the column counts characters.
+void PlaceAt(std::string_view text, std::size_t offset, VParseOutcome& outcome) {
+    offset = std::min(offset, text.size());
     std::size_t line = 1;
     std::size_t column = 1;
     for (std::size_t i = 0; i < offset; ++i) {
@@ -152,7 +180,38 @@ VParseOutcome Parse(std::string_view text) {
     }
     outcome.line = line;
     outcome.column = column;
-    outcome.message = "malformed JSON: " + Printable(Reason(builder.mErrorMessage));
+}
+
+}  // namespace
+
+VParseOutcome Parse(std::string_view text) {
+    VTreeBuilder builder;
+    VParseOutcome outcome;
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
+    // The parser takes a NUL byte for the end of the input and accepts what
+    // stands before it; a NUL cannot be part of a valid document (inside a
+    // string it is a raw control character), so one after a parsed document
+    // is refused where it stands.
+    const std::size_t nul = text.find('\0');
+    if (ok && nul != std::string_view::npos) {
+        PlaceAt(text, nul, outcome);
+        outcome.message = "malformed JSON: a NUL byte after the JSON value";
+        return outcome;
+    }
+    if (ok) {
+        outcome.value = std::move(builder.mRoot);
+        outcome.ok = true;
+        return outcome;
+    }
+    if (builder.mDuplicate) {
+        outcome.pointer = std::move(builder.mDuplicatePointer);
+        outcome.message = "member name given twice in one object";
+        return outcome;
+    }
+    // The parser names the offending byte by its 1-based position; at the end
+    // of the text that is one past the last byte.
+    PlaceAt(text, builder.mErrorPosition == 0 ? 0 : builder.mErrorPosition - 1, outcome);
+    outcome.message = "malformed JSON: " + NMessageText::Printable(Reason(builder.mErrorMessage));
     return outcome;
 }
 
@@ -169,46 +228,6 @@ std::string EscapePointerToken(std::string_view token) {
         }
     }
     return escaped;
-}
-
-std::string Printable(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        if (lead >= 0x20 && lead < 0x7F) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-        }
-        bool wellFormed = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; wellFormed && k < length; ++k) {
-            wellFormed = IsContinuation(static_cast<unsigned char>(text[i + k]));
-        }
-        if (wellFormed && length >= 3) {
-            // Reject overlong forms, surrogates and values above U+10FFFF.
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            wellFormed = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
-                         !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
-        }
-        if (wellFormed) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\\x";
-            out += kDigits[lead >> 4];
-            out += kDigits[lead & 0x0F];
-            ++i;
-        }
-    }
-    return out;
 }
 
 }  // namespace Kelmar::NJsonDocument

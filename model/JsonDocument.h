@@ -31,8 +31,4 @@ VParseOutcome Parse(std::string_view text);
 // One reference token of a JSON pointer, with "~" and "/" escaped.
 std::string EscapePointerToken(std::string_view token);
 
-// The text with every byte that is not part of well-formed UTF-8, and every
-// control character, written as \xHH, so it can stand in a one-line message.
-std::string Printable(std::string_view text);
-
 }  // namespace Kelmar::NJsonDocument

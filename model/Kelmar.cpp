@@ -1,6 +1,7 @@
 // The document, its variants with their diagnostic classes, instances and
 // services, and the walk over them.
 #include "model/Kelmar.h"
+#include "model/Reserve.h"
 #include "model/Utf16.h"
 
 namespace Kelmar {
@@ -8,13 +9,21 @@ namespace Kelmar {
 namespace {
 
 template <class T>
-T* FindById(const std::vector<std::unique_ptr<T>>& items, const std::wstring& id) {
-    for (const auto& item : items) {
-        if (item->Id() == id) {
-            return item.get();
-        }
+T* FindById(const VIdIndex<T>& index, std::wstring_view id) {
+    const auto found = index.find(id);
+    return found == index.end() ? nullptr : found->second;
+}
+
+// Stores a new object at the end of `items` and under its id in `index`, or
+// leaves both as they were when the id is taken (or memory runs out).
+template <class T>
+T* AddById(std::vector<std::unique_ptr<T>>& items, VIdIndex<T>& index, std::unique_ptr<T> item) {
+    ReserveOneMore(items);
+    if (!index.emplace(item->Id(), item.get()).second) {
+        return nullptr;
     }
-    return nullptr;
+    items.push_back(std::move(item));
+    return items.back().get();
 }
 
 }  // namespace
@@ -24,7 +33,9 @@ T* FindById(const std::vector<std::unique_ptr<T>>& items, const std::wstring& id
 VService::VService(const VEcuDoc& doc, VDiagInstance& instance, std::wstring id, VName name,
                    VProtocolService& protocolService)
     : VNamedElement(doc, std::move(id), std::move(name)), mInstance(instance), mTemplate(protocolService) {
-    mNamePaths = instance.DiagClassTemplate().Id() + L"." + instance.Id() + L"." + Id();
+    const std::wstring& classId = instance.DiagClassTemplate().Id();
+    mNamePaths.reserve(classId.size() + instance.Id().size() + Id().size() + 2);
+    mNamePaths.append(classId).append(1, L'.').append(instance.Id()).append(1, L'.').append(Id());
 }
 
 VDiagInstance::VDiagInstance(const VEcuDoc& doc, VDiagClassTemplate& diagClass, std::wstring id, VName name,
@@ -37,11 +48,25 @@ VDiagInstance::VDiagInstance(const VEcuDoc& doc, VDiagClassTemplate& diagClass, 
 
 VService* VDiagInstance::AddService(std::wstring id, VName name, VProtocolService& protocolService) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mServices, id)) {
+    if (FindById(mServiceById, id)) {
         return nullptr;
     }
-    mServices.push_back(std::make_unique<VService>(Doc(), *this, std::move(id), std::move(name), protocolService));
-    return mServices.back().get();
+    VVariant& variant = DiagClassTemplate().Variant();
+    auto service = std::make_unique<VService>(Doc(), *this, std::move(id), std::move(name), protocolService);
+    VService* pService = service.get();
+    const auto [key, fresh] = variant.mServiceByKey.emplace(pService->GetNamePaths(), pService);
+    try {
+        AddById(mServices, mServiceById, std::move(service));
+    } catch (...) {
+        if (fresh) {
+            variant.mServiceByKey.erase(key);
+        }
+        throw;
+    }
+    if (!fresh) {
+        variant.mKeysCollide = true;
+    }
+    return pService;
 }
 
 // --- classes and variants ---------------------------------------------------
@@ -53,38 +78,31 @@ VDiagInstance* VDiagClassTemplate::AddInstance(std::wstring id, VName name, bool
                                                std::optional<unsigned int> staticValue) {
     id = NUtf16::Normalize(std::move(id));
     VVariant& variant = mVariant;
-    for (const VDiagInstance* pInstance : variant.mInstances) {
-        if (pInstance->Id() == id) {
-            return nullptr;
-        }
+    if (FindById(variant.mInstanceById, id)) {
+        return nullptr;
     }
 
     // The walk order is by class, then by insertion: the new instance goes
-    // after every instance of this class and of the classes before it.
-    std::size_t classIndex = 0;
-    while (classIndex < variant.mClasses.size() && variant.mClasses[classIndex].get() != this) {
-        ++classIndex;
-    }
-    std::size_t position = 0;
-    while (position < variant.mInstances.size()) {
-        std::size_t otherIndex = 0;
-        const VDiagClassTemplate* pOtherClass = &variant.mInstances[position]->DiagClassTemplate();
-        while (variant.mClasses[otherIndex].get() != pOtherClass) {
-            ++otherIndex;
+    // after every instance of this class and of the classes before it. When
+    // classes fill in their order, that is the end.
+    std::size_t position = variant.mInstances.size();
+    if (!variant.mInstances.empty() && variant.mInstances.back()->DiagClassTemplate().mIndex > mIndex) {
+        position = 0;
+        for (std::size_t i = 0; i <= mIndex; ++i) {
+            position += variant.mClasses[i]->mInstanceCount;
         }
-        if (otherIndex > classIndex) {
-            break;
-        }
-        ++position;
     }
 
     auto instance = std::make_unique<VDiagInstance>(Doc(), *this, std::move(id), std::move(name), activated,
                                                     staticValue);
     VDiagInstance* pInstance = instance.get();
-    // Reserve first so that nothing can fail once the instance is stored.
-    variant.mInstances.reserve(variant.mInstances.size() + 1);
-    variant.mInstanceStore.push_back(std::move(instance));
+    // Reserve first so that nothing can fail once the instance is indexed.
+    ReserveOneMore(variant.mInstances);
+    if (!AddById(variant.mInstanceStore, variant.mInstanceById, std::move(instance))) {
+        return nullptr;
+    }
     variant.mInstances.insert(variant.mInstances.begin() + static_cast<std::ptrdiff_t>(position), pInstance);
+    ++mInstanceCount;
     return pInstance;
 }
 
@@ -97,14 +115,18 @@ VEcuDoc& VVariant::EcuDoc() const {
 
 VDiagClassTemplate* VVariant::AddDiagClass(std::wstring id, VName name) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mClasses, id)) {
+    if (FindById(mClassById, id)) {
         return nullptr;
     }
-    mClasses.push_back(std::make_unique<VDiagClassTemplate>(mDoc, *this, std::move(id), std::move(name)));
-    return mClasses.back().get();
+    auto diagClass = std::make_unique<VDiagClassTemplate>(mDoc, *this, std::move(id), std::move(name));
+    diagClass->mIndex = mClasses.size();
+    return AddById(mClasses, mClassById, std::move(diagClass));
 }
 
-VService* VVariant::FindService(const std::wstring& namePaths) const {
+VService* VVariant::FindService(std::wstring_view namePaths) const {
+    if (!mKeysCollide) {
+        return FindById(mServiceByKey, namePaths);
+    }
     for (const VDiagInstance* pInstance : mInstances) {
         for (const auto& service : pInstance->Services()) {
             if (namePaths == service->GetNamePaths()) {
@@ -142,41 +164,40 @@ void VEcuDoc::Accept(VEcuDocTraverser& traverser) {
 
 VStateGroup* VEcuDoc::AddStateGroup(std::wstring id, VName name) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mStateGroups, id)) {
+    if (FindById(mStateGroupById, id)) {
         return nullptr;
     }
-    mStateGroups.push_back(std::make_unique<VStateGroup>(*this, std::move(id), std::move(name)));
-    return mStateGroups.back().get();
+    return AddById(mStateGroups, mStateGroupById,
+                   std::make_unique<VStateGroup>(*this, std::move(id), std::move(name)));
 }
 
 VProtocolService* VEcuDoc::AddProtocolService(std::wstring id, std::vector<std::uint8_t> request) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mProtocolServices, id)) {
+    if (FindById(mProtocolServiceById, id)) {
         return nullptr;
     }
-    mProtocolServices.push_back(std::make_unique<VProtocolService>(std::move(id), std::move(request)));
-    return mProtocolServices.back().get();
+    return AddById(mProtocolServices, mProtocolServiceById,
+                   std::make_unique<VProtocolService>(std::move(id), std::move(request)));
 }
 
 VVariant* VEcuDoc::AddVariant(std::wstring id, VName name) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mVariants, id)) {
+    if (FindById(mVariantById, id)) {
         return nullptr;
     }
-    mVariants.push_back(std::make_unique<VVariant>(*this, std::move(id), std::move(name)));
-    return mVariants.back().get();
+    return AddById(mVariants, mVariantById, std::make_unique<VVariant>(*this, std::move(id), std::move(name)));
 }
 
-VStateGroup* VEcuDoc::FindStateGroup(const std::wstring& id) const {
-    return FindById(mStateGroups, id);
+VStateGroup* VEcuDoc::FindStateGroup(std::wstring_view id) const {
+    return FindById(mStateGroupById, id);
 }
 
-VProtocolService* VEcuDoc::FindProtocolService(const std::wstring& id) const {
-    return FindById(mProtocolServices, id);
+VProtocolService* VEcuDoc::FindProtocolService(std::wstring_view id) const {
+    return FindById(mProtocolServiceById, id);
 }
 
-VVariant* VEcuDoc::FindVariant(const std::wstring& id) const {
-    return FindById(mVariants, id);
+VVariant* VEcuDoc::FindVariant(std::wstring_view id) const {
+    return FindById(mVariantById, id);
 }
 
 }  // namespace Kelmar

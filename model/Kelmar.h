@@ -16,17 +16,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#if defined(_WIN32)
-#if defined(KELMAR_BUILDING)
-#define KELMAR_API __declspec(dllexport)
-#else
-#define KELMAR_API __declspec(dllimport)
-#endif
-#else
-#define KELMAR_API __attribute__((visibility("default")))
-#endif
+#include "model/KelmarExport.h"
 
 namespace Kelmar {
 
@@ -41,6 +36,11 @@ class VState;
 class VStateManager;
 class VProtocolService;
 class VLanguageSet;
+
+// Finds objects by id in constant time. The keys view the ids the objects
+// hold, which never change or move.
+template <class T>
+using VIdIndex = std::unordered_map<std::wstring_view, T*>;
 
 // A non-owning handle to a model object; never null.
 template <class T>
@@ -113,7 +113,9 @@ public:
     const VName& Name() const { return mName; }
 
     // Display name in that language, else in the document's default language,
-    // else empty. The text lives as long as the element.
+    // else empty. The text lives as long as the element, unless the document
+    // hands names out through one buffer (VEcuDoc::SetReusedNameBuffer): then
+    // only until the next GetName call on any element of the document.
     virtual const wchar_t* GetName(unsigned int languageId) const;
 
 protected:
@@ -153,6 +155,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<VLanguage>> mLanguages;
+    std::unordered_map<unsigned int, VLanguage*> mById;
     VLanguage mNoLanguage{0, L""};
     VLanguage* mpDefault = nullptr;
 };
@@ -171,11 +174,12 @@ public:
     VExternalIterator<VState> Begin() const { return VExternalIterator<VState>(mStates.begin()); }
     VExternalIterator<VState> End() const { return VExternalIterator<VState>(mStates.end()); }
     std::size_t Size() const { return mStates.size(); }
-    VState* Find(const std::wstring& id) const;
+    VState* Find(std::wstring_view id) const;
 
 private:
     friend class VStateGroup;
     std::vector<std::unique_ptr<VState>> mStates;
+    VIdIndex<VState> mById;
 };
 
 class KELMAR_API VStateGroup : public VNamedElement {
@@ -200,9 +204,10 @@ public:
     VStateManager& operator=(const VStateManager&) = delete;
 
     // True when the service names no precondition states for this group, or
-    // names this one.
+    // names this one. Constant time.
     bool MayBeExecuted(VState& state) const;
-    // The state reached when the service runs in `state`, or null.
+    // The state reached when the service runs in `state`, or null. Constant
+    // time: the writer asks every manager about every state of the group.
     VState* GetExecutiveTransition(VState& state) const;
     VStateGroup& StateGroup() const { return mGroup; }
 
@@ -214,9 +219,17 @@ public:
     const std::vector<VState*>& Preconditions() const { return mPreconditions; }
 
 private:
+    // Up to this many entries a scan of the list is as fast as a hash look-up
+    // and allocates nothing; beyond it the index below is kept.
+    static constexpr std::size_t kScanLimit = 8;
+
     VStateGroup& mGroup;
     std::vector<std::pair<VState*, VState*>> mTransitions;
+    // Source state to its position in mTransitions, once they pass kScanLimit.
+    std::unordered_map<const VState*, std::size_t> mTransitionIndex;
     std::vector<VState*> mPreconditions;
+    // Every precondition, once they pass kScanLimit.
+    std::unordered_set<const VState*> mPreconditionSet;
 };
 
 class KELMAR_API VTransitions {
@@ -235,7 +248,11 @@ public:
     const std::vector<std::unique_ptr<VStateManager>>& Managers() const { return mManagers; }
 
 private:
+    // As in VStateManager: a scan up to this many managers, an index beyond.
+    static constexpr std::size_t kScanLimit = 8;
+
     std::vector<std::unique_ptr<VStateManager>> mManagers;
+    std::unordered_map<const VStateGroup*, VStateManager*> mByGroup;
 };
 
 class KELMAR_API VProtocolService {
@@ -305,7 +322,11 @@ public:
                                std::optional<unsigned int> staticValue = std::nullopt);
 
 private:
+    friend class VVariant;
     VVariant& mVariant;
+    // Position among the variant's classes, and how many instances it has.
+    std::size_t mIndex = 0;
+    std::size_t mInstanceCount = 0;
 };
 
 // Something that holds services of one diagnostic class and can be switched off.
@@ -336,6 +357,7 @@ public:
 private:
     std::unique_ptr<VStaticValue> mStaticValue;
     std::vector<std::unique_ptr<VService>> mServices;
+    VIdIndex<VService> mServiceById;
 };
 
 class KELMAR_API VVariant : public VNamedElement {
@@ -352,14 +374,21 @@ public:
     // Appends a class; null when the id is taken in this variant.
     VDiagClassTemplate* AddDiagClass(std::wstring id, VName name);
     // Finds a service by its GetNamePaths() text; null when there is none.
-    VService* FindService(const std::wstring& namePaths) const;
+    VService* FindService(std::wstring_view namePaths) const;
 
 private:
     friend class VDiagClassTemplate;
+    friend class VDiagInstance;
     VEcuDoc& mDoc;
     std::vector<std::unique_ptr<VDiagClassTemplate>> mClasses;
     std::vector<std::unique_ptr<VDiagInstance>> mInstanceStore;
     std::vector<VDiagInstance*> mInstances;
+    VIdIndex<VDiagClassTemplate> mClassById;
+    VIdIndex<VDiagInstance> mInstanceById;
+    // Services by GetNamePaths(). Ids with "." can give two services one key;
+    // then FindService walks the instances, so the first in walk order wins.
+    VIdIndex<VService> mServiceByKey;
+    bool mKeysCollide = false;
 };
 
 // The hooks a walk of an ECU document calls. The base versions walk on into
@@ -406,15 +435,29 @@ public:
     VProtocolService* AddProtocolService(std::wstring id, std::vector<std::uint8_t> request);
     VVariant* AddVariant(std::wstring id, VName name);
 
-    VStateGroup* FindStateGroup(const std::wstring& id) const;
-    VProtocolService* FindProtocolService(const std::wstring& id) const;
-    VVariant* FindVariant(const std::wstring& id) const;
+    // Constant time, as are the other look-ups by id.
+    VStateGroup* FindStateGroup(std::wstring_view id) const;
+    VProtocolService* FindProtocolService(std::wstring_view id) const;
+    VVariant* FindVariant(std::wstring_view id) const;
+
+    // The model library may hand out every name in one buffer that its next
+    // GetName call overwrites; with `reused` true this stand-in does so, so
+    // that callers can be tested against that behaviour. Off by default.
+    void SetReusedNameBuffer(bool reused) { mReusedNameBuffer = reused; }
+    // The text in the document's one name buffer when names share it, else
+    // the text itself.
+    const wchar_t* HandOutName(const std::wstring& name) const;
 
 private:
+    bool mReusedNameBuffer = false;
+    mutable std::wstring mNameBuffer;
     VLanguageSet mLanguages;
     std::vector<std::unique_ptr<VStateGroup>> mStateGroups;
     std::vector<std::unique_ptr<VProtocolService>> mProtocolServices;
     std::vector<std::unique_ptr<VVariant>> mVariants;
+    VIdIndex<VStateGroup> mStateGroupById;
+    VIdIndex<VProtocolService> mProtocolServiceById;
+    VIdIndex<VVariant> mVariantById;
 };
 
 // Prepares the request of a service of one diagnostic instance.

@@ -1,5 +1,6 @@
 // Display names, named elements and the language set.
 #include "model/Kelmar.h"
+#include "model/Reserve.h"
 #include "model/Utf16.h"
 
 namespace Kelmar {
@@ -40,7 +41,15 @@ VNamedElement::VNamedElement(const VEcuDoc& doc, std::wstring id, VName name)
     : mDoc(doc), mId(NUtf16::Normalize(std::move(id))), mName(std::move(name)) {}
 
 const wchar_t* VNamedElement::GetName(unsigned int languageId) const {
-    return mName.Get(languageId, mDoc.Languages().GetDefault().Id()).c_str();
+    return mDoc.HandOutName(mName.Get(languageId, mDoc.Languages().GetDefault().Id()));
+}
+
+const wchar_t* VEcuDoc::HandOutName(const std::wstring& name) const {
+    if (!mReusedNameBuffer) {
+        return name.c_str();
+    }
+    mNameBuffer = name;
+    return mNameBuffer.c_str();
 }
 
 VLanguage& VLanguageSet::GetDefault() {
@@ -52,19 +61,18 @@ const VLanguage& VLanguageSet::GetDefault() const {
 }
 
 VLanguage* VLanguageSet::Find(unsigned int id) {
-    for (const auto& language : mLanguages) {
-        if (language->Id() == id) {
-            return language.get();
-        }
-    }
-    return nullptr;
+    const auto found = mById.find(id);
+    return found == mById.end() ? nullptr : found->second;
 }
 
 VLanguage* VLanguageSet::Add(unsigned int id, std::wstring name) {
     if (Find(id)) {
         return nullptr;
     }
-    mLanguages.push_back(std::make_unique<VLanguage>(id, NUtf16::Normalize(std::move(name))));
+    auto language = std::make_unique<VLanguage>(id, NUtf16::Normalize(std::move(name)));
+    ReserveOneMore(mLanguages);
+    mById.emplace(id, language.get());
+    mLanguages.push_back(std::move(language));
     VLanguage* pAdded = mLanguages.back().get();
     if (!mpDefault) {
         mpDefault = pAdded;

@@ -1,7 +1,6 @@
 // State groups, their states, and what a service does within a group.
-#include <algorithm>
-
 #include "model/Kelmar.h"
+#include "model/Reserve.h"
 #include "model/Utf16.h"
 
 namespace Kelmar {
@@ -9,13 +8,9 @@ namespace Kelmar {
 VState::VState(const VEcuDoc& doc, VStateGroup& group, std::wstring id, VName name)
     : VNamedElement(doc, std::move(id), std::move(name)), mGroup(group) {}
 
-VState* VStateCollection::Find(const std::wstring& id) const {
-    for (const auto& state : mStates) {
-        if (state->Id() == id) {
-            return state.get();
-        }
-    }
-    return nullptr;
+VState* VStateCollection::Find(std::wstring_view id) const {
+    const auto found = mById.find(id);
+    return found == mById.end() ? nullptr : found->second;
 }
 
 VStateGroup::VStateGroup(const VEcuDoc& doc, std::wstring id, VName name)
@@ -26,47 +21,107 @@ VState* VStateGroup::AddState(std::wstring id, VName name) {
     if (mStates.Find(id)) {
         return nullptr;
     }
-    mStates.mStates.push_back(std::make_unique<VState>(Doc(), *this, std::move(id), std::move(name)));
-    return mStates.mStates.back().get();
+    auto state = std::make_unique<VState>(Doc(), *this, std::move(id), std::move(name));
+    std::vector<std::unique_ptr<VState>>& states = mStates.mStates;
+    ReserveOneMore(states);
+    mStates.mById.emplace(state->Id(), state.get());
+    states.push_back(std::move(state));
+    return states.back().get();
 }
 
 bool VStateManager::MayBeExecuted(VState& state) const {
-    return mPreconditions.empty() ||
-           std::find(mPreconditions.begin(), mPreconditions.end(), &state) != mPreconditions.end();
+    if (mPreconditions.empty()) {
+        return true;
+    }
+    if (mPreconditionSet.empty()) {
+        for (const VState* pState : mPreconditions) {
+            if (pState == &state) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return mPreconditionSet.count(&state) != 0;
 }
 
 VState* VStateManager::GetExecutiveTransition(VState& state) const {
-    for (const auto& [pFrom, pTo] : mTransitions) {
-        if (pFrom == &state) {
-            return pTo;
+    if (mTransitionIndex.empty()) {
+        for (const auto& [pFrom, pTo] : mTransitions) {
+            if (pFrom == &state) {
+                return pTo;
+            }
         }
+        return nullptr;
     }
-    return nullptr;
+    const auto found = mTransitionIndex.find(&state);
+    return found == mTransitionIndex.end() ? nullptr : mTransitions[found->second].second;
 }
 
 void VStateManager::AddTransition(VState& from, VState& to) {
-    for (auto& transition : mTransitions) {
-        if (transition.first == &from) {
-            transition.second = &to;
-            return;
+    if (mTransitionIndex.empty()) {
+        for (auto& transition : mTransitions) {
+            if (transition.first == &from) {
+                transition.second = &to;
+                return;
+            }
         }
+    } else if (const auto found = mTransitionIndex.find(&from); found != mTransitionIndex.end()) {
+        mTransitions[found->second].second = &to;
+        return;
+    }
+    ReserveOneMore(mTransitions);
+    // Either insertion leaves the index as it was when it throws.
+    if (!mTransitionIndex.empty()) {
+        mTransitionIndex.emplace(&from, mTransitions.size());
+    } else if (mTransitions.size() >= kScanLimit) {
+        std::unordered_map<const VState*, std::size_t> index;
+        for (std::size_t i = 0; i < mTransitions.size(); ++i) {
+            index.emplace(mTransitions[i].first, i);
+        }
+        index.emplace(&from, mTransitions.size());
+        mTransitionIndex = std::move(index);
     }
     mTransitions.emplace_back(&from, &to);
 }
 
 void VStateManager::AddPrecondition(VState& state) {
-    if (std::find(mPreconditions.begin(), mPreconditions.end(), &state) == mPreconditions.end()) {
-        mPreconditions.push_back(&state);
+    if (!mPreconditions.empty() && MayBeExecuted(state)) {
+        return;
     }
+    ReserveOneMore(mPreconditions);
+    if (!mPreconditionSet.empty()) {
+        mPreconditionSet.insert(&state);
+    } else if (mPreconditions.size() >= kScanLimit) {
+        std::unordered_set<const VState*> set(mPreconditions.begin(), mPreconditions.end());
+        set.insert(&state);
+        mPreconditionSet = std::move(set);
+    }
+    mPreconditions.push_back(&state);
 }
 
 VStateManager& VTransitions::StateManager(VStateGroup& group) {
-    for (const auto& manager : mManagers) {
-        if (&manager->StateGroup() == &group) {
-            return *manager;
+    if (mByGroup.empty()) {
+        for (const auto& manager : mManagers) {
+            if (&manager->StateGroup() == &group) {
+                return *manager;
+            }
         }
+    } else if (const auto found = mByGroup.find(&group); found != mByGroup.end()) {
+        return *found->second;
     }
-    mManagers.push_back(std::make_unique<VStateManager>(group));
+    auto manager = std::make_unique<VStateManager>(group);
+    ReserveOneMore(mManagers);
+    if (!mByGroup.empty()) {
+        mByGroup.emplace(&group, manager.get());
+    } else if (mManagers.size() >= kScanLimit) {
+        std::unordered_map<const VStateGroup*, VStateManager*> index;
+        for (const auto& known : mManagers) {
+            index.emplace(&known->StateGroup(), known.get());
+        }
+        index.emplace(&group, manager.get());
+        mByGroup = std::move(index);
+    }
+    mManagers.push_back(std::move(manager));
     return *mManagers.back();
 }
 

@@ -2,13 +2,21 @@
 //
 // On Windows this is <windows.h> itself. Everywhere else it declares the same
 // names with the same signatures and meanings for the small subset the
-// component calls; PlatformLinux.cpp implements them. Component code includes
-// only this header and never tests the platform itself.
+// component calls; platform/linux/ implements them, one file per concern.
+// Component code includes only this header and never tests the platform
+// itself. Internal to the build: hosts include platform/Unicode.h only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/PlatformExport.h"
+#include "platform/Unicode.h"
 
 #if defined(_WIN32)
 
@@ -24,14 +32,10 @@
 #endif
 #include <windows.h>
 
-#define LUMIVAR_PLATFORM_API
-
 #else  // !_WIN32
 
 #include <cstddef>
 #include <cstdint>
-
-#define LUMIVAR_PLATFORM_API __attribute__((visibility("default")))
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -141,7 +145,8 @@ extern "C++" {
 
 // Temporary directory: the user's own, with a trailing "/". Returns the
 // length without NUL when it fits in nBufferLength, else the size needed with
-// the NUL; 0 when no such directory can be had.
+// the NUL; 0 when no such directory can be had. Unlike Windows, throws
+// std::bad_alloc when memory runs out, so that it is not taken for "none".
 LUMIVAR_PLATFORM_API DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 
 // Code-page conversion for 1252 and 65001 (CP_UTF8), with flags 0. Results
@@ -158,7 +163,8 @@ LUMIVAR_PLATFORM_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWS
                                              BOOL* lpUsedDefaultChar);
 
 // Environment, read anew at every call. The text stays valid until the next
-// call for the same name on any thread.
+// call for the same name on any thread. Throws std::bad_alloc when memory
+// runs out, so that it is not taken for "not set".
 LUMIVAR_PLATFORM_API wchar_t* _wgetenv(const wchar_t* varname);
 
 // Windows and their input state.
@@ -206,13 +212,98 @@ namespace NPlatform {
 // its UTF-8 form elsewhere.
 LUMIVAR_PLATFORM_API std::filesystem::path PathFromWide(const std::wstring& widePath);
 
-// Whole texts between UTF-8 and UTF-16 code units in wchar_t; ill-formed
-// input becomes U+FFFD. Throws std::length_error for texts beyond int range.
-LUMIVAR_PLATFORM_API std::wstring WideFromUtf8(std::string_view utf8);
-LUMIVAR_PLATFORM_API std::string Utf8FromWide(std::wstring_view wide);
+enum class VStandardStream { Output, Error };
 
-// Writes a line of UTF-16 text and a line end to standard output and flushes
-// it, whatever the host wrote before. Standard streams are left usable.
+// Writes a line of UTF-16 text and the platform's line end to standard output
+// or standard error, whole, after what the process buffered in that stream's
+// C and C++ streams, whatever their orientation; those streams are left
+// usable. UTF-16 to a Windows console, UTF-8 elsewhere. A closed reader ends
+// nothing.
+LUMIVAR_PLATFORM_API void WriteLine(VStandardStream stream, std::wstring_view text);
+
+// WriteLine to standard output; nothing for null.
 LUMIVAR_PLATFORM_API void EchoLine(const wchar_t* pText);
+
+// The program's arguments, the program's name first, in UTF-8: main's argv
+// on Linux; on Windows the UTF-16 command line (GetCommandLineW) split as
+// the C runtime splits it, since main's argv there is in the ANSI code page.
+LUMIVAR_PLATFORM_API std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
+
+// When the regular file was last written, in the system's own units and as
+// finely as it keeps them (Linux: nanoseconds; Windows: 100 ns); nullopt
+// when there is no such file. Only for comparing two stamps of one file.
+LUMIVAR_PLATFORM_API std::optional<std::int64_t> LastWriteStamp(const std::filesystem::path& file);
+
+// How a command run through VCommandProcess came to its end.
+struct VCommandOutcome {
+    enum class VEnd { Running, Exited, Signalled };
+    VEnd end = VEnd::Running;
+    // The exit status, or the number of the signal that ended it.
+    unsigned long code = 0;
+    // The last lines (at most 10) the command wrote to its standard error.
+    std::wstring errorTail;
+};
+
+// One run of the command interpreter with the safeguards the component
+// needs: standard input and output are the null device and standard error
+// is captured, never the host's; the interpreter and every process it starts
+// form one tree (Windows: a job object; Linux: a process group of its own)
+// that is ended by Terminate, by the destructor (what is left of it), and by
+// the host's own end (Windows: the job ends with its last handle; Linux: the
+// interpreter gets the parent-death signal and passes it on to its
+// children). Otherwise the interpreter starts as CreateProcessW starts it,
+// without a window and with the host's environment and directory.
+class LUMIVAR_PLATFORM_API VCommandProcess {
+public:
+    VCommandProcess();
+    ~VCommandProcess();
+    VCommandProcess(const VCommandProcess&) = delete;
+    VCommandProcess& operator=(const VCommandProcess&) = delete;
+
+    // Starts `interpreter` with the writable command line `pCommandLine`;
+    // false when nothing was started. Once per object.
+    bool Start(const std::wstring& interpreter, wchar_t* pCommandLine);
+    // The interpreter's process handle, signalled when it has ended, for the
+    // wait; null before a successful Start.
+    HANDLE Process() const;
+    // Ends the whole tree now.
+    void Terminate();
+    // The outcome so far; Running until the interpreter has ended.
+    VCommandOutcome Outcome() const;
+
+private:
+    struct VState;
+    std::unique_ptr<VState> mpState;
+};
+
+// A file of the component's own in its temporary directory, opened without
+// following a link (Linux: O_NOFOLLOW, and only a regular file of the user;
+// Windows: a reparse point is refused) and, when created, private to the
+// user (Linux: mode 0600). Closed when destroyed.
+class LUMIVAR_PLATFORM_API VPrivateFile {
+public:
+    enum class VMode {
+        Truncate,  // for writing: created, or emptied when it exists
+        Read,      // for reading: must exist
+        Keep,      // for locking: created when missing, contents kept
+    };
+    VPrivateFile(const std::wstring& path, VMode mode);
+    ~VPrivateFile();
+    VPrivateFile(const VPrivateFile&) = delete;
+    VPrivateFile& operator=(const VPrivateFile&) = delete;
+
+    bool IsOpen() const;
+    // Writes all bytes; false when not all could be written.
+    bool Write(std::string_view bytes);
+    // The whole file from its start; false on a read error.
+    bool ReadAll(std::string& bytes);
+    // Takes the file's exclusive advisory lock (Linux: flock; Windows:
+    // LockFileEx), waiting while another holds it. Released when the file is
+    // closed.
+    bool LockExclusive();
+
+private:
+    std::intptr_t mFile;
+};
 
 }  // namespace NPlatform

@@ -7,10 +7,16 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev binutils file
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev
-  graphviz fonts-dejavu-core
-  g++-mingw-w64-x86-64-posix
+  nlohmann-json3-dev libcli11-dev libpugixml-dev libzip-dev pkg-config
+  libcpp-httplib-dev
+  graphviz fonts-dejavu-core chromium
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
+
+# The browser test runs on Node.js and npm; Debian's packages serve where the
+# machine has none of its own.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

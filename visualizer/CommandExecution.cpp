@@ -1,7 +1,10 @@
 // Runs command lines through the command interpreter while the host's
 // user-interface thread keeps dispatching its messages.
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Platform.h"
@@ -13,22 +16,6 @@ namespace {
 constexpr std::size_t kCommandLineCapacity = 4096;
 constexpr std::wstring_view kCommandPrefix = L"/C ";
 constexpr std::size_t kMaxCommandLength = kCommandLineCapacity - kCommandPrefix.size() - 1;
-
-// Closes a process or thread handle when it goes out of scope.
-class VHandleCloser {
-public:
-    explicit VHandleCloser(HANDLE handle) : mHandle(handle) {}
-    ~VHandleCloser() {
-        if (mHandle != nullptr) {
-            CloseHandle(mHandle);
-        }
-    }
-    VHandleCloser(const VHandleCloser&) = delete;
-    VHandleCloser& operator=(const VHandleCloser&) = delete;
-
-private:
-    HANDLE mHandle;
-};
 
 // Disables the foreground window while a command runs and enables it again
 // afterwards, unless it was disabled already or has gone meanwhile.
@@ -56,14 +43,68 @@ private:
     bool mFoundDisabled = false;
 };
 
+// The environment variable that sets a time limit for each command, in
+// seconds; unset, empty, zero or malformed: none.
+constexpr const wchar_t* kTimeLimitVariable = L"LUMIVAR_COMMAND_TIMEOUT";
+
+// Log code of a command that failed, was ended by a signal or by the time
+// limit (1 is the missing interpreter's).
+constexpr unsigned long kCommandFailedCode = 2;
+
+using VClock = std::chrono::steady_clock;
+
+// The time limit from the environment, read at every command: digits with an
+// optional fraction ("2", "0.5"); at most about 24 days.
+std::optional<std::chrono::milliseconds> CommandTimeLimit() {
+    const wchar_t* pText = _wgetenv(kTimeLimitVariable);
+    if (pText == nullptr) {
+        return std::nullopt;
+    }
+    constexpr double kMaxSeconds = 2000000.0;
+    double seconds = 0.0;
+    double scale = 0.0;  // nonzero after the full stop
+    bool digits = false;
+    for (const wchar_t* p = pText; *p != L'\0'; ++p) {
+        if (*p >= L'0' && *p <= L'9') {
+            digits = true;
+            if (scale == 0.0) {
+                seconds = seconds * 10.0 + (*p - L'0');
+            } else {
+                scale /= 10.0;
+                seconds += (*p - L'0') * scale;
+            }
+            if (seconds > kMaxSeconds) {
+                seconds = kMaxSeconds;
+            }
+        } else if (*p == L'.' && scale == 0.0) {
+            scale = 1.0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const auto limit = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+    if (!digits || limit.count() <= 0) {
+        return std::nullopt;
+    }
+    return limit;
+}
+
 // Waits for the process to end, dispatching the thread's messages whenever
-// input arrives.
-void WaitDispatchingMessages(HANDLE process) {
+// input arrives; false when the deadline passed first.
+bool WaitDispatchingMessages(HANDLE process, std::optional<VClock::time_point> deadline) {
     WaitForInputIdle(process, 10000);
     for (;;) {
-        const DWORD result = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, 0xFF);
+        DWORD timeout = INFINITE;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - VClock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            timeout = static_cast<DWORD>(std::min<long long>(left.count(), INFINITE - 1));
+        }
+        const DWORD result = MsgWaitForMultipleObjects(1, &process, FALSE, timeout, 0xFF);
         if (result == WAIT_OBJECT_0) {
-            return;
+            return true;
         }
         if (result == WAIT_OBJECT_0 + 1) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -74,9 +115,41 @@ void WaitDispatchingMessages(HANDLE process) {
             }
         } else if (result == WAIT_FAILED) {
             // Nothing is left to wait on.
-            return;
+            return true;
         }
     }
+}
+
+// Waits, without dispatching messages, for a process that has been ended.
+void WaitForEnd(HANDLE process) {
+    while (MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, 0) == WAIT_TIMEOUT) {
+    }
+}
+
+// Logs a command that failed, was ended by a signal or by the time limit,
+// with its command line and the last lines it wrote to standard error.
+void ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& outcome,
+                   std::optional<std::chrono::milliseconds> timedOutAfter) {
+    const bool failed = timedOutAfter || outcome.end != NPlatform::VCommandOutcome::VEnd::Exited || outcome.code != 0;
+    if (!failed) {
+        return;
+    }
+    auto* pMessage = new std::wostringstream;
+    if (timedOutAfter) {
+        *pMessage << L"The command was ended after its time limit of " << static_cast<double>(timedOutAfter->count()) / 1000.0
+                  << L" seconds (" << kTimeLimitVariable << L"): ";
+    } else if (outcome.end == NPlatform::VCommandOutcome::VEnd::Signalled) {
+        *pMessage << L"The command was ended by signal " << outcome.code << L": ";
+    } else if (outcome.end == NPlatform::VCommandOutcome::VEnd::Exited) {
+        *pMessage << L"The command failed with exit status " << outcome.code << L": ";
+    } else {
+        *pMessage << L"The command's end could not be learnt: ";
+    }
+    *pMessage << command;
+    if (!outcome.errorTail.empty()) {
+        *pMessage << L'\n' << outcome.errorTail;
+    }
+    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
 }
 
 }  // namespace
@@ -121,18 +194,23 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
     kCommandPrefix.copy(commandLine.data(), kCommandPrefix.size());
     commandText.copy(commandLine.data() + kCommandPrefix.size(), commandText.size());
 
-    STARTUPINFOW startupInfo{};
-    startupInfo.cb = sizeof(startupInfo);
-    PROCESS_INFORMATION processInfo{};
-    const BOOL created = CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startupInfo,
-                                        &processInfo);
-    if (!created) {
+    // Null input and output, captured error output, and one process tree
+    // that is ended whole (NPlatform::VCommandProcess).
+    NPlatform::VCommandProcess process;
+    if (!process.Start(interpreter, commandLine.data())) {
         return false;
     }
-    // Declared thread first so that the process handle is closed first.
-    const VHandleCloser threadCloser(processInfo.hThread);
-    const VHandleCloser processCloser(processInfo.hProcess);
-    WaitDispatchingMessages(processInfo.hProcess);
+    const std::optional<std::chrono::milliseconds> limit = CommandTimeLimit();
+    std::optional<VClock::time_point> deadline;
+    if (limit) {
+        deadline = VClock::now() + *limit;
+    }
+    std::optional<std::chrono::milliseconds> timedOutAfter;
+    if (!WaitDispatchingMessages(process.Process(), deadline)) {
+        process.Terminate();
+        WaitForEnd(process.Process());
+        timedOutAfter = limit;
+    }
+    ReportFailure(command, process.Outcome(), timedOutAfter);
     return true;
 }

@@ -8,3 +8,10 @@ void AppendDotEscaped(std::wstring& out, std::wstring_view text) {
         out += unit;
     }
 }
+
+void AppendDotNodeName(std::wstring& out, std::wstring_view name) {
+    if (!name.empty() && name.front() == L'%') {
+        out += L'\\';
+    }
+    AppendDotEscaped(out, name);
+}

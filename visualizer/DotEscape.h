@@ -8,3 +8,10 @@
 #include <string_view>
 
 void AppendDotEscaped(std::wstring& out, std::wstring_view text);
+
+// A node name as a quoted DOT ID, without the quotes. The layout tool takes
+// an ID that begins with '%' for one of its own anonymous names and writes
+// the node back (and labels it) as "%5" or the like; so a leading '%' is
+// written as "\%", which the tool keeps as the name, draws as '%', and the
+// layout reader reads back as '%'.
+void AppendDotNodeName(std::wstring& out, std::wstring_view name);

@@ -5,10 +5,6 @@
 
 namespace {
 
-// The layout tool draws its bounding box with this margin (the graph's
-// default pad) on every side of the image.
-constexpr double kImagePadPoints = 4.0;
-
 constexpr std::int64_t kPointsPerInch = 72;
 
 }  // namespace
@@ -21,15 +17,15 @@ Kelmar::VState* VLumivarImpl::GetStateAt(int x, int y) {
     // The pixel in points from the image's top-left corner.
     const std::int64_t imageX = x * kPointsPerInch / dpi;
     const std::int64_t imageY = y * kPointsPerInch / dpi;
-    // The same point in the tool's coordinates: the drawing starts one margin
-    // in from the image's edges, and the tool's y axis grows upward from the
+    // The same point in the tool's coordinates: the drawing starts one margin (the
+    // pad) in from the image's edges, and the tool's y axis grows upward from the
     // bottom of the drawing. Without a bounding box the coordinates are taken
     // as they are.
     double px = static_cast<double>(imageX);
     double py = static_cast<double>(imageY);
     if (mLayoutFrame) {
-        px = px - kImagePadPoints + mLayoutFrame->left;
-        py = mLayoutFrame->top + kImagePadPoints - py;
+        px = px - mLayoutFrame->padX + mLayoutFrame->left;
+        py = mLayoutFrame->top + mLayoutFrame->padY - py;
     }
 
     for (const auto& [name, geometry] : mNodeGeometry) {

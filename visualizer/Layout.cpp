@@ -1,17 +1,20 @@
 // The layout run: the layout tool writes the drawing back as DOT with every
 // node's position and size, which is read into the geometry table.
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Util/TextConv.h"
-#include "Util/VFstreamWrapper.h"
 #include "host/buffers/NBuffers.h"
+#include "platform/Platform.h"
 #include "visualizer/LayoutNumbers.h"
 #include "visualizer/LayoutReader.h"
 #include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
+
+// Log code of a layout run whose output gave no node (2 is a failed command's).
+constexpr unsigned long kLayoutUnreadCode = 3;
 
 std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName) {
     return L"del \"" + tempDir + fileName + L"\"";
@@ -27,6 +30,13 @@ const std::wstring* FindAttribute(const VLayoutNode& node, const wchar_t* name) 
 bool VLumivarImpl::CalculateLayout() {
     WriteDotFile();
 
+    // The component makes the layout output file itself, as a file of the
+    // user's that is no link, before the tool writes into it by name.
+    const std::wstring outputPath = TempFilePath(mTempDir, kTempCalcFileName);
+    if (!NPlatform::VPrivateFile(outputPath, NPlatform::VPrivateFile::VMode::Truncate).IsOpen()) {
+        return false;
+    }
+
     std::wstring command = mLayoutTool;
     command += L" -q -Tdot ";
     command += L"-o\"";
@@ -39,11 +49,19 @@ bool VLumivarImpl::CalculateLayout() {
     ExecuteCommand(command.c_str());
 
     {
-        VFstreamWrapper<std::basic_ifstream<char>> layoutOutput;
-        if (!OpenTempFile(layoutOutput, mTempDir, kTempCalcFileName, std::ios::in | std::ios::binary)) {
+        NPlatform::VPrivateFile output(outputPath, NPlatform::VPrivateFile::VMode::Read);
+        std::string bytes;
+        if (!output.IsOpen() || !output.ReadAll(bytes)) {
             return false;
         }
-        ReadLayout(layoutOutput);
+        std::istringstream layoutOutput(std::move(bytes));
+        // A tool that ends well but writes no DOT would leave every hit test
+        // empty without a word: that is a failure of the layout run too.
+        if (ReadLayout(layoutOutput) == 0 && mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
+            auto* pMessage = new std::wostringstream;
+            *pMessage << L"The layout tool's output gave the position of no node: " << command;
+            LogMessage(pMessage, __FILE__, __LINE__, kLayoutUnreadCode, Logging::Error);
+        }
     }
     return ExecuteCommand(DeleteCommand(mTempDir, kTempCalcFileName).c_str());
 }
@@ -52,7 +70,7 @@ bool VLumivarImpl::DeleteDotFile() {
     return ExecuteCommand(DeleteCommand(mTempDir, kTempDotFileName).c_str());
 }
 
-void VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
+std::size_t VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
     VLayoutReader reader;
     std::string line;
@@ -66,6 +84,7 @@ void VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
     }
     reader.Finish();
 
+    std::size_t stored = 0;
     for (const VLayoutNode& node : reader.Nodes()) {
         const std::wstring* pPos = FindAttribute(node, L"pos");
         const std::wstring* pWidth = FindAttribute(node, L"width");
@@ -78,10 +97,13 @@ void VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
             continue;
         }
         NodeGeometry& geometry = mNodeGeometry[node.name];
-        geometry.x = ReadLayoutInteger(std::wstring_view(*pPos).substr(0, comma));
-        geometry.y = ReadLayoutInteger(std::wstring_view(*pPos).substr(comma + 1));
+        // The tool writes large coordinates in exponent notation
+        // ("7.0485e+05"): read as numbers, then truncated.
+        geometry.x = TruncateToInt32(ReadLayoutNumber(std::wstring_view(*pPos).substr(0, comma)));
+        geometry.y = TruncateToInt32(ReadLayoutNumber(std::wstring_view(*pPos).substr(comma + 1)));
         geometry.width = TruncateToInt32(static_cast<double>(mDpi) * ReadLayoutNumber(*pWidth));
         geometry.height = TruncateToInt32(static_cast<double>(mDpi) * ReadLayoutNumber(*pHeight));
+        ++stored;
     }
 
     const auto bb = reader.GraphAttributes().find(L"bb");
@@ -95,7 +117,17 @@ void VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
             VLayoutFrame frame;
             frame.left = ReadLayoutNumber(std::wstring_view(box).substr(0, first));
             frame.top = ReadLayoutNumber(std::wstring_view(box).substr(third + 1));
+            const auto pad = reader.GraphAttributes().find(L"pad");
+            if (pad != reader.GraphAttributes().end()) {
+                // "x,y" or one value for both, in inches.
+                const std::wstring_view value = pad->second;
+                const std::size_t comma = value.find(L',');
+                frame.padX = ReadLayoutNumber(value.substr(0, comma)) * 72.0;
+                frame.padY = comma == std::wstring_view::npos ? frame.padX
+                                                              : ReadLayoutNumber(value.substr(comma + 1)) * 72.0;
+            }
             mLayoutFrame = frame;
         }
     }
+    return stored;
 }

@@ -15,9 +15,9 @@ bool IsDigit(wchar_t unit) {
     return unit >= L'0' && unit <= L'9';
 }
 
-// The leading number of `text` in plain ASCII: sign, digits, and with
-// `fraction` a decimal point and an exponent.
-std::string LeadingNumber(std::wstring_view text, bool fraction) {
+// The leading number of `text` in plain ASCII: sign, digits, a decimal
+// point and an exponent.
+std::string LeadingNumber(std::wstring_view text) {
     std::size_t at = 0;
     while (at < text.size() && IsBlank(text[at])) {
         ++at;
@@ -34,27 +34,25 @@ std::string LeadingNumber(std::wstring_view text, bool fraction) {
         number += static_cast<char>(text[at++]);
         digits = true;
     }
-    if (fraction) {
-        if (at < text.size() && text[at] == L'.') {
-            number += '.';
-            ++at;
-            while (at < text.size() && IsDigit(text[at])) {
-                number += static_cast<char>(text[at++]);
-                digits = true;
-            }
+    if (at < text.size() && text[at] == L'.') {
+        number += '.';
+        ++at;
+        while (at < text.size() && IsDigit(text[at])) {
+            number += static_cast<char>(text[at++]);
+            digits = true;
         }
-        if (digits && at < text.size() && (text[at] == L'e' || text[at] == L'E')) {
-            std::size_t exponentAt = at + 1;
-            std::string exponent = "e";
-            if (exponentAt < text.size() && (text[exponentAt] == L'+' || text[exponentAt] == L'-')) {
+    }
+    if (digits && at < text.size() && (text[at] == L'e' || text[at] == L'E')) {
+        std::size_t exponentAt = at + 1;
+        std::string exponent = "e";
+        if (exponentAt < text.size() && (text[exponentAt] == L'+' || text[exponentAt] == L'-')) {
+            exponent += static_cast<char>(text[exponentAt++]);
+        }
+        if (exponentAt < text.size() && IsDigit(text[exponentAt])) {
+            while (exponentAt < text.size() && IsDigit(text[exponentAt])) {
                 exponent += static_cast<char>(text[exponentAt++]);
             }
-            if (exponentAt < text.size() && IsDigit(text[exponentAt])) {
-                while (exponentAt < text.size() && IsDigit(text[exponentAt])) {
-                    exponent += static_cast<char>(text[exponentAt++]);
-                }
-                number += exponent;
-            }
+            number += exponent;
         }
     }
     return digits ? number : std::string();
@@ -77,22 +75,8 @@ std::int32_t TruncateToInt32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t ReadLayoutInteger(std::wstring_view text) {
-    const std::string number = LeadingNumber(text, false);
-    if (number.empty()) {
-        return 0;
-    }
-    long long value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-        return number[0] == '-' ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
-    }
-    return TruncateToInt32(static_cast<double>(value));
-}
-
 double ReadLayoutNumber(std::wstring_view text) {
-    const std::string number = LeadingNumber(text, true);
+    const std::string number = LeadingNumber(text);
     if (number.empty()) {
         return 0.0;
     }

@@ -5,11 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-// Optional leading white space, an optional sign, then digits; stops at the
-// first other character (27.5 gives 27, -3.9 gives -3); 0 without digits.
-// Values beyond the 32-bit range are clamped to it.
-std::int32_t ReadLayoutInteger(std::wstring_view text);
-
 // Optional leading white space and sign, digits with a full stop as the
 // decimal point and an optional exponent; stops at the first character that
 // does not fit; 0 without a number. Never infinite or NaN.

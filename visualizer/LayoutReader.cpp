@@ -37,11 +37,12 @@ void VLayoutReader::ReadLine(const std::wstring& line) {
     for (;;) {
         const wchar_t* const pFeed = std::find(pBegin, pLineEnd, L'\n');
         const wchar_t* pEnd = pFeed;
-        if (pEnd != pBegin && *(pEnd - 1) == L'\r') {
+        const bool carriageReturn = pEnd != pBegin && *(pEnd - 1) == L'\r';
+        if (carriageReturn) {
             --pEnd;  // the carriage return belongs to the line break
         }
         ScanSegment(pBegin, pEnd);
-        ScanLineBreak();
+        ScanLineBreak(carriageReturn);
         if (pFeed == pLineEnd) {
             break;
         }
@@ -154,9 +155,11 @@ void VLayoutReader::ScanChar(wchar_t c) {
             case VScanState::Quoted:
                 if (mEscape) {
                     mEscape = false;
-                    // \" and \\ stand for the character; every other
-                    // backslash sequence is kept as written.
-                    if (c != L'"' && c != L'\\') {
+                    // \" and \\ stand for the character, and so does \%,
+                    // the form a name beginning with '%' is written in
+                    // (DotEscape.h); every other backslash sequence is kept
+                    // as written.
+                    if (c != L'"' && c != L'\\' && c != L'%') {
                         mToken.push_back(L'\\');
                     }
                     mToken.push_back(c);
@@ -199,7 +202,7 @@ void VLayoutReader::ScanChar(wchar_t c) {
     }
 }
 
-void VLayoutReader::ScanLineBreak() {
+void VLayoutReader::ScanLineBreak(bool carriageReturn) {
     switch (mScan) {
         case VScanState::Plain:
             EmitId(false);
@@ -211,11 +214,14 @@ void VLayoutReader::ScanLineBreak() {
         case VScanState::Quoted:
             if (mEscape) {
                 mEscape = false;  // backslash at the line end: continued string
-            } else {
-                mToken.push_back(L'\n');
+                break;
             }
-            break;
+            [[fallthrough]];
         case VScanState::Html:
+            // A string keeps its line break as written.
+            if (carriageReturn) {
+                mToken.push_back(L'\r');
+            }
             mToken.push_back(L'\n');
             break;
         case VScanState::Blank:

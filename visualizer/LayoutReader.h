@@ -23,8 +23,10 @@ struct VLayoutNode {
 class VLayoutReader {
 public:
     // Feeds one line, without its line feed; a carriage return before the
-    // line feed is part of the line break, not of the text. Lines may be of
-    // any length; a statement may span any number of lines.
+    // line feed is part of the line break. Outside strings a line break
+    // separates tokens; inside a quoted or HTML-like string it is kept as
+    // written, CR LF or LF. Lines may be of any length; a statement may span
+    // any number of lines.
     void ReadLine(const std::wstring& line);
 
     // Ends the input. A statement cut off by the end of the input is dropped.
@@ -72,7 +74,7 @@ private:
     // Tokenizer
     void ScanSegment(const wchar_t* pBegin, const wchar_t* pEnd);
     void ScanChar(wchar_t c);
-    void ScanLineBreak();
+    void ScanLineBreak(bool carriageReturn);
     void EmitToken(VTokenKind kind);
     void EmitId(bool quoted);
     static bool IsPlainChar(wchar_t c);

@@ -6,6 +6,7 @@
 
 const wchar_t* const kTempDotFileName = L"tempDotFile.tmp";
 const wchar_t* const kTempCalcFileName = L"tempCalcFile.tmp";
+const wchar_t* const kTempLockFileName = L"lumivar.lock";
 
 VLumivar::VLumivar() = default;
 VLumivar::VLumivar(const VLumivar&) = default;

@@ -32,7 +32,7 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
     for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
         Kelmar::VState& state = **it;
         mNodes += L'"';
-        AppendDotEscaped(mNodes, state.GetName(mLanguageId));
+        AppendDotNodeName(mNodes, state.GetName(mLanguageId));
         if (mpStateManager != nullptr && !mpStateManager->MayBeExecuted(state)) {
             mNodes += kGrayNode;
         } else {
@@ -88,15 +88,18 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
         if (pTarget == nullptr) {
             continue;
         }
-        const std::wstring_view source = state.GetName(mLanguageId);
+        // The model may hand out every name in one buffer that its next
+        // GetName call reuses: the source's name is copied before the
+        // target's is asked for.
+        const std::wstring source = state.GetName(mLanguageId);
         const std::wstring_view target = pTarget->GetName(mLanguageId);
         if (source.empty() || target.empty()) {
             continue;
         }
         mEdges += L"\n\"";
-        AppendDotEscaped(mEdges, source);
+        AppendDotNodeName(mEdges, source);
         mEdges += kEdgeArrow;
-        AppendDotEscaped(mEdges, target);
+        AppendDotNodeName(mEdges, target);
         mEdges += L'"';
         mEdges += kEdgeAttributes;
         mEdges += label;

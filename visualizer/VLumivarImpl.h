@@ -29,15 +29,21 @@ struct NodeGeometry {
 };
 
 // The drawing's bounding box in the layout tool's points: its left and top
-// edges (the tool's y axis grows upward).
+// edges (the tool's y axis grows upward), and the margin the tool draws
+// around it on the image, left and right (padX) and top and bottom (padY):
+// the graph's pad, 4 points unless the layout output names another.
 struct VLayoutFrame {
     double left = 0.0;
     double top = 0.0;
+    double padX = 4.0;
+    double padY = 4.0;
 };
 
 // Names of the temporary files, directly behind the temporary directory.
 extern const wchar_t* const kTempDotFileName;   // "tempDotFile.tmp"
 extern const wchar_t* const kTempCalcFileName;  // "tempCalcFile.tmp"
+// The lock file renderings sharing the directory take turns on; it stays.
+extern const wchar_t* const kTempLockFileName;  // "lumivar.lock"
 
 // Hands a heap-allocated message to the logging library, which takes it over;
 // the text gets a line end first. Dropped when logging is not initialised.
@@ -75,7 +81,8 @@ public:
 
     // Reads the layout tool's DOT output into mNodeGeometry and mLayoutFrame:
     // drops the first line, then reads every statement of the others.
-    void ReadLayout(std::istream& layoutOutput);
+    // Returns how many nodes' geometry it stored.
+    std::size_t ReadLayout(std::istream& layoutOutput);
 
 protected:
     void DescendVariant(Kelmar::VVariant& variant) override;

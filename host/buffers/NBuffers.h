@@ -5,15 +5,7 @@
 
 #include <cstddef>
 
-#if defined(_WIN32)
-#if defined(LUMIVAR_BUFFERS_BUILDING)
-#define LUMIVAR_BUFFERS_API __declspec(dllexport)
-#else
-#define LUMIVAR_BUFFERS_API __declspec(dllimport)
-#endif
-#else
-#define LUMIVAR_BUFFERS_API __attribute__((visibility("default")))
-#endif
+#include "host/buffers/BuffersExport.h"
 
 class LUMIVAR_BUFFERS_API IBuffers {
 public:

@@ -1,21 +1,16 @@
 // Stand-in for the host's logging library. One process-wide sink receives
 // every entry while logging is initialised; without a sink of the host's own,
-// entries go to standard error as UTF-8 lines "file:line: level code: text".
+// entries go to standard error as lines "file:line: level code: text", in
+// UTF-8 (UTF-16 to a Windows console).
 //
 // The sink is called without any lock held, so it may log itself, and a
 // Shutdown or Initialize on another thread never waits for a sink to return.
 #include "host/logging/Logging.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cwchar>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -47,69 +42,28 @@ const char* LevelName(Logging::VLevel level) {
     return nullptr;
 }
 
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    if (size <= 0) {
-        return {};
-    }
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
-                        nullptr);
-    return result;
-}
-
-// Writes the bytes to standard error through the file descriptor, so that
-// the orientation glibc gave stderr (narrow or wide) does not matter.
-void WriteToStandardError(const std::string& line) {
-    std::cerr.flush();
-    std::wcerr.flush();
-    std::clog.flush();
-    std::wclog.flush();
-    std::fflush(stderr);
-    const char* pData = line.data();
-    std::size_t size = line.size();
-    while (size > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, pData, size);
-        if (written > 0) {
-            pData += written;
-            size -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd waitFor{STDERR_FILENO, POLLOUT, 0};
-            if (::poll(&waitFor, 1, -1) < 0 && errno != EINTR) {
-                return;
-            }
-        } else {
-            return;  // nowhere to report a failing standard error
-        }
-    }
-}
-
-void StandardErrorSink(const Logging::VEntry& entry) {
-    std::string line = entry.file + ":" + std::to_string(entry.line) + ": ";
-    if (const char* pName = LevelName(entry.level)) {
-        line += pName;
-    } else {
-        line += "level " + std::to_string(static_cast<unsigned int>(entry.level));
-    }
-    line += " " + std::to_string(entry.code) + ": " + ToUtf8(entry.text);
-    if (line.back() != '\n') {
-        line.push_back('\n');
-    }
-    WriteToStandardError(line);
-}
-
 }  // namespace
 
 namespace Logging {
 
+void WriteToStandardError(const Logging::VEntry& entry) {
+    std::string prefix = entry.file + ":" + std::to_string(entry.line) + ": ";
+    if (const char* pName = LevelName(entry.level)) {
+        prefix += pName;
+    } else {
+        prefix += "level " + std::to_string(static_cast<unsigned int>(entry.level));
+    }
+    prefix += " " + std::to_string(entry.code) + ": ";
+    // One line end: the text's own, or the one the platform adds.
+    std::wstring_view text = entry.text;
+    if (!text.empty() && text.back() == L'\n') {
+        text.remove_suffix(1);
+    }
+    NPlatform::WriteLine(NPlatform::VStandardStream::Error, NPlatform::WideFromUtf8(prefix) + std::wstring(text));
+}
+
 void Initialize(VSink sink) {
-    auto pSink = std::make_shared<const VSink>(sink ? std::move(sink) : VSink(StandardErrorSink));
+    auto pSink = std::make_shared<const VSink>(sink ? std::move(sink) : VSink(WriteToStandardError));
     VLogState& state = State();
     std::shared_ptr<const VSink> pPrevious;
     {

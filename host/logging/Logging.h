@@ -5,15 +5,7 @@
 #include <functional>
 #include <string>
 
-#if defined(_WIN32)
-#if defined(LUMIVAR_LOGGING_BUILDING)
-#define LUMIVAR_LOGGING_API __declspec(dllexport)
-#else
-#define LUMIVAR_LOGGING_API __declspec(dllimport)
-#endif
-#else
-#define LUMIVAR_LOGGING_API __attribute__((visibility("default")))
-#endif
+#include "host/logging/LoggingExport.h"
 
 namespace Logging {
 
@@ -37,6 +29,9 @@ using VSink = std::function<void(const VEntry&)>;
 // Starts logging. Without a sink, entries go to standard error as UTF-8, one
 // per line: "file:line: level code: text". A second call replaces the sink.
 LUMIVAR_LOGGING_API void Initialize(VSink sink = {});
+
+// The sink Initialize installs by default, for sinks that add to it.
+LUMIVAR_LOGGING_API void WriteToStandardError(const VEntry& entry);
 
 // Stops logging; entries are dropped until the next Initialize.
 LUMIVAR_LOGGING_API void Shutdown();

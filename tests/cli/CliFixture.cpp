@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "tests/support/System.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -28,14 +29,31 @@ VCliResult VCliTest::Run(const std::vector<std::string>& arguments, const VEnvCh
 VCliResult VCliTest::RunCopy(const std::string& program, const std::vector<std::string>& arguments,
                              const VEnvChanges& environment) const {
     NTestEnvironment::VRunOptions options;
-    options.mEnvironment = {{"ComSpec", std::nullopt}, {"TMPDIR", Temp().string()}};
+    // The command finds its interpreter itself (beside it on Linux, the
+    // system's on Windows).
+    options.mEnvironment = {{NTestEnvironment::kTempDirVariable, Temp().string()}};
+    if (!NTestEnvironment::kInterpreterIsTheSystems) {
+        options.mEnvironment["ComSpec"] = std::nullopt;
+    }
     for (const auto& [name, value] : environment) {
         options.mEnvironment[name] = value;
     }
     options.mWorkDir = Work();
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return NTestEnvironment::Run(argv, options);
+    VCliResult result = NTestEnvironment::Run(argv, options);
+    // Text written in the system's text mode: on Windows each line ends in
+    // "\r\n", which the expectations spell "\n".
+    if (std::string(NTestEnvironment::kLineEnd) != "\n") {
+        for (std::string* pText : {&result.mOut, &result.mErr}) {
+            std::string::size_type at = 0;
+            while ((at = pText->find(NTestEnvironment::kLineEnd, at)) != std::string::npos) {
+                pText->replace(at, 2, "\n");
+                ++at;
+            }
+        }
+    }
+    return result;
 }
 
 std::string VCliTest::WriteWorkFile(const std::string& name, const std::string& content) const {

@@ -1,6 +1,6 @@
 // A private directory for each test of the lumivar command: "work" holds the
 // files a test writes and the images it asks for, "tmp" is the component's
-// temporary directory (TMPDIR), so tests may render side by side.
+// temporary directory (NTestEnvironment::kTempDirVariable), so tests may render side by side.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ protected:
     VCliTest();
 
     // Runs lumivar in Work() with ComSpec unset (the program supplies its own
-    // interpreter) and TMPDIR at Temp(), plus `environment`.
+    // interpreter) and the temporary directory at Temp(), plus `environment`.
     VCliResult Run(const std::vector<std::string>& arguments, const VEnvChanges& environment = {}) const;
     // The same with another copy of the program.
     VCliResult RunCopy(const std::string& program, const std::vector<std::string>& arguments,

@@ -163,4 +163,22 @@ TEST_F(VCliTest, ListTextOfASmallFile) {
     EXPECT_EQ(result.mErr, "");
 }
 
+// Control characters in names and ids are written as \xHH, so that a name
+// cannot break a line of the output or reach the terminal as a control.
+TEST_F(VCliTest, ControlCharactersInNamesAreEscaped) {
+    const std::string file = WriteWorkFile("doc.json", R"({
+      "stateGroups": [{"id": "G\t1", "name": "line\nbreak", "states": [
+        {"id": "A", "name": "bell\u0007 esc\u001b[31m del\u007f c1\u0085 end"}]}]
+    })");
+    const VCliResult result = Run({"list", file});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    EXPECT_NE(result.mOut.find("  G\\x091 \"line\\x0Abreak\"\n"), std::string::npos) << result.mOut;
+    EXPECT_NE(result.mOut.find("    A \"bell\\x07 esc\\x1B[31m del\\x7F c1\\x85 end\"\n"), std::string::npos)
+        << result.mOut;
+    for (const char c : result.mOut) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 || c == '\n') << static_cast<int>(byte);
+    }
+}
+
 }  // namespace

@@ -82,7 +82,7 @@ TEST_P(VExampleTest, DrawsEveryStateGroupAsPngAndSvg) {
         EXPECT_EQ(svgText.rfind("<?xml", 0), 0u);
         EXPECT_NE(svgText.find("<svg"), std::string::npos);
         EXPECT_NE(svgText.find("</svg>"), std::string::npos);
-        EXPECT_TRUE(TempEntries().empty());
+        EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
     }
 }
 
@@ -237,9 +237,13 @@ TEST_F(VCliTest, FormatFollowsTheOutputExtensionElsePng) {
 TEST_F(VCliTest, OutputPathsWithBlanksAndUmlautsAreWrittenWhole) {
     NTestEnvironment::RequireDot();
     const std::string doc = WriteWorkFile("doc.json", kSmallDoc);
-    std::filesystem::create_directory(Work() / "Zustände und Übergänge");
-    const std::string output = WorkFile("Zustände und Übergänge/Sitzung grün.png");
-    const VCliResult result = Run({"render", doc, "-o", output});
+    // Paths from UTF-8 text (char8_t), which a narrow string is not on
+    // Windows.
+    const std::filesystem::path directory = Work() / std::filesystem::path(u8"Zustände und Übergänge");
+    std::filesystem::create_directory(directory);
+    const std::filesystem::path output = directory / std::filesystem::path(u8"Sitzung grün.png");
+    const std::u8string outputText = output.u8string();
+    const VCliResult result = Run({"render", doc, "-o", std::string(outputText.begin(), outputText.end())});
     ASSERT_EQ(result.mStatus, 0) << result.mErr;
     EXPECT_TRUE(PngSize(NTestEnvironment::ReadFile(output)).has_value());
 }
@@ -313,6 +317,9 @@ TEST_F(VCliTest, AnExplicitComSpecIsKept) {
 // Without ComSpec the program uses the interpreter in its own directory, and
 // only that one.
 TEST_F(VCliTest, TheInterpreterIsFoundBesideTheProgram) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "lumivar-cmd beside the program is the Linux interpreter; Windows has cmd.exe";
+#endif
     NTestEnvironment::RequireDot();
     const std::string doc = WriteWorkFile("doc.json", kSmallDoc);
     const std::filesystem::path bin = Work() / "bin";

@@ -74,6 +74,17 @@ const VUsageCase kUsageCases[] = {
      "--output"},
     {"OutputWithLineFeed", {"render", "{doc}", "-o", "a\nb.png", "--variant", "Front", "--state-group", "Session"},
      "--output"},
+    // Would escape the closing quote of the path on the layout tool's command line.
+    {"OutputEndingInBackslash", {"render", "{doc}", "-o", "out\\", "--variant", "Front", "--state-group", "Session"},
+     "--output"},
+    {"OutputInvalidUtf8", {"render", "{doc}", "-o", "a\xFF\xFE.png", "--variant", "Front", "--state-group", "Session"},
+     "UTF-8"},
+    {"OutputTruncatedUtf8", {"render", "{doc}", "-o", "\xC3.png", "--variant", "Front", "--state-group", "Session"},
+     "UTF-8"},
+    {"TimeoutNotANumber", Drawable({"--timeout", "soon"}), "--timeout"},
+    {"TimeoutNegative", Drawable({"--timeout=-1"}), "--timeout"},
+    {"TimeoutFraction", Drawable({"--timeout", "1.5"}), "--timeout"},
+    {"TimeoutTooLarge", Drawable({"--timeout", "1000001"}), "--timeout"},
     {"LanguageNotANumber", Drawable({"--language", "de"}), "--language"},
     {"LanguageNegative", Drawable({"--language=-1"}), "--language"},
     {"LanguageEmpty", Drawable({"--language", ""}), "--language"},
@@ -97,6 +108,11 @@ const VUsageCase kUsageCases[] = {
 class VUsageTest : public VCliTest, public ::testing::WithParamInterface<VUsageCase> {};
 
 TEST_P(VUsageTest, ExitsWithTwoAndOneLineAndWritesNothing) {
+#if defined(_WIN32)
+    if (GetParam().mMessagePart == std::string("UTF-8")) {
+        GTEST_SKIP() << "a Windows command line is UTF-16 and cannot carry ill-formed UTF-8";
+    }
+#endif
     const std::string doc = WriteWorkFile("doc.json", kDoc);
     std::vector<std::string> args;
     for (std::string arg : GetParam().mArgs) {

@@ -4,7 +4,10 @@
 #include "host/buffers/NBuffers.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <climits>
 #include <cstdint>
@@ -104,6 +107,7 @@ TEST(TextConvBuffers, AbsurdRequestsGiveNullAndKeepTheBuffer) {
     EXPECT_EQ(buffers.GetWideBuffer(100), pWide);
 }
 
+#if !defined(_WIN32)
 // Run in a child process: limits the address space to a little more than
 // is in use, then asks for more than fits. Exits 0 when the large requests
 // gave null and a small one still works.
@@ -129,12 +133,15 @@ TEST(TextConvBuffers, AbsurdRequestsGiveNullAndKeepTheBuffer) {
     const bool smallWorks = buffers.GetNarrowBuffer(1000) != nullptr;
     std::_Exit(narrowNull && wideNull && smallWorks ? 0 : 1);
 }
+#endif
 
 // An allocation that fails gives null instead of throwing. Not under
 // AddressSanitizer, whose allocator dies on exhaustion and which needs more
 // address space than the limit leaves.
 TEST(TextConvBuffersDeathTest, AllocationFailureGivesNull) {
-#if defined(LUMIVAR_TEST_ASAN)
+#if defined(_WIN32)
+    GTEST_SKIP() << "the address-space limit is set with setrlimit, which Windows lacks";
+#elif defined(LUMIVAR_TEST_ASAN)
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");

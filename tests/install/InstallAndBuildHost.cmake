@@ -25,8 +25,7 @@ foreach(file
     include/lumivar/model/EcuDocLoader.h
     include/lumivar/host/logging/Logging.h
     include/lumivar/host/buffers/NBuffers.h
-    include/lumivar/platform/Platform.h
-    include/lumivar/platform/WindowStandIn.h
+    include/lumivar/platform/Unicode.h
     share/lumivar/examples/body-controller.json)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${file} was not installed")

@@ -3,7 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,6 +303,76 @@ TEST_F(InterpreterProcess, DelLeavesADirectory) {
     EXPECT_EQ(result.mStatus, 1);
     EXPECT_EQ(result.mErr, directory.string() + " is a directory and was not deleted.\n");
     EXPECT_TRUE(fs::is_directory(directory));
+}
+
+// --- The host's process id, as the component's platform layer passes it ---
+
+extern "C" char** environ;
+
+// Starts the interpreter as the platform layer does, leader of a group of its
+// own, with LUMIVAR_CMD_PARENT set to `parent` (unset when nullopt), and
+// returns its exit status.
+int RunAsGroupLeader(const std::string& commandLine, const std::optional<std::string>& parent) {
+    std::vector<std::string> environment;
+    for (char** p = environ; *p != nullptr; ++p) {
+        if (std::strncmp(*p, "LUMIVAR_CMD_PARENT=", 19) != 0) {
+            environment.emplace_back(*p);
+        }
+    }
+    if (parent) {
+        environment.push_back("LUMIVAR_CMD_PARENT=" + *parent);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = kInterpreter;
+    std::string argument = "/C " + commandLine;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0], nullptr, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A parent other than the one named means the host ended before the
+// interpreter armed its parent-death signal: nothing runs. The variable never
+// reaches the program.
+TEST_F(InterpreterProcess, RunsTheCommandOnlyWhileTheNamedParentIsItsParent) {
+    struct VCase {
+        const char* name;
+        std::optional<std::string> parent;
+        bool runs;
+    };
+    const VCase cases[] = {
+        {"the test itself", std::to_string(::getpid()), true},
+        {"not set", std::nullopt, true},
+        {"another process", "1", false},
+    };
+    for (const VCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path seen = mWork.Path() / "seen";
+        fs::remove(seen);
+        const int status = RunAsGroupLeader(
+            "/bin/sh -c \"echo ${LUMIVAR_CMD_PARENT-unset} > '" + seen.string() + "'\"", c.parent);
+        EXPECT_EQ(status, c.runs ? 0 : 127);
+        EXPECT_EQ(fs::exists(seen), c.runs);
+        if (c.runs) {
+            std::ifstream in(seen);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "unset\n");
+        }
+    }
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ struct ErrorCase {
     std::string problem;  // a part of what follows the place
 };
 
+// Reports name the row instead of dumping its bytes.
+void PrintTo(const ErrorCase& row, std::ostream* pOut) { *pOut << row.what; }
+
 class LoaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(LoaderErrorTest, NamesPlaceAndProblemAndGivesNoDocument) {
@@ -89,8 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "/variants/0/classes/0/id", "must not contain \".\""},
         ErrorCase{"member given twice", R"({"variants": [], "stateGroups": [ { "id": "G", "id": "H" } ]})",
                   "/stateGroups/0/id", "member name given twice"},
+        // Past a few members, names are looked up in a set; the place names
+        // every step, escaped, through objects and arrays.
+        ErrorCase{"member given twice in a large object",
+                  WithVariants(R"([ { "id": "V", "x/y": [ 0, { "a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "f": 6,)"
+                               R"( "g": 7, "h": 8, "i": 9, "j": 10, "k": 11, "l": 12, "m": 13, "n": 14, "o": 15,)"
+                               R"( "p": 16, "q": 17, "r": 18, "c": 19 } ] } ])"),
+                  "/variants/0/x~1y/1/c", "member name given twice"},
         ErrorCase{"slash in a member name is escaped", R"({"stateGroups": [ { "id": "G", "a/b~c": 1 } ]})",
-                  "/stateGroups/0/a~1b~0c", "unknown field"}),
+                  "/stateGroups/0/a~1b~0c", "unknown field"},
+        // A U+0000 in a key must not cut the message short where it stands.
+        ErrorCase{"NUL in a member name is written as hex", R"({"stateGroups": [ { "id": "G", "a\u0000b": 1 } ]})",
+                  "/stateGroups/0/a\\x00b", "unknown field; expected one of"},
+        ErrorCase{"control characters in a duplicate member name", R"({"stateGroups": [ { "\u0001\n": 1, "\u0001\n": 2 } ]})",
+                  "/stateGroups/0/\\x01\\x0A", "member name given twice"}),
     NCaseName::VFromWhat());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "/protocolServices/0/request", "ends with a blank"},
         ErrorCase{"split byte", R"({"protocolServices": [ { "id": "P", "request": "1 003" } ]})",
                   "/protocolServices/0/request", "a byte needs two hex digits"},
-        ErrorCase{"empty request", R"({"protocolServices": [ { "id": "P", "request": "" } ]})",
-                  "/protocolServices/0/request", "must hold at least one byte"},
+        ErrorCase{"a lone blank", R"({"protocolServices": [ { "id": "P", "request": " " } ]})",
+                  "/protocolServices/0/request", "bad hex string"},
         ErrorCase{"request a number", R"({"protocolServices": [ { "id": "P", "request": 16 } ]})",
                   "/protocolServices/0/request", "must be a string, not number"}),
     NCaseName::VFromWhat());
@@ -231,6 +246,9 @@ struct SyntaxCase {
     std::string problem;
 };
 
+// Reports name the row instead of dumping its bytes.
+void PrintTo(const SyntaxCase& row, std::ostream* pOut) { *pOut << row.what; }
+
 class LoaderSyntaxTest : public ::testing::TestWithParam<SyntaxCase> {};
 
 TEST_P(LoaderSyntaxTest, NamesLineAndColumn) {
@@ -256,7 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"truncated UTF-8 at the end of a string", "[\"\xE2\x82\"]", "1:4", "UTF-8"},
         SyntaxCase{"UTF-8 encoded surrogate", "[\"\xED\xA0\x80\"]", "1:4", "UTF-8"},
         SyntaxCase{"unpaired surrogate escape", R"(["\ud83d"])", "1:9", "surrogate"},
-        SyntaxCase{"comment", "{ // no comments\n}", "1:3", "invalid literal"}),
+        SyntaxCase{"comment", "{ // no comments\n}", "1:3", "invalid literal"},
+        // The parser stops at a NUL byte as at the end of the text.
+        SyntaxCase{"NUL byte right after the document", std::string("{}\0", 3), "1:3", "NUL byte"},
+        SyntaxCase{"NUL byte and text after the document", std::string("{\"variants\": []}\n\0{\"x\": 1}", 27), "2:1",
+                   "NUL byte"},
+        SyntaxCase{"NUL byte inside a string", std::string("[\"a\0b\"]", 7), "1:4", "malformed JSON"}),
     NCaseName::VFromWhat());
 
 TEST(LoaderSyntaxTest, InvalidBytesInTheMessageAreWrittenAsHex) {

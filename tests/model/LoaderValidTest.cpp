@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoaderRequestTest,
                                            RequestCase{"1003", {0x10, 0x03}},
                                            RequestCase{"22 F190", {0x22, 0xF1, 0x90}},
                                            RequestCase{"2e f1 a0", {0x2E, 0xF1, 0xA0}},
-                                           RequestCase{"00 FF", {0x00, 0xFF}}));
+                                           RequestCase{"00 FF", {0x00, 0xFF}},
+                                           // A request without bytes, as ODX requests without leading constants.
+                                           RequestCase{"", {}}));
 
 TEST(LoaderValidTest, Utf8NamesBecomeUtf16WithSurrogatePairs) {
     // "Zündung" (umlaut), "Κλειδί" (Greek), "診断" (CJK), an emoji outside the

@@ -23,6 +23,9 @@ struct NameCase {
     std::wstring expected;
 };
 
+// Reports name the row instead of dumping its bytes.
+void PrintTo(const NameCase& row, std::ostream* pOut) { *pOut << row.what; }
+
 // The document's default language is German throughout.
 class NameFallbackTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/Kelmar.h"
 
@@ -138,6 +139,34 @@ TEST_F(StructureTest, NamePathsJoinClassInstanceAndServiceIds) {
     EXPECT_EQ(mVariant.FindService(L"Reset.Hard.Run"), &run);
     EXPECT_EQ(mVariant.FindService(L"Ctrl.Ext"), nullptr);
     EXPECT_EQ(mVariant.FindService(L"Ctrl.Hard.Run"), nullptr);
+}
+
+TEST_F(StructureTest, ServicesSharingAKeyAreFoundInWalkOrder) {
+    // Ids with dots (the loader refuses them, the builder does not) can give
+    // two services one key; the one the walk reaches first is found. Here
+    // that is the one added last, since its class comes first.
+    VDiagClassTemplate& dotted = *mVariant.AddDiagClass(L"A.B", L"x");
+    VDiagClassTemplate& plain = *mVariant.AddDiagClass(L"A", L"x");
+    VService& addedFirst = *plain.AddInstance(L"B.C", L"x")->AddService(L"D", L"x", mProtocol);
+    VService& walkedFirst = *dotted.AddInstance(L"C", L"x")->AddService(L"D", L"x", mProtocol);
+    ASSERT_STREQ(walkedFirst.GetNamePaths(), addedFirst.GetNamePaths());
+    EXPECT_EQ(mVariant.FindService(L"A.B.C.D"), &walkedFirst);
+    VService& unique = *mInstance.AddService(L"Start", L"Start", mProtocol);
+    EXPECT_EQ(mVariant.FindService(L"Ctrl.Ext.Start"), &unique);
+    EXPECT_EQ(mVariant.FindService(L"A.B.C"), nullptr);
+}
+
+TEST_F(StructureTest, InstancesAddedInAnyClassOrderWalkByClass) {
+    VDiagClassTemplate& second = *mVariant.AddDiagClass(L"Second", L"x");
+    VDiagClassTemplate& third = *mVariant.AddDiagClass(L"Third", L"x");
+    // mClass (first) already holds Ext.
+    VDiagInstance& t1 = *third.AddInstance(L"T1", L"x");
+    VDiagInstance& s1 = *second.AddInstance(L"S1", L"x");
+    VDiagInstance& f2 = *mClass.AddInstance(L"F2", L"x");
+    VDiagInstance& t2 = *third.AddInstance(L"T2", L"x");
+    VDiagInstance& s2 = *second.AddInstance(L"S2", L"x");
+    const std::vector<VDiagInstance*> expected = {&mInstance, &f2, &s1, &s2, &t1, &t2};
+    EXPECT_EQ(mVariant.DiagInstances(), expected);
 }
 
 TEST_F(StructureTest, StatesKeepInsertionOrderAndNeverMove) {

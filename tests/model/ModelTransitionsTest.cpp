@@ -1,6 +1,10 @@
 // What a service does within a state group: transitions and preconditions.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/Kelmar.h"
 
 namespace {
@@ -68,6 +72,33 @@ TEST_F(TransitionsTest, PreconditionsLimitWhereTheServiceMayRun) {
     EXPECT_TRUE(manager.MayBeExecuted(mExtended));
     EXPECT_TRUE(manager.MayBeExecuted(mProgramming));
     EXPECT_EQ(manager.Preconditions().size(), 2u);
+}
+
+TEST_F(TransitionsTest, ManyTransitionsAndPreconditionsAnswerPerState) {
+    // Enough states that the answers come from the indexes, with a source
+    // whose target is replaced and a state of another group asked.
+    VStateGroup& big = *mDoc.AddStateGroup(L"Big", L"Big");
+    std::vector<VState*> states;
+    for (int i = 0; i < 64; ++i) {
+        states.push_back(big.AddState(L"S" + std::to_wstring(i), L"x"));
+    }
+    VStateManager& manager = mService.Transitions().StateManager(big);
+    for (int i = 0; i < 64; i += 2) {
+        manager.AddTransition(*states[i], *states[(i + 1) % 64]);
+        manager.AddPrecondition(*states[i]);
+    }
+    manager.AddTransition(*states[10], *states[0]);
+    for (int i = 0; i < 64; ++i) {
+        SCOPED_TRACE(i);
+        VState* expected = i % 2 != 0 ? nullptr : i == 10 ? states[0] : states[i + 1];
+        EXPECT_EQ(manager.GetExecutiveTransition(*states[i]), expected);
+        EXPECT_EQ(manager.MayBeExecuted(*states[i]), i % 2 == 0);
+    }
+    EXPECT_EQ(manager.GetExecutiveTransition(mDefault), nullptr);
+    EXPECT_FALSE(manager.MayBeExecuted(mDefault));
+    ASSERT_EQ(manager.TransitionList().size(), 32u);
+    EXPECT_EQ(manager.TransitionList()[5], std::make_pair(states[10], states[0]));
+    EXPECT_EQ(manager.Preconditions().size(), 32u);
 }
 
 TEST_F(TransitionsTest, GroupsAreIndependent) {

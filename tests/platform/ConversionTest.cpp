@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,29 @@ using NTestText::Wide;
 namespace {
 
 constexpr UINT kCp1252 = 1252;
+
+// Windows' own conversions are the reference the Linux layer follows; where
+// Windows goes further (best-fit mappings, more code pages and flags) or
+// cannot be asked (wchar_t values above 0xFFFF), the case says so.
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+constexpr bool kWideUnitsAbove16Bits = sizeof(wchar_t) > 2;
+
+// Wine stands in for Windows in the cross build; a few of its conversions
+// depart from Windows' documented behaviour, and those cases skip under it.
+bool UnderWine() {
+#if defined(_WIN32)
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+constexpr const char* kWineReason = "Wine departs from Windows here: ";
 
 // Converts the whole input with a generous buffer; returns the result and
 // the count through `pCount`.
@@ -81,15 +105,11 @@ const VUtf8Case kUtf8Cases[] = {
     {"truncated two-byte", "\xC2"sv, u"\uFFFD"},
     {"two-byte then ASCII", "\xC2" "A"sv, u"\uFFFDA"},
     {"two-byte then lead", "\xC2\xC3\xBC"sv, u"\uFFFD\u00FC"},
-    {"overlong E0 80 80", "\xE0\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD"},
-    {"overlong E0 9F BF", "\xE0\x9F\xBF"sv, u"\uFFFD\uFFFD\uFFFD"},
     {"first three-byte E0 A0 80", "\xE0\xA0\x80"sv, u"\u0800"},
     {"E1 80 80", "\xE1\x80\x80"sv, u"\u1000"},
     {"EC BF BF", "\xEC\xBF\xBF"sv, u"\uCFFF"},
     {"ED 80 80", "\xED\x80\x80"sv, u"\uD000"},
     {"last before surrogates ED 9F BF", "\xED\x9F\xBF"sv, u"\uD7FF"},
-    {"encoded high surrogate ED A0 80", "\xED\xA0\x80"sv, u"\uFFFD\uFFFD\uFFFD"},
-    {"encoded low surrogate ED BF BF", "\xED\xBF\xBF"sv, u"\uFFFD\uFFFD\uFFFD"},
     {"first after surrogates EE 80 80", "\xEE\x80\x80"sv, u"\uE000"},
     {"replacement character itself", "\xEF\xBF\xBD"sv, u"\uFFFD"},
     {"last three-byte EF BF BF", "\xEF\xBF\xBF"sv, u"\uFFFF"},
@@ -97,15 +117,11 @@ const VUtf8Case kUtf8Cases[] = {
     {"truncated three-byte", "\xE2\x82"sv, u"\uFFFD"},
     {"three-byte lead only", "\xE2"sv, u"\uFFFD"},
     {"three-byte broken at third", "\xE2\x82" "A"sv, u"\uFFFDA"},
-    {"three-byte broken at second", "\xE2" "A"sv, u"\uFFFDA"},
-    {"overlong F0 80 80 80", "\xF0\x80\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"overlong F0 8F BF BF", "\xF0\x8F\xBF\xBF"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"first four-byte F0 90 80 80", "\xF0\x90\x80\x80"sv, u"\U00010000"},
     {"emoji F0 9F 98 80", "\xF0\x9F\x98\x80"sv, u"\U0001F600"},
     {"F3 BF BF BF", "\xF3\xBF\xBF\xBF"sv, u"\U000FFFFF"},
     {"F4 80 80 80", "\xF4\x80\x80\x80"sv, u"\U00100000"},
     {"last code point F4 8F BF BF", "\xF4\x8F\xBF\xBF"sv, u"\U0010FFFF"},
-    {"beyond U+10FFFF F4 90 80 80", "\xF4\x90\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"F5 lead", "\xF5\x80\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"five-byte form", "\xF8\x88\x80\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"FE", "\xFE"sv, u"\uFFFD"},
@@ -118,8 +134,21 @@ const VUtf8Case kUtf8Cases[] = {
     {"German and euro", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"sv, u"Grüße €"},
 };
 
-TEST(MultiByteToWideChar, Utf8CaseTable) {
-    for (const VUtf8Case& c : kUtf8Cases) {
+// Sequences that start validly and then break: one U+FFFD for each maximal
+// part of a valid sequence, then the rest afresh.
+const VUtf8Case kUtf8SubpartCases[] = {
+    {"overlong E0 80 80", "\xE0\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD"},
+    {"overlong E0 9F BF", "\xE0\x9F\xBF"sv, u"\uFFFD\uFFFD\uFFFD"},
+    {"encoded high surrogate ED A0 80", "\xED\xA0\x80"sv, u"\uFFFD\uFFFD\uFFFD"},
+    {"encoded low surrogate ED BF BF", "\xED\xBF\xBF"sv, u"\uFFFD\uFFFD\uFFFD"},
+    {"three-byte broken at second", "\xE2" "A"sv, u"\uFFFDA"},
+    {"overlong F0 80 80 80", "\xF0\x80\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"overlong F0 8F BF BF", "\xF0\x8F\xBF\xBF"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"beyond U+10FFFF F4 90 80 80", "\xF4\x90\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+};
+
+void CheckUtf8Cases(std::span<const VUtf8Case> cases) {
+    for (const VUtf8Case& c : cases) {
         int count = -1;
         const std::wstring result = ToWide(CP_UTF8, c.bytes, &count);
         const std::wstring expected = Wide(c.expected);
@@ -130,6 +159,17 @@ TEST(MultiByteToWideChar, Utf8CaseTable) {
                   static_cast<int>(expected.size()))
             << c.name;
     }
+}
+
+TEST(MultiByteToWideChar, Utf8CaseTable) {
+    CheckUtf8Cases(kUtf8Cases);
+}
+
+TEST(MultiByteToWideChar, Utf8OneReplacementPerMaximalSubpart) {
+    if (UnderWine()) {
+        GTEST_SKIP() << kWineReason << "it replaces overlong, surrogate and out-of-range forms with fewer U+FFFD";
+    }
+    CheckUtf8Cases(kUtf8SubpartCases);
 }
 
 // An independent UTF-8 encoder, to check every code point both ways.
@@ -209,14 +249,24 @@ const std::vector<VUtf16Case>& Utf16Cases() {
         {"low then high", Units({0xDC00, 0xD800}), "\xEF\xBF\xBD\xEF\xBF\xBD"sv},
         {"high, high, low", Units({0xD800, 0xD800, 0xDC00}), "\xEF\xBF\xBD\xF0\x90\x80\x80"sv},
         {"high then NUL", Units({0xD800, 0}), "\xEF\xBF\xBD\0"sv},
+        {"German and euro", Wide(u"Grüße €"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"sv},
+    };
+    // A 32-bit wchar_t can hold values no UTF-16 unit has; each is invalid.
+    static const std::vector<VUtf16Case> wideCases = {
         {"wchar_t 0x10000", Units({0x10000}), "\xEF\xBF\xBD"sv},
         {"wchar_t 0x10FFFF", Units({0x10FFFF}), "\xEF\xBF\xBD"sv},
         {"wchar_t 0x110000", Units({0x110000}), "\xEF\xBF\xBD"sv},
         {"wchar_t -1", Units({0xFFFFFFFFu}), "\xEF\xBF\xBD"sv},
         {"high then wchar_t 0x1DC00", Units({0xD800, 0x1DC00}), "\xEF\xBF\xBD\xEF\xBF\xBD"sv},
-        {"German and euro", Wide(u"Grüße €"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"sv},
     };
-    return cases;
+    static const std::vector<VUtf16Case> all = [] {
+        std::vector<VUtf16Case> result = cases;
+        if (kWideUnitsAbove16Bits) {
+            result.insert(result.end(), wideCases.begin(), wideCases.end());
+        }
+        return result;
+    }();
+    return all;
 }
 
 TEST(WideCharToMultiByte, Utf8CaseTable) {
@@ -251,14 +301,24 @@ TEST(MultiByteToWideChar, Cp1252UndefinedBytesMapToC1Controls) {
     EXPECT_EQ(Hex(ToWide(kCp1252, bytes)), Hex(Units({0x81, 0x8D, 0x8F, 0x90, 0x9D})));
 }
 
+// Windows maps some characters outside the code page to a look-alike unless
+// told not to; the Linux layer never does and takes no flags.
+#if defined(_WIN32)
+constexpr DWORD kNoBestFit = WC_NO_BEST_FIT_CHARS;
+#else
+constexpr DWORD kNoBestFit = 0;
+#endif
+
 TEST(WideCharToMultiByte, Cp1252EveryUnit) {
     // Every BMP unit (surrogate halves included) and some values beyond.
     std::vector<std::uint32_t> units;
     for (std::uint32_t u = 0; u <= 0xFFFF; ++u) {
         units.push_back(u);
     }
-    for (std::uint32_t u : {0x10000u, 0x1F600u, 0x10FFFFu, 0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-        units.push_back(u);
+    if (kWideUnitsAbove16Bits) {
+        for (std::uint32_t u : {0x10000u, 0x1F600u, 0x10FFFFu, 0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            units.push_back(u);
+        }
     }
     for (std::uint32_t u : units) {
         int expected = -1;
@@ -270,7 +330,7 @@ TEST(WideCharToMultiByte, Cp1252EveryUnit) {
         const wchar_t unit = static_cast<wchar_t>(u);
         char out[4] = {'#', '#', '#', '#'};
         BOOL usedDefault = -7;
-        const int n = WideCharToMultiByte(kCp1252, 0, &unit, 1, out, 4, nullptr, &usedDefault);
+        const int n = WideCharToMultiByte(kCp1252, kNoBestFit, &unit, 1, out, 4, nullptr, &usedDefault);
         ASSERT_EQ(n, 1) << std::hex << u;
         if (expected >= 0) {
             EXPECT_EQ(static_cast<unsigned char>(out[0]), expected) << std::hex << u;
@@ -299,11 +359,11 @@ TEST(WideCharToMultiByte, Cp1252CaseTable) {
          "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F"sv},
         {"the five undefined positions", Units({0x81, 0x8D, 0x8F, 0x90, 0x9D}), "\x81\x8D\x8F\x90\x9D"sv},
         {"C1 controls whose bytes hold other characters", Units({0x80, 0x82, 0x9F}), "???"sv},
-        {"boundaries", Units({0x7F, 0xA0, 0xFF, 0x100}), "\x7F\xA0\xFF?"sv},
-        {"Greek omega", Units({0x3A9}), "?"sv},
+        // Windows' best fit: U+0100 to "A", omega to "O".
+        {"boundaries", Units({0x7F, 0xA0, 0xFF, 0x100}), kWindows ? "\x7F\xA0\xFF" "A"sv : "\x7F\xA0\xFF?"sv},
+        {"Greek omega", Units({0x3A9}), kWindows ? "O"sv : "?"sv},
         {"surrogate pair: one ? per unit", Units({0xD83D, 0xDE00}), "??"sv},
         {"lone surrogate", Units({0xDC00}), "?"sv},
-        {"above 0xFFFF", Units({0x10000, 0x41}), "?A"sv},
         {"NUL", Units({0}), "\0"sv},
     };
     for (const VCp1252Case& c : cases) {
@@ -311,6 +371,9 @@ TEST(WideCharToMultiByte, Cp1252CaseTable) {
         const std::string result = ToNarrow(kCp1252, c.units, &count);
         EXPECT_EQ(count, static_cast<int>(c.expected.size())) << c.name;
         EXPECT_EQ(Hex(result), Hex(c.expected)) << c.name;
+    }
+    if (kWideUnitsAbove16Bits) {
+        EXPECT_EQ(Hex(ToNarrow(kCp1252, Units({0x10000, 0x41}))), Hex("?A"sv)) << "above 0xFFFF";
     }
 }
 
@@ -325,7 +388,8 @@ TEST(CodePageConversion, Cp1252EveryByteRoundTrips) {
 }
 
 TEST(WideCharToMultiByte, Cp1252DefaultCharacter) {
-    const std::wstring text = Units({0x41, 0x3A9, 0x42});
+    // A CJK ideograph has no look-alike in the code page on either system.
+    const std::wstring text = Units({0x41, 0x4E00, 0x42});
     char out[8] = {};
     BOOL used = FALSE;
     EXPECT_EQ(WideCharToMultiByte(kCp1252, 0, text.data(), 3, out, 8, "*", &used), 3);
@@ -338,6 +402,9 @@ TEST(WideCharToMultiByte, Cp1252DefaultCharacter) {
 }
 
 TEST(WideCharToMultiByte, Utf8RefusesDefaultCharacterArguments) {
+    if (UnderWine()) {
+        GTEST_SKIP() << kWineReason << "it accepts a default character for UTF-8";
+    }
     const std::wstring text = Wide(u"a");
     char out[8] = {};
     BOOL used = FALSE;
@@ -403,19 +470,25 @@ TEST(MultiByteToWideChar, BufferTooSmallGivesZeroAndNoWritePastIt) {
         UINT cp;
         std::string_view bytes;
         int needed;
+        bool endsInPair;
     } cases[] = {
-        {CP_UTF8, "abc"sv, 3},
-        {CP_UTF8, "\xF0\x9F\x98\x80"sv, 2},  // the pair must fit whole
-        {CP_UTF8, "a\xF0\x9F\x98\x80"sv, 3},
-        {CP_UTF8, "\xE2\x82\xAC\xE2\x82\xAC"sv, 2},
-        {kCp1252, "\x80\x81xyz"sv, 5},
+        {CP_UTF8, "abc"sv, 3, false},
+        {CP_UTF8, "\xF0\x9F\x98\x80"sv, 2, true},  // the pair must fit whole
+        {CP_UTF8, "a\xF0\x9F\x98\x80"sv, 3, true},
+        {CP_UTF8, "\xE2\x82\xAC\xE2\x82\xAC"sv, 2, false},
+        {kCp1252, "\x80\x81xyz"sv, 5, false},
     };
+    // Wine fills a buffer one unit short of a pair with its high half and
+    // counts it; the writes still stay inside the capacity.
+    const bool checkPairCount = !UnderWine();
     for (const auto& c : cases) {
         for (int capacity = 1; capacity <= c.needed; ++capacity) {
             std::vector<wchar_t> out(16, L'#');
             const int n =
                 MultiByteToWideChar(c.cp, 0, c.bytes.data(), static_cast<int>(c.bytes.size()), out.data(), capacity);
-            EXPECT_EQ(n, capacity == c.needed ? c.needed : 0) << Hex(c.bytes) << " capacity " << capacity;
+            if (checkPairCount || !c.endsInPair || capacity == c.needed) {
+                EXPECT_EQ(n, capacity == c.needed ? c.needed : 0) << Hex(c.bytes) << " capacity " << capacity;
+            }
             for (std::size_t i = static_cast<std::size_t>(capacity); i < out.size(); ++i) {
                 EXPECT_EQ(out[i], L'#') << Hex(c.bytes) << " capacity " << capacity << " index " << i;
             }
@@ -453,11 +526,25 @@ TEST(MultiByteToWideChar, InvalidArgumentsGiveZero) {
     wchar_t out[8] = {};
     for (UINT cp : kCodePages) {
         EXPECT_EQ(MultiByteToWideChar(cp, 0, "abc", 0, out, 8), 0) << "zero length";
-        EXPECT_EQ(MultiByteToWideChar(cp, 0, "abc", -2, out, 8), 0) << "length -2";
         EXPECT_EQ(MultiByteToWideChar(cp, 0, "abc", 3, out, -1), 0) << "negative capacity";
         EXPECT_EQ(MultiByteToWideChar(cp, 0, nullptr, 3, out, 8), 0) << "null input";
         EXPECT_EQ(MultiByteToWideChar(cp, 0, nullptr, -1, out, 8), 0) << "null input, length -1";
         EXPECT_EQ(MultiByteToWideChar(cp, 0, "abc", 3, nullptr, 8), 0) << "null output with capacity";
+    }
+    EXPECT_EQ(MultiByteToWideChar(1200, 0, "abc", 3, out, 8), 0) << "UTF-16 is no multibyte code page";
+    EXPECT_EQ(MultiByteToWideChar(65002, 0, "abc", 3, out, 8), 0) << "no such code page";
+}
+
+// The Linux layer knows only the two code pages the component uses and no
+// flags; Windows knows more of both.
+TEST(MultiByteToWideChar, LinuxLayerRefusesOtherCodePagesAndFlags) {
+    if (kWindows) {
+        GTEST_SKIP() << "Windows accepts further code pages, flags and negative lengths; this is the Linux "
+                        "layer's own limit";
+    }
+    wchar_t out[8] = {};
+    for (UINT cp : kCodePages) {
+        EXPECT_EQ(MultiByteToWideChar(cp, 0, "abc", -2, out, 8), 0) << "length -2: only -1 means up to the NUL";
         EXPECT_EQ(MultiByteToWideChar(cp, 1, "abc", 3, out, 8), 0) << "nonzero flags";
         EXPECT_EQ(MultiByteToWideChar(cp, 0x8, "abc", 3, out, 8), 0) << "MB_ERR_INVALID_CHARS unsupported";
     }
@@ -470,10 +557,22 @@ TEST(WideCharToMultiByte, InvalidArgumentsGiveZero) {
     char out[8] = {};
     for (UINT cp : kCodePages) {
         EXPECT_EQ(WideCharToMultiByte(cp, 0, L"abc", 0, out, 8, nullptr, nullptr), 0) << "zero length";
-        EXPECT_EQ(WideCharToMultiByte(cp, 0, L"abc", -2, out, 8, nullptr, nullptr), 0) << "length -2";
         EXPECT_EQ(WideCharToMultiByte(cp, 0, L"abc", 3, out, -1, nullptr, nullptr), 0) << "negative capacity";
         EXPECT_EQ(WideCharToMultiByte(cp, 0, nullptr, 3, out, 8, nullptr, nullptr), 0) << "null input";
         EXPECT_EQ(WideCharToMultiByte(cp, 0, L"abc", 3, nullptr, 8, nullptr, nullptr), 0) << "null output";
+    }
+    EXPECT_EQ(WideCharToMultiByte(1200, 0, L"abc", 3, out, 8, nullptr, nullptr), 0) << "UTF-16 is no multibyte code page";
+}
+
+TEST(WideCharToMultiByte, LinuxLayerRefusesOtherCodePagesAndFlags) {
+    if (kWindows) {
+        GTEST_SKIP() << "Windows accepts further code pages, flags and negative lengths; this is the Linux "
+                        "layer's own limit";
+    }
+    char out[8] = {};
+    for (UINT cp : kCodePages) {
+        EXPECT_EQ(WideCharToMultiByte(cp, 0, L"abc", -2, out, 8, nullptr, nullptr), 0)
+            << "length -2: only -1 means up to the NUL";
         EXPECT_EQ(WideCharToMultiByte(cp, 0x400, L"abc", 3, out, 8, nullptr, nullptr), 0) << "nonzero flags";
     }
     for (UINT cp : {0u, 437u, 1200u, 1250u, 28591u, 65000u}) {

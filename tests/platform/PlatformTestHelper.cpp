@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "platform/WindowStandIn.h"
+#include "platform/testing/WindowStandIn.h"
 
 namespace {
 

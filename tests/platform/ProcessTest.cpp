@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/WindowStandIn.h"
+#include "platform/testing/WindowStandIn.h"
 #include "tests/platform/TestProcess.h"
 #include "tests/platform/TestText.h"
 #include "tests/support/ScopedEnv.h"

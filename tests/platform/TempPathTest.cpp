@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/PlatformInternal.h"
+#include "platform/testing/TempPath.h"
 #include "tests/platform/TestText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
@@ -88,6 +88,8 @@ TEST_F(TempPath, UnusableTmpDirFallsBackToThePrivateDirectory) {
     std::ofstream(dir + "/file") << "x";
     ::mkdir((dir + "/shared").c_str(), 0700);
     ::chmod((dir + "/shared").c_str(), 01777);
+    ::mkdir((dir + "/group").c_str(), 0700);
+    ::chmod((dir + "/group").c_str(), 0770);
     ::mkdir((dir + "/bad\xFF").c_str(), 0700);
     const struct {
         const char* name;
@@ -100,6 +102,8 @@ TEST_F(TempPath, UnusableTmpDirFallsBackToThePrivateDirectory) {
         {"missing", dir + "/missing"},
         {"a file", dir + "/file"},
         {"world-writable", dir + "/shared"},
+        // Another member of the group could plant the fixed names as links.
+        {"group-writable", dir + "/group"},
         {"the shared /tmp", std::string("/tmp")},
         {"invalid UTF-8", dir + "/bad\xFF"},
     };

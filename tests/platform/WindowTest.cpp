@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/WindowStandIn.h"
+#include "platform/testing/WindowStandIn.h"
 #include "tests/support/ProcessRunner.h"
 
 namespace {

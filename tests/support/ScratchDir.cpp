@@ -1,26 +1,10 @@
 #include "tests/support/ScratchDir.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 namespace NTestEnvironment {
-
-namespace {
-// Where scratch directories go: the temporary directory as the process found
-// it, before any test points TMPDIR elsewhere.
-const std::filesystem::path gScratchBase = std::filesystem::temp_directory_path();
-}  // namespace
-
-VScratchDir::VScratchDir(const std::string& infix) {
-    std::string pattern = (gScratchBase / ("lumivar-test-" + infix + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch directory");
-    }
-    mPath = pattern;
-}
 
 VScratchDir::~VScratchDir() {
     std::error_code ignored;

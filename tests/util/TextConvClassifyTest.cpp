@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +77,12 @@ TEST(TextConvClassifyTest, TextsGetTheClassOfTheirWorstUnit)
         {"all bits set", {0xFFFFFFFFu}, Cp1252Unmapped},
     };
     for (const ClassifyCase& testCase : cases) {
+        const bool unitsFit = std::all_of(testCase.mUnits.begin(), testCase.mUnits.end(), [](auto unit) {
+            return sizeof(wchar_t) > 2 || static_cast<std::uint32_t>(unit) <= 0xFFFF;
+        });
+        if (!unitsFit) {
+            continue;  // such units exist only where wchar_t is wider than 16 bits
+        }
         const std::wstring text = TextOf(testCase.mUnits);
         EXPECT_EQ(ClassifyForCp1252(text.c_str()), testCase.mExpected) << testCase.mpName;
     }

@@ -12,6 +12,14 @@
 
 namespace {
 
+// A unit without a Windows-1252 byte: the Linux layer gives "?"; Windows,
+// the reference on Windows, gives its best-fit character where it has one.
+#if defined(_WIN32)
+const char* const kOmegaInCp1252 = "O";
+#else
+const char* const kOmegaInCp1252 = "?";
+#endif
+
 constexpr unsigned kCp1252 = 1252;
 
 std::string Bytes(std::initializer_list<unsigned> values)
@@ -63,7 +71,7 @@ std::vector<NarrowCase> Cp1252Cases()
     return {
         {"Gruesse euro", kGruesseEuro, Bytes({0x47, 0x72, 0xFC, 0xDF, 0x65, 0x20, 0x80})},
         {"empty", L"", ""},
-        {"unmapped Omega", L"\u03A9", "?"},
+        {"unmapped Omega", L"\u03A9", kOmegaInCp1252},
         {"undefined position U+0081", Units({0x81}), Bytes({0x81})},
         {"embedded NUL", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
         {"long", Repeat(kGruesseEuro, 2000), Repeat(Bytes({0x47, 0x72, 0xFC, 0xDF, 0x65, 0x20, 0x80}), 2000)},

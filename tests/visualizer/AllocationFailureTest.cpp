@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/Platform.h"
 #include "tests/support/SampleDocs.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
@@ -21,6 +22,26 @@ struct VAllocationCounter {
     long failAt = -1;
 };
 VAllocationCounter gCounter;
+
+// A failing allocation inside the environment lookup is not "not set": the
+// component would then report a missing command interpreter.
+TEST(Allocation, EnvironmentLookupReportsExhaustionNotAbsence) {
+    for (long failAt = 0; failAt < 8; ++failAt) {
+        const std::string name = "LUMIVAR_ALLOCATION_TEST_" + std::to_string(failAt);
+        NTestEnvironment::VScopedEnv variable(name, std::string("a value long enough to need memory of its own"));
+        const std::wstring wideName(name.begin(), name.end());
+        gCounter = VAllocationCounter{true, 0, 0, failAt};
+        bool threw = false;
+        const wchar_t* pValue = nullptr;
+        try {
+            pValue = _wgetenv(wideName.c_str());
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        gCounter.armed = false;
+        EXPECT_TRUE(threw || pValue != nullptr) << "allocation " << failAt;
+    }
+}
 
 }  // namespace
 
@@ -80,14 +101,10 @@ TEST(Allocation, EveryFailureDuringConstructionIsReportedAndCleanedUp) {
         } catch (const std::bad_alloc&) {
             threw = true;
         }
-        if (!threw) {
-            // Only the system's temporary-directory query may absorb a failure
-            // of its own; it then reports no directory.
-            ASSERT_NE(pResult, nullptr) << "allocation " << failAt;
-            EXPECT_TRUE(dynamic_cast<VLumivarImpl&>(*pResult).mTempDir.empty()) << "allocation " << failAt;
-            EXPECT_EQ(dynamic_cast<VLumivarImpl&>(*pResult).mPalette.size(), 19u);
-            delete pResult;
-        }
+        // Every failure reaches the caller, also one inside the system's
+        // temporary-directory query: no visualizer that never renders.
+        EXPECT_TRUE(threw) << "allocation " << failAt;
+        delete pResult;
         gCounter.armed = false;
         EXPECT_EQ(gCounter.live, 0) << "left allocated after failing allocation " << failAt;
     }

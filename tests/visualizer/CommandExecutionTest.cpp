@@ -1,5 +1,6 @@
 // Running command lines through the interpreter while the thread's messages
 // keep being dispatched behind a disabled foreground window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,11 +8,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/WindowStandIn.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RenderEnvironment.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/System.h"
+#include "tests/support/TestWindows.h"
 #include "tests/support/Text.h"
 #include "tests/visualizer/WalkFixture.h"
 
@@ -33,7 +35,7 @@ struct VCommandFixture : VWalkFixture {
     VLumivarImpl& lumivar = For(doc.AddGroup(L"G", {L"A"}));
 
     std::filesystem::path Marker() const { return scratch.Path() / "marker"; }
-    std::wstring TouchMarker() const { return L"touch \"" + Wide(Marker().string()) + L"\""; }
+    std::wstring TouchMarker() const { return NTestEnvironment::TouchCommand(Marker()); }
 };
 
 // A window that records what it was sent.
@@ -41,20 +43,27 @@ struct VRecordingWindow {
     std::vector<UINT> messages;
     std::vector<bool> enabledWhenDispatched;
     bool destroyOnMessage = false;
-    HWND handle = NWindowStandIn::CreateWindow([this](HWND window, UINT message, WPARAM, LPARAM) -> LRESULT {
+    HWND handle = NTestWindows::MakeWindow([this](HWND window, UINT message, WPARAM, LPARAM) -> LRESULT {
         messages.push_back(message);
         enabledWhenDispatched.push_back(IsWindowEnabled(window) != FALSE);
         if (destroyOnMessage) {
-            NWindowStandIn::DestroyWindow(window);
+            NTestWindows::Destroy(window);
         }
         return 0;
     });
     ~VRecordingWindow() {
         if (IsWindow(handle)) {
-            NWindowStandIn::DestroyWindow(handle);
+            NTestWindows::Destroy(handle);
         }
     }
 };
+
+// Makes the window the foreground window, or skips the test where the system
+// makes none (headless Wine).
+#define ForegroundOrSkip(handle)                                                              \
+    if (!NTestWindows::MakeForeground(handle)) {                                              \
+        GTEST_SKIP() << "this system makes no window the foreground window (headless Wine)"; \
+    }
 
 // Posts a message to the window from another thread shortly after starting,
 // well within the two seconds the command of the tests that use it runs.
@@ -63,7 +72,7 @@ public:
     VLatePoster(HWND window, UINT message)
         : mThread([window, message] {
               std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              NWindowStandIn::PostMessageW(window, message, 0, 0);
+              NTestWindows::Post(window, message, 0, 0);
           }) {}
     ~VLatePoster() { mThread.join(); }
     VLatePoster(const VLatePoster&) = delete;
@@ -81,12 +90,14 @@ TEST(CommandExecution, RunsTheCommandThroughTheInterpreter) {
 
 TEST(CommandExecution, EchoesEveryCommandFirst) {
     VCommandFixture fixture;
-    const std::wstring command = L"true \u00fcber \u20ac";
+    const std::wstring command = NTestEnvironment::TrueCommand() + L" \u00fcber \u20ac";
+    ASSERT_EQ(NTestEnvironment::Utf8(L" \u00fcber \u20ac"), " \xC3\xBC" "ber \xE2\x82\xAC");
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
     EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L""));
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "true \xC3\xBC" "ber \xE2\x82\xAC\n\n");
+    // The capture reads back in text mode: a Windows line end is one "\n".
+    EXPECT_EQ(out, NTestEnvironment::Utf8(command) + "\n\n");
 }
 
 TEST(CommandExecution, MissingInterpreterIsLoggedAtEveryCall) {
@@ -94,7 +105,7 @@ TEST(CommandExecution, MissingInterpreterIsLoggedAtEveryCall) {
     VScopedEnv noComSpec("ComSpec", std::nullopt);
     VLogCapture log;
     VRecordingWindow window;
-    NWindowStandIn::SetForegroundWindow(window.handle);
+    ForegroundOrSkip(window.handle);
 
     EXPECT_FALSE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
     EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L""));
@@ -112,14 +123,14 @@ TEST(CommandExecution, MissingInterpreterIsLoggedAtEveryCall) {
     VScopedEnv again("ComSpec", NTestEnvironment::InterpreterPath());
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
     EXPECT_EQ(log.Entries().size(), 2u);
-    NWindowStandIn::SetForegroundWindow(nullptr);
+    NTestWindows::MakeForeground(nullptr);
 }
 
 TEST(CommandExecution, MissingInterpreterWithoutLoggingIsDropped) {
     VCommandFixture fixture;
     VScopedEnv noComSpec("ComSpec", std::nullopt);
     ASSERT_FALSE(Logging::LoggingIsInitialized());
-    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L"true"));
+    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(NTestEnvironment::TrueCommand().c_str()));
 }
 
 TEST(CommandExecution, CommandLengthLimit) {
@@ -137,6 +148,30 @@ TEST(CommandExecution, CommandLengthLimit) {
     }
 }
 
+// A command that fails and one ended by the time limit are logged with the
+// status, the command line and the command's own error lines, on either
+// system (the process tree behind it is a job object on Windows).
+TEST(CommandExecution, FailuresAndTheTimeLimitAreLogged) {
+    VCommandFixture fixture;
+    {
+        VLogCapture log;
+        const std::wstring command = NTestEnvironment::FailCommand(3, "tool broken");
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_THAT(log.Entries()[0].text, ::testing::HasSubstr(L"exit status 3: " + command));
+        EXPECT_THAT(log.Entries()[0].text, ::testing::HasSubstr(L"\ntool broken"));
+    }
+    {
+        VScopedEnv limit("LUMIVAR_COMMAND_TIMEOUT", std::string("1"));
+        VLogCapture log;
+        const std::wstring command = NTestEnvironment::SleepCommand(600);
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_THAT(log.Entries()[0].text, ::testing::HasSubstr(L"time limit of 1 seconds"));
+        EXPECT_THAT(log.Entries()[0].text, ::testing::HasSubstr(command));
+    }
+}
+
 TEST(CommandExecution, MissingProgramStillCountsAsRun) {
     VCommandFixture fixture;
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"no-such-program-anywhere --flag"));
@@ -146,47 +181,47 @@ TEST(CommandExecution, InterpreterThatCannotStartGivesFalseAndReenablesTheWindow
     VCommandFixture fixture;
     VScopedEnv badComSpec("ComSpec", (fixture.scratch.Path() / "no-interpreter").string());
     VRecordingWindow window;
-    NWindowStandIn::SetForegroundWindow(window.handle);
+    ForegroundOrSkip(window.handle);
     EXPECT_FALSE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
     EXPECT_TRUE(IsWindowEnabled(window.handle));
-    NWindowStandIn::SetForegroundWindow(nullptr);
+    NTestWindows::MakeForeground(nullptr);
 }
 
 TEST(CommandExecution, MessagesAreDispatchedDuringTheWaitBehindADisabledWindow) {
     VCommandFixture fixture;
     VRecordingWindow window;
-    NWindowStandIn::SetForegroundWindow(window.handle);
+    ForegroundOrSkip(window.handle);
     const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
     SetCursor(arrow);
     {
         VLatePoster poster(window.handle, WM_USER + 7);
-        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 2"));
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(NTestEnvironment::SleepCommand(2).c_str()));
     }
     ASSERT_EQ(window.messages, std::vector<UINT>{WM_USER + 7});
     EXPECT_EQ(window.enabledWhenDispatched, std::vector<bool>{false});
     EXPECT_TRUE(IsWindowEnabled(window.handle));
-    EXPECT_EQ(NWindowStandIn::GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
-    NWindowStandIn::SetForegroundWindow(nullptr);
+    EXPECT_EQ(NTestWindows::CurrentCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    NTestWindows::MakeForeground(nullptr);
 }
 
 TEST(CommandExecution, DisabledWindowStaysDisabled) {
     VCommandFixture fixture;
     VRecordingWindow window;
     EnableWindow(window.handle, FALSE);
-    NWindowStandIn::SetForegroundWindow(window.handle);
-    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"true"));
+    ForegroundOrSkip(window.handle);
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(NTestEnvironment::TrueCommand().c_str()));
     EXPECT_FALSE(IsWindowEnabled(window.handle));
-    NWindowStandIn::SetForegroundWindow(nullptr);
+    NTestWindows::MakeForeground(nullptr);
 }
 
 TEST(CommandExecution, WindowDestroyedDuringTheWaitIsNotTouched) {
     VCommandFixture fixture;
     VRecordingWindow window;
     window.destroyOnMessage = true;
-    NWindowStandIn::SetForegroundWindow(window.handle);
+    ForegroundOrSkip(window.handle);
     {
         VLatePoster poster(window.handle, WM_USER);
-        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"sleep 2"));
+        EXPECT_TRUE(fixture.lumivar.ExecuteCommand(NTestEnvironment::SleepCommand(2).c_str()));
     }
     EXPECT_EQ(window.messages.size(), 1u);
     EXPECT_FALSE(IsWindow(window.handle));

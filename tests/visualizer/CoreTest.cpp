@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "tests/support/System.h"
 #include "tests/support/Files.h"
 #include "tests/support/SampleDocs.h"
 #include "tests/support/ScopedEnv.h"
@@ -24,7 +25,7 @@ std::unique_ptr<VLumivarImpl> MakeImpl(NSampleDocs::VChainDoc& chain, const wcha
 
 TEST(VisualizerCore, ConstructionSetsEveryField) {
     VScratchDir temp("core");
-    VScopedEnv tmpdir("TMPDIR", temp.Path().string());
+    VScopedEnv tmpdir(NTestEnvironment::kTempDirVariable, temp.Path().string());
     auto chain = NSampleDocs::MakeChainDoc();
     auto impl = MakeImpl(chain, L"/opt/graphviz/bin/dot -Gsplines=true");
     ASSERT_NE(impl, nullptr);
@@ -38,7 +39,7 @@ TEST(VisualizerCore, ConstructionSetsEveryField) {
     EXPECT_TRUE(impl->mNodes.empty());
     EXPECT_EQ(impl->mLayoutTool, L"/opt/graphviz/bin/dot -Gsplines=true");
     EXPECT_TRUE(impl->mFontName.empty());
-    EXPECT_EQ(impl->mTempDir, NTestEnvironment::Wide(temp.Path().string() + "/"));
+    EXPECT_EQ(impl->mTempDir, NTestEnvironment::Wide(temp.Path().string() + NTestEnvironment::kPathSeparator));
     EXPECT_FALSE(impl->mServiceColoring);
     EXPECT_FALSE(impl->mQualifiedLabels);
     EXPECT_TRUE(impl->mNodeGeometry.empty());
@@ -54,11 +55,11 @@ TEST(VisualizerCore, ConstructionSetsEveryField) {
 
 TEST(VisualizerCore, TemporaryDirectoryWithBlanksIsTakenWhole) {
     VScratchDir temp("with blanks ");
-    VScopedEnv tmpdir("TMPDIR", temp.Path().string());
+    VScopedEnv tmpdir(NTestEnvironment::kTempDirVariable, temp.Path().string());
     auto chain = NSampleDocs::MakeChainDoc();
     auto impl = MakeImpl(chain);
-    EXPECT_EQ(impl->mTempDir, NTestEnvironment::Wide(temp.Path().string() + "/"));
-    EXPECT_EQ(impl->mTempDir.back(), L'/');
+    EXPECT_EQ(impl->mTempDir, NTestEnvironment::Wide(temp.Path().string() + NTestEnvironment::kPathSeparator));
+    EXPECT_EQ(impl->mTempDir.back(), static_cast<wchar_t>(NTestEnvironment::kPathSeparator));
 }
 
 TEST(VisualizerCore, EmptyLayoutToolIsKept) {
@@ -92,7 +93,7 @@ TEST(VisualizerCore, SettersOnlyStore) {
 
 TEST(VisualizerCore, DeletingThroughTheInterfaceLeavesModelAndFilesAlone) {
     VScratchDir temp("delete");
-    VScopedEnv tmpdir("TMPDIR", temp.Path().string());
+    VScopedEnv tmpdir(NTestEnvironment::kTempDirVariable, temp.Path().string());
     NTestEnvironment::WriteFile(temp.Path() / "tempDotFile.tmp", "keep");
     auto chain = NSampleDocs::MakeChainDoc();
     VLumivar* pLumivar = CreateLumivar(L"dot", *chain.pVariant, *chain.pSession);

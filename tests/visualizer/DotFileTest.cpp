@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "tests/support/System.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
@@ -17,7 +18,7 @@ namespace {
 
 struct VDotFileFixture : VWalkFixture {
     VScratchDir temp{"dotfile"};
-    VScopedEnv tmpdir{"TMPDIR", temp.Path().string()};
+    VScopedEnv tmpdir{NTestEnvironment::kTempDirVariable, temp.Path().string()};
     std::filesystem::path DotFile() const { return temp.Path() / "tempDotFile.tmp"; }
 };
 
@@ -27,6 +28,9 @@ struct VDocumentCase {
     std::wstring font;
     std::string expected;
 };
+
+// Reports name the row instead of dumping its bytes.
+void PrintTo(const VDocumentCase& row, std::ostream* pOut) { *pOut << row.title; }
 
 class DotDocument : public ::testing::TestWithParam<VDocumentCase> {};
 

@@ -39,6 +39,34 @@ TEST(Edges, RequestTextLabelsAndSelfTransitions) {
     EXPECT_EQ(Kelmar::VOpGenerateServiceAbstractVisitor::LiveCount(), 0);
 }
 
+// The model may hand out every name in one buffer that the next GetName call
+// overwrites; the source's name must be taken before the target's is asked
+// for. Names of different lengths, so that a kept view would also read
+// released memory.
+TEST(Edges, NamesFromAReusedBufferAreTakenBeforeTheNextCall) {
+    VSessionFixture fixture;
+    fixture.doc.doc->SetReusedNameBuffer(true);
+    fixture.Walk();
+    EXPECT_EQ(fixture.lumivar.mEdges, Edge(L"Default", L"Extended", L"10 03", kBlack) +
+                                          Edge(L"Extended", L"Extended", L"10 03", kBlack) +
+                                          Edge(L"Extended", L"Default", L"10", kBlack));
+    EXPECT_EQ(fixture.lumivar.mNodes.find(L"\"Default\""), 0u);
+}
+
+// The layout tool takes an ID beginning with '%' for an anonymous node of its
+// own; such names are written with the '%' escaped, in edges as in nodes.
+TEST(Edges, LeadingPercentOfANameIsEscaped) {
+    VWalkFixture fixture;
+    Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"G", {L"%Load", L"50%"});
+    fixture.doc.AddService(fixture.doc.AddInstance(L"I"), L"S", group, {{L"%Load", L"50%"}, {L"50%", L"%Load"}});
+    fixture.For(group);
+    fixture.Walk();
+    EXPECT_EQ(fixture.impl->mEdges,
+              Edge(L"\\%Load", L"50%", L"10", kBlack) + Edge(L"50%", L"\\%Load", L"10", kBlack));
+    EXPECT_EQ(fixture.impl->mNodes, L"\"\\%Load\" [fontcolor = \"black\" color = \"black\" style =\"bold\"]"
+                                    L"\"50%\" [fontcolor = \"black\" color = \"black\" ]");
+}
+
 TEST(Edges, InactiveInstanceContributesNothing) {
     VWalkFixture fixture;
     Kelmar::VStateGroup& session = fixture.doc.AddGroup(L"Session", {L"Default", L"Extended"});

@@ -1,8 +1,7 @@
 // Hit testing against the layout tool's own image map of the same drawing.
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "tests/support/ImageMap.h"
 #include "tests/support/RenderEnvironment.h"
 #include "tests/visualizer/RenderFixture.h"
 
@@ -10,44 +9,14 @@ using NTestEnvironment::Wide;
 
 namespace {
 
-struct VArea {
-    std::string name;
-    int left;
-    int top;
-    int right;
-    int bottom;
-};
+using VArea = NTestEnvironment::VImageArea;
 
 // Every node's area in image pixels, from the tool's client-side image map
-// for `dotText` with each node linked to its own name.
-std::vector<VArea> ToolAreas(const VRenderFixture& fixture, std::string dotText) {
-    const std::size_t header = dotText.find('\n');
-    dotText.insert(header + 1, "node [href=\"\\N\"];\n");
-    const std::filesystem::path input = fixture.output.Path() / "map.dot";
-    NTestEnvironment::WriteFile(input, dotText);
-    const auto map = NTestEnvironment::RunProgram({"dot", "-Tcmapx", input.string()});
-    std::vector<VArea> areas;
-    if (!map) {
-        return areas;
-    }
-    const std::regex area(R"re(<area shape="[a-z]+" id="node\d+" href="([^"]*)"[^>]* coords="([0-9,]+)")re");
-    for (auto it = std::sregex_iterator(map->begin(), map->end(), area); it != std::sregex_iterator(); ++it) {
-        VArea result{(*it)[1].str(), 1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-        std::stringstream coords((*it)[2].str());
-        std::string value;
-        for (int index = 0; std::getline(coords, value, ','); ++index) {
-            const int number = std::stoi(value);
-            if (index % 2 == 0) {
-                result.left = std::min(result.left, number);
-                result.right = std::max(result.right, number);
-            } else {
-                result.top = std::min(result.top, number);
-                result.bottom = std::max(result.bottom, number);
-            }
-        }
-        areas.push_back(result);
-    }
-    return areas;
+// for `dotText` drawn with the tool's extra `options`. Nodes are numbered in
+// the order of their statements, which is the order of the group's states.
+std::vector<VArea> ToolAreas(const VRenderFixture& fixture, const std::string& dotText,
+                             const std::vector<std::string>& options) {
+    return NTestEnvironment::ImageMapAreas(dotText, fixture.output.Path(), options);
 }
 
 // A binary tree of 13 states (S1 on top; S2 and S3 below; ...), drawn by two
@@ -70,11 +39,32 @@ NSampleDocs::VDoc MakeTreeDoc(Kelmar::VStateGroup*& pGroup) {
     return doc;
 }
 
+// States whose names the layout tool once took apart or renamed: a leading
+// '%' (the tool's mark of an anonymous node), a CR LF inside the name.
+NSampleDocs::VDoc MakeHazardDoc(Kelmar::VStateGroup*& pGroup) {
+    NSampleDocs::VDoc doc = NSampleDocs::MakeEmptyDoc();
+    const std::vector<std::wstring> names = {L"%Load", L"two\r\nlines", L"%", L"100%", L"Plain"};
+    pGroup = &doc.AddGroup(L"Hazards", names);
+    std::vector<std::pair<std::wstring, std::wstring>> steps;
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        steps.emplace_back(names[i - 1], names[i]);
+    }
+    doc.AddService(doc.AddInstance(L"Step"), L"Go", *pGroup, steps);
+    return doc;
+}
+
+enum class VShape { Chain, Tree, Hazards };
+
 struct VHitCase {
     const char* title;
-    bool tree;
+    VShape shape;
     int dpi;
+    // Options added to the layout tool's command text, such as another pad.
+    std::vector<std::string> toolOptions;
 };
+
+// Reports name the row instead of dumping its bytes.
+void PrintTo(const VHitCase& row, std::ostream* pOut) { *pOut << row.title; }
 
 class HitTesting : public ::testing::TestWithParam<VHitCase> {};
 
@@ -83,23 +73,38 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
     VRenderFixture fixture;
     Kelmar::VStateGroup* pGroup = nullptr;
     NSampleDocs::VDoc doc;
-    if (GetParam().tree) {
-        doc = MakeTreeDoc(pGroup);
-    } else {
-        doc = NSampleDocs::MakeChainDoc();
-        pGroup = doc.doc->StateGroups().front().get();
+    switch (GetParam().shape) {
+        case VShape::Tree:
+            doc = MakeTreeDoc(pGroup);
+            break;
+        case VShape::Hazards:
+            doc = MakeHazardDoc(pGroup);
+            break;
+        case VShape::Chain:
+            doc = NSampleDocs::MakeChainDoc();
+            pGroup = doc.doc->StateGroups().front().get();
+            break;
     }
-    VLumivarImpl lumivar(L"dot", *doc.pVariant, *pGroup);
+    std::wstring tool = L"dot";
+    for (const std::string& option : GetParam().toolOptions) {
+        tool += L" " + Wide(option);
+    }
+    VLumivarImpl lumivar(tool.c_str(), *doc.pVariant, *pGroup);
     const int dpi = GetParam().dpi;
     ASSERT_TRUE(lumivar.Render(fixture.WideOutput("hit.png").c_str(), L"png", dpi, L"", 0, false, nullptr, nullptr));
     lumivar.mDpi = dpi;
-    const std::vector<VArea> areas = ToolAreas(fixture, VRenderFixture::DotText(lumivar));
+    const std::vector<VArea> areas = ToolAreas(fixture, VRenderFixture::DotText(lumivar), GetParam().toolOptions);
     ASSERT_EQ(areas.size(), pGroup->States().Size());
+    std::vector<Kelmar::VState*> states;
+    for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
+        states.push_back(&**it);
+    }
 
     // "A few pixels": three points at this resolution.
     const int inset = (3 * dpi + 71) / 72;
     for (const VArea& area : areas) {
-        SCOPED_TRACE(area.name);
+        ASSERT_LT(area.index, states.size());
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(states[area.index]->GetName(0))));
         const int centreX = (area.left + area.right) / 2;
         const int centreY = (area.top + area.bottom) / 2;
         const std::vector<std::pair<int, int>> inside = {
@@ -109,9 +114,7 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
             {area.left + inset, area.bottom - inset},
             {area.right - inset, area.bottom - inset}};
         for (const auto& [x, y] : inside) {
-            Kelmar::VState* pState = lumivar.GetStateAt(x, y);
-            ASSERT_NE(pState, nullptr) << "at " << x << "," << y;
-            EXPECT_EQ(std::wstring(pState->GetName(0)), Wide(area.name)) << "at " << x << "," << y;
+            EXPECT_EQ(lumivar.GetStateAt(x, y), states[area.index]) << "at " << x << "," << y;
         }
     }
 
@@ -128,15 +131,21 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
         }
         if (pNext != nullptr && pNext->left - a.right > 4 * inset) {
             EXPECT_EQ(lumivar.GetStateAt((a.right + pNext->left) / 2, (a.top + a.bottom) / 2), nullptr)
-                << "between " << a.name << " and " << pNext->name;
+                << "between states " << a.index << " and " << pNext->index;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HitTesting,
-                         ::testing::Values(VHitCase{"Chain72", false, 72}, VHitCase{"Chain96", false, 96},
-                                           VHitCase{"Chain150", false, 150}, VHitCase{"Tree72", true, 72},
-                                           VHitCase{"Tree96", true, 96}, VHitCase{"Tree150", true, 150}),
+                         ::testing::Values(VHitCase{"Chain72", VShape::Chain, 72, {}},
+                                           VHitCase{"Chain96", VShape::Chain, 96, {}},
+                                           VHitCase{"Chain150", VShape::Chain, 150, {}},
+                                           VHitCase{"Tree72", VShape::Tree, 72, {}},
+                                           VHitCase{"Tree96", VShape::Tree, 96, {}},
+                                           VHitCase{"Tree150", VShape::Tree, 150, {}},
+                                           VHitCase{"Hazards96", VShape::Hazards, 96, {}},
+                                           VHitCase{"Pad1Tree96", VShape::Tree, 96, {"-Gpad=1"}},
+                                           VHitCase{"PadXYChain150", VShape::Chain, 150, {"-Gpad=0.5,1.5"}}),
                          [](const auto& info) { return std::string(info.param.title); });
 
 TEST(HitTesting, ChainTopStateIsFoundAtItsCentre) {

@@ -91,13 +91,28 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
 }
 
-std::string WithCrLf(const std::string& text) {
-    std::string result;
-    for (const char c : text) {
+template <class Text>
+Text WithCrLf(const Text& text) {
+    Text result;
+    for (const auto c : text) {
         if (c == '\n') {
             result += '\r';
         }
         result += c;
+    }
+    return result;
+}
+
+template <class Text>
+Text WithoutCr(Text text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+VAttributes WithoutCr(const VAttributes& attributes) {
+    VAttributes result;
+    for (const auto& [key, value] : attributes) {
+        result.insert_or_assign(WithoutCr(key), WithoutCr(value));
     }
     return result;
 }
@@ -260,6 +275,11 @@ TEST(LayoutReaderNames, IdsGiveTheNameWithQuotingUndone) {
         {"continuation right after an escaped quote", "\"a\\\"\\\nb\"", L"a\"b"},
         {"punctuation inside quotes", "\"x->y--z[a];{b}=c,d:e\"", L"x->y--z[a];{b}=c,d:e"},
         {"tab and carriage return inside quotes", "\"tab\there\rcr\"", L"tab\there\rcr"},
+        {"CR LF inside quotes", "\"two\r\nlines\"", L"two\r\nlines"},
+        {"CR LF inside an HTML-like string", "<a\r\nb>", L"a\r\nb"},
+        {"leading percent written escaped", "\"\\%Load\"", L"%Load"},
+        {"escaped percent elsewhere", "\"50\\%\"", L"50%"},
+        {"escaped backslash before a percent", "\"\\\\%x\"", L"\\%x"},
         {"empty quoted name", "\"\"", L""},
         {"concatenated strings", "\"Sta\" + \"te\"+\"A\"", L"StateA"},
         {"concatenation over lines", "\"Sta\"\n+\n\"teA\"", L"StateA"},
@@ -282,8 +302,10 @@ TEST(LayoutReaderNames, IdsGiveTheNameWithQuotingUndone) {
         SCOPED_TRACE(c.what);
         for (const bool crlf : {false, true}) {
             SCOPED_TRACE(crlf ? "CRLF" : "LF");
+            // Inside a string the line break stays as written.
             const std::string text = "\t" + c.id + "\t[pos=\"1,2\"];";
-            ExpectNodes(Read(crlf ? WithCrLf(text) : text), {{c.expected, {{L"pos", L"1,2"}}}});
+            ExpectNodes(Read(crlf ? WithCrLf(text) : text),
+                        {{crlf ? WithCrLf(c.expected) : c.expected, {{L"pos", L"1,2"}}}});
         }
     }
 }
@@ -463,7 +485,8 @@ TEST(LayoutReaderDamaged, DeepNestingIsCountedNotRecursed) {
 // Random bytes, plain and weighted toward DOT's punctuation, must neither
 // crash nor trip a sanitizer, and must give the same result with CRLF as with
 // LF: every state that a line break can meet (quotes, escapes, HTML-like
-// strings, pending tokens) must treat the carriage return as the break.
+// strings, pending tokens) must treat the carriage return as part of the
+// break, which strings keep as written.
 TEST(LayoutReaderDamaged, RandomBytesAreSurvivedAndLineEndsDoNotMatter) {
     const std::string punctuation = "\"\"\\\\[]{};=,:-><+ \t\n\nab1.\xC3\xBC\xE2\x82\xAC";
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
@@ -479,10 +502,10 @@ TEST(LayoutReaderDamaged, RandomBytesAreSurvivedAndLineEndsDoNotMatter) {
         const VLayoutReader crlf = Read(WithCrLf(text), true);
         ASSERT_EQ(lf.Nodes().size(), crlf.Nodes().size());
         for (std::size_t i = 0; i < lf.Nodes().size(); ++i) {
-            ASSERT_EQ(lf.Nodes()[i].name, crlf.Nodes()[i].name) << "node " << i;
-            ASSERT_EQ(lf.Nodes()[i].attributes, crlf.Nodes()[i].attributes) << "node " << i;
+            ASSERT_EQ(lf.Nodes()[i].name, WithoutCr(crlf.Nodes()[i].name)) << "node " << i;
+            ASSERT_EQ(lf.Nodes()[i].attributes, WithoutCr(crlf.Nodes()[i].attributes)) << "node " << i;
         }
-        EXPECT_EQ(lf.GraphAttributes(), crlf.GraphAttributes());
+        EXPECT_EQ(lf.GraphAttributes(), WithoutCr(crlf.GraphAttributes()));
     }
 }
 
@@ -543,7 +566,7 @@ protected:
                 const VLayoutNode& node = reader.Nodes()[i];
                 const nlohmann::json& object = objects[i];
                 ASSERT_EQ(object.at("_gvid").get<std::size_t>(), i);
-                EXPECT_EQ(node.name, Utf8ToUtf16(names[i]));
+                EXPECT_EQ(node.name, Utf8ToUtf16(crlf ? WithCrLf(names[i]) : names[i]));
                 for (const char* key : {"pos", "width", "height"}) {
                     const auto found = node.attributes.find(Utf8ToUtf16(key));
                     ASSERT_NE(found, node.attributes.end()) << key;
@@ -593,6 +616,7 @@ TEST_F(VRealLayoutTool, HazardousNamesComeBackWithTheToolsGeometry) {
         "ends with line break\n",
         "backslash before break\\\nx",
         "cr\rin the middle",
+        "cr lf\r\ninside",
         "port:name",
         "\"a\" + \"b\"",
         "<html>",

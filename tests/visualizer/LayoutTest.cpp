@@ -3,7 +3,10 @@
 
 #include <sstream>
 
+#include "tests/support/Files.h"
+#include "tests/support/ProcessRunner.h"
 #include "tests/support/RenderEnvironment.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/visualizer/WalkFixture.h"
 
 namespace {
@@ -97,6 +100,50 @@ TEST(LayoutGeometry, OutOfRangeNumbersAreClamped) {
     ExpectGeometry(fixture.At(L"A"), 2147483647, -2147483647 - 1, 2147483647, 0);
 }
 
+// The tool writes coordinates of 100000 points and more with an exponent.
+TEST(LayoutGeometry, CoordinatesInExponentNotation) {
+    VLayoutFixture fixture;
+    fixture.lumivar.mDpi = 72;
+    fixture.Read("digraph {\n\tA [pos=\"7.0485e+05,1.5E5\", width=1, height=1];\n"
+                 "\tB [pos=\"-2.5e+05,12e-1\", width=1, height=1];\n}\n");
+    ExpectGeometry(fixture.At(L"A"), 704850, 150000, 72, 72);
+    ExpectGeometry(fixture.At(L"B"), -250000, 1, 72, 72);
+}
+
+TEST(LayoutGeometry, RealToolOutputOfAVeryWideDrawing) {
+    NTestEnvironment::RequireDot();
+    NTestEnvironment::VScratchDir dir("wide");
+    const std::filesystem::path input = dir.Path() / "wide.dot";
+    NTestEnvironment::WriteFile(input, "digraph {\n\"Wide\" [shape=box, width=1500, fixedsize=true];\n\"Next\";\n}\n");
+    const auto output = NTestEnvironment::RunProgram({"dot", "-q", "-Tdot", input.string()});
+    ASSERT_TRUE(output.has_value());
+    ASSERT_NE(output->find("e+05"), std::string::npos) << *output;
+    VLayoutFixture fixture;
+    fixture.lumivar.mDpi = 72;
+    fixture.Read(*output);
+    EXPECT_EQ(fixture.At(L"Wide").x, 54000);
+    EXPECT_GT(fixture.At(L"Next").x, 108000);
+}
+
+// The margin around the drawing: the graph's pad in inches, one value for
+// both directions or "x,y"; 4 points when the output names none.
+TEST(LayoutGeometry, PadOfTheLayoutOutput) {
+    struct VCase {
+        const char* graph;
+        double padX;
+        double padY;
+    };
+    for (const VCase& c : {VCase{"bb=\"0,0,10,20\"", 4.0, 4.0}, VCase{"bb=\"0,0,10,20\", pad=1", 72.0, 72.0},
+                           VCase{"bb=\"0,0,10,20\", pad=\"0.5,2\"", 36.0, 144.0}}) {
+        SCOPED_TRACE(c.graph);
+        VLayoutFixture fixture;
+        fixture.Read(std::string("digraph {\n\tgraph [") + c.graph + "];\n}\n");
+        ASSERT_TRUE(fixture.lumivar.mLayoutFrame.has_value());
+        EXPECT_DOUBLE_EQ(fixture.lumivar.mLayoutFrame->padX, c.padX);
+        EXPECT_DOUBLE_EQ(fixture.lumivar.mLayoutFrame->padY, c.padY);
+    }
+}
+
 TEST(LayoutGeometry, EmptyOutputAddsNothing) {
     for (const std::string text : {"", "digraph {", "digraph {\n}\n"}) {
         VLayoutFixture fixture;
@@ -106,19 +153,37 @@ TEST(LayoutGeometry, EmptyOutputAddsNothing) {
     }
 }
 
-TEST(LayoutRun, MissingOutputKeepsTheTableAndDeletesNothing) {
+// A tool that writes nothing: the output file the component made before the
+// run stays empty, the table keeps what it had, and both files are still
+// deleted.
+TEST(LayoutRun, EmptyOutputKeepsTheTable) {
     VLayoutFixture fixture;
     NTestEnvironment::VRenderEnvironment environment("layout");
     VLumivarImpl lumivar(L"true", *fixture.doc.pVariant, *fixture.doc.doc->StateGroups().front());
     lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
-    EXPECT_FALSE(lumivar.CalculateLayout());
+    EXPECT_TRUE(lumivar.CalculateLayout());
     ASSERT_EQ(lumivar.mNodeGeometry.size(), 1u);
     ExpectGeometry(lumivar.mNodeGeometry.at(L"Old"), 1, 2, 3, 4);
+    EXPECT_FALSE(std::filesystem::exists(environment.TempDir() / "tempCalcFile.tmp"));
     // The DOT file was written anew and is still there for DeleteDotFile.
-    EXPECT_EQ(environment.TempDir().empty(), false);
     EXPECT_TRUE(std::filesystem::exists(environment.TempDir() / "tempDotFile.tmp"));
     EXPECT_TRUE(lumivar.DeleteDotFile());
     EXPECT_FALSE(std::filesystem::exists(environment.TempDir() / "tempDotFile.tmp"));
+}
+
+// A layout output file that cannot be made (a directory in its place): no
+// layout run, nothing deleted, false.
+TEST(LayoutRun, OutputThatCannotBeMadeRunsNoLayout) {
+    VLayoutFixture fixture;
+    NTestEnvironment::VRenderEnvironment environment("layout");
+    std::filesystem::create_directory(environment.TempDir() / "tempCalcFile.tmp");
+    VLumivarImpl lumivar(L"dot", *fixture.doc.pVariant, *fixture.doc.doc->StateGroups().front());
+    lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(lumivar.CalculateLayout());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(lumivar.mNodeGeometry.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(environment.TempDir() / "tempCalcFile.tmp"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole renderings with the real layout tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -68,14 +69,14 @@ TEST(Render, PngAndSvgWithGeometryOfEveryNode) {
         EXPECT_EQ(geometry.height, static_cast<int>(96 * std::stod(object["height"].get<std::string>())));
     }
     EXPECT_TRUE(fixture.environment.TempDir().empty() == false);
-    EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir())) << "temporary files left behind";
+    EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile()) << "temporary files left behind";
 
     ASSERT_TRUE(fixture.Render("chain.svg", L"svg"));
     const std::string svg = ReadFile(fixture.Output("chain.svg"));
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find(">Programming</text>"), std::string::npos);
     EXPECT_NE(svg.find(">10 03</text>"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir()));
+    EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile());
 }
 
 TEST(Render, PathsWithBlanksReachTheToolWhole) {
@@ -88,7 +89,22 @@ TEST(Render, PathsWithBlanksReachTheToolWhole) {
     ASSERT_TRUE(lumivar.Render(Wide(image.string()).c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
     EXPECT_EQ(ReadFile(image).substr(0, 8), kPngSignature);
     EXPECT_EQ(lumivar.mNodeGeometry.size(), 3u);
-    EXPECT_TRUE(std::filesystem::is_empty(environment.TempDir()));
+    EXPECT_TRUE(environment.HoldsOnlyTheLockFile());
+}
+
+// The four command lines of one rendering, in their order, as echoed.
+TEST(Render, TheFourCommandLinesReadExactly) {
+    NTestEnvironment::RequireDot();
+    VChainRender fixture;
+    const std::string temp = NTestEnvironment::Utf8(fixture.lumivar.mTempDir);
+    const std::string image = fixture.Output("c.png").string();
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(fixture.Render("c.png", L"png"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "dot -Tpng -o\"" + image + "\" \"" + temp + "tempDotFile.tmp\"\n"
+              "dot -q -Tdot -o\"" + temp + "tempCalcFile.tmp\" \"" + temp + "tempDotFile.tmp\"\n"
+              "del \"" + temp + "tempCalcFile.tmp\"\n"
+              "del \"" + temp + "tempDotFile.tmp\"\n");
 }
 
 TEST(Render, NonAsciiNamesAreDrawnAndFound) {
@@ -165,7 +181,7 @@ TEST(Render, MissingLayoutToolKeepsGeometryAndLeavesNoImage) {
     EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
     ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
     EXPECT_EQ(fixture.lumivar.mNodeGeometry.at(L"Old").width, 3);
-    EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir()));
+    EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile());
 }
 
 TEST(Render, MissingInterpreterIsLoggedForEveryCommandAndTheDotFileStays) {
@@ -173,10 +189,17 @@ TEST(Render, MissingInterpreterIsLoggedForEveryCommandAndTheDotFileStays) {
     VScopedEnv noComSpec("ComSpec", std::nullopt);
     VLogCapture log;
     EXPECT_TRUE(fixture.Render("none.png", L"png"));
-    // The image, the layout run and the removal of the DOT file; the layout
-    // output never came, so it is not deleted.
-    EXPECT_EQ(log.Entries().size(), 3u);
+    // The image, the layout run and the removal of both temporary files (the
+    // component makes the layout output file itself before the layout run),
+    // none of which could run; so both files stay. The empty layout output
+    // is reported as well.
+    ASSERT_EQ(log.Entries().size(), 5u);
+    EXPECT_EQ(std::count_if(log.Entries().begin(), log.Entries().end(),
+                            [](const Logging::VEntry& entry) { return entry.code == 1; }),
+              4);
+    EXPECT_EQ(log.Entries()[2].code, 3u);
     EXPECT_TRUE(std::filesystem::exists(fixture.environment.TempDir() / "tempDotFile.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(fixture.environment.TempDir() / "tempCalcFile.tmp"));
     EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
 }
 
@@ -189,6 +212,9 @@ TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
     for (const VCase& c : {VCase{"quote in path", L"a\".png", L"png"},
                            VCase{"line feed in path", L"a\n.png", L"png"},
                            VCase{"carriage return in path", L"a\r.png", L"png"},
+                           // It would escape the closing quote: the tool would read standard input.
+                           VCase{"backslash at the end of the path", L"out\\", L"png"},
+                           VCase{"two backslashes at the end of the path", L"out\\\\", L"png"},
                            VCase{"blank in format", L"a.png", L"png -o/tmp/x"},
                            VCase{"quote in format", L"a.png", L"png\""},
                            VCase{"empty format", L"a.png", L""}}) {
@@ -205,6 +231,9 @@ TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
 }
 
 TEST(Render, TemporaryDirectoryWithAQuoteIsRefused) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows file names cannot hold a double quote";
+#endif
     NTestEnvironment::VRenderEnvironment environment("quote\"");
     NTestEnvironment::VScratchDir output("out");
     auto chain = NSampleDocs::MakeChainDoc();

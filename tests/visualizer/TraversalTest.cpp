@@ -19,6 +19,9 @@ struct VNodeCase {
     std::wstring expected;
 };
 
+// Reports name the row instead of dumping its bytes.
+void PrintTo(const VNodeCase& row, std::ostream* pOut) { *pOut << row.title; }
+
 class NodeStatements : public ::testing::TestWithParam<VNodeCase> {};
 
 TEST_P(NodeStatements, AreWrittenByteForByte) {

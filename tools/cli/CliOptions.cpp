@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "tools/cli/UsageError.h"
+#include "tools/cli/serve/ServeCommand.h"
+#include "visualizer/CommandText.h"
 
 namespace NCliOptions {
 namespace {
@@ -13,15 +15,17 @@ struct VRawRender {
     CLI::Option* mpFormat = nullptr;
     CLI::Option* mpDpi = nullptr;
     CLI::Option* mpLanguage = nullptr;
+    CLI::Option* mpTimeout = nullptr;
     std::string mDpi;
     std::string mLanguage;
+    std::string mTimeout;
     std::vector<std::string> mAt;
 };
 
 void AddRender(CLI::App& app, VRawRender& raw) {
     CLI::App* pRender = app.add_subcommand("render", "Draw one state group of one variant into an image file");
     VRenderOptions& o = raw.mOptions;
-    pRender->add_option("FILE", o.mFile, "Description file (JSON)")->required();
+    pRender->add_option("FILE", o.mFile, "Description file (JSON, ODX or PDX)")->required();
     pRender->add_option("-o,--output", o.mOutput, "Image file to write")->required()->type_name("FILE");
     pRender->add_option("--variant", o.mVariant, "Variant to draw (default: the only one)")->type_name("ID");
     pRender->add_option("--state-group", o.mStateGroup, "State group to draw (default: the only one)")->type_name("ID");
@@ -35,6 +39,10 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)")
         ->type_name("KEY");
     pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")->type_name("TEXT");
+    raw.mpTimeout = pRender->add_option("--timeout", raw.mTimeout,
+                                        "Time limit of each command the rendering runs, in seconds; 0 for none "
+                                        "(default: 600)")
+                        ->type_name("SECONDS");
     pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
         ->allow_extra_args(false)
         ->type_name("X,Y");
@@ -48,11 +56,14 @@ VRenderOptions Checked(VRawRender& raw) {
     if (raw.mpLanguage->count() > 0) {
         options.mLanguage = NOptionValues::ParseLanguageId(raw.mLanguage);
     }
+    if (raw.mpTimeout->count() > 0) {
+        options.mTimeoutSeconds = NOptionValues::ParseTimeout(raw.mTimeout);
+    }
     for (const std::string& at : raw.mAt) {
         options.mAt.push_back(NOptionValues::ParsePixel(at));
     }
     const bool formatGiven = raw.mpFormat->count() > 0;
-    if (formatGiven && !NOptionValues::IsFormatName(options.mFormat)) {
+    if (formatGiven && !NCommandText::IsFormatName(std::string_view(options.mFormat))) {
         throw VUsageError("--format: expected letters, digits and : _ - . only, got '" + options.mFormat + "'");
     }
     if (!formatGiven) {
@@ -61,8 +72,12 @@ VRenderOptions Checked(VRawRender& raw) {
     if (options.mOutput.empty()) {
         throw VUsageError("--output: the file name is empty");
     }
-    if (!NOptionValues::IsQuotable(options.mOutput)) {
-        throw VUsageError("--output: the file name must not contain a double quote or a line break");
+    if (!NOptionValues::IsUtf8(options.mOutput)) {
+        throw VUsageError("--output: the file name is not valid UTF-8");
+    }
+    if (!NCommandText::FitsBetweenQuotes(std::string_view(options.mOutput))) {
+        throw VUsageError(
+            "--output: the file name must not contain a double quote or a line break, nor end in a backslash");
     }
     if (options.mLayoutTool.empty()) {
         throw VUsageError("--layout-tool: the text is empty");
@@ -75,6 +90,9 @@ VRenderOptions Checked(VRawRender& raw) {
 std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out) {
     CLI::App app("Draws a state group of an ECU description as a graph and tells which state lies under a pixel.",
                  "lumivar");
+    // "/path" is a file, not a Windows-style option (CLI11's default on
+    // Windows); subcommands added below take this over.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "lumivar " LUMIVAR_VERSION);
     app.require_subcommand(1);
 
@@ -84,12 +102,19 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     VListOptions list;
     CLI::App* pList =
         app.add_subcommand("list", "Print the languages, state groups and services a description file holds");
-    pList->add_option("FILE", list.mFile, "Description file (JSON)")->required();
+    pList->add_option("FILE", list.mFile, "Description file (JSON, ODX or PDX)")->required();
+    pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
+
+    std::optional<NServeOptions::VServeParser> serve;
+    if (NServeCommand::Available()) {
+        serve.emplace(app);
+    }
 
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' && app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); })
                                               .empty()) {
-        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render or list");
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list" +
+                          (serve ? std::string(" or serve") : std::string()));
     }
 
     try {
@@ -104,6 +129,9 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
 
     if (pList->parsed()) {
         return VCommand(std::move(list));
+    }
+    if (serve && serve->Parsed()) {
+        return VCommand(serve->Checked());
     }
     return VCommand(Checked(render));
 }

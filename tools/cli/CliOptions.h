@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/cli/OptionValues.h"
+#include "tools/cli/serve/ServeOptions.h"
 
 struct VRenderOptions {
     std::string mFile;
@@ -22,14 +23,16 @@ struct VRenderOptions {
     bool mColors = false;
     std::string mHighlight;  // empty: no service highlighted
     std::string mLayoutTool = "dot";
+    unsigned int mTimeoutSeconds = 600;  // 0: no time limit
     std::vector<NOptionValues::VPixel> mAt;
 };
 
 struct VListOptions {
     std::string mFile;
+    bool mJson = false;  // the document in the JSON description format
 };
 
-using VCommand = std::variant<VRenderOptions, VListOptions>;
+using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions>;
 
 namespace NCliOptions {
 

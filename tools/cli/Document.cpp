@@ -37,11 +37,15 @@ T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id,
 
 }  // namespace
 
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file) {
-    Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(std::filesystem::path(file));
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err) {
+    Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)));
     if (result.doc == nullptr) {
         throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error);
     }
+    for (const std::string& warning : result.warnings) {
+        err << warning << '\n';
+    }
+    err.flush();
     return std::move(result.doc);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "model/Kelmar.h"
@@ -10,7 +11,8 @@
 namespace NDocument {
 
 // The whole document; VUsageError with the loader's message for a bad file.
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file);
+// The loader's warnings go to `err`, one line each.
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err);
 
 // The variant with that id; for an empty id the document's only variant.
 Kelmar::VVariant& ChooseVariant(const Kelmar::VEcuDoc& doc, const std::string& id);

@@ -1,8 +1,11 @@
 // Whether a file was written between two moments: its existence and
-// modification time, taken before and after.
+// modification time, taken before and after, as finely as the system keeps
+// it (a rewrite within the same second counts).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 class VFileStamp {
 public:
@@ -13,8 +16,7 @@ public:
     bool IsWrittenSince(const VFileStamp& before) const;
 
 private:
-    VFileStamp(bool exists, std::filesystem::file_time_type time) : mExists(exists), mTime(time) {}
+    explicit VFileStamp(std::optional<std::int64_t> time) : mTime(time) {}
 
-    bool mExists;
-    std::filesystem::file_time_type mTime;
+    std::optional<std::int64_t> mTime;  // nullopt: no regular file
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace NInterpreterSetup {
@@ -20,6 +21,19 @@ void PointAtInterpreter() {
     const std::filesystem::path interpreter = program.parent_path() / LUMIVAR_INTERPRETER_NAME;
     if (std::filesystem::is_regular_file(interpreter, error)) {
         ::setenv("ComSpec", interpreter.c_str(), 1);
+    }
+#endif
+}
+
+void SetCommandTimeLimit(unsigned int seconds) {
+    const std::string value = seconds == 0 ? std::string() : std::to_string(seconds);
+#if defined(_WIN32)
+    ::_putenv_s("LUMIVAR_COMMAND_TIMEOUT", value.c_str());  // an empty value removes it
+#else
+    if (seconds == 0) {
+        ::unsetenv("LUMIVAR_COMMAND_TIMEOUT");
+    } else {
+        ::setenv("LUMIVAR_COMMAND_TIMEOUT", value.c_str(), 1);
     }
 #endif
 }

@@ -9,4 +9,8 @@ namespace NInterpreterSetup {
 // the directory of the running program, if that file exists.
 void PointAtInterpreter();
 
+// Sets the component's time limit for each command it runs (the environment
+// variable LUMIVAR_COMMAND_TIMEOUT); 0 removes it.
+void SetCommandTimeLimit(unsigned int seconds);
+
 }  // namespace NInterpreterSetup

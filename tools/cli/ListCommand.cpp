@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "tools/cli/PrintableText.h"
 
 namespace NListCommand {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return NPlatform::Utf8FromWide(text); }
+std::string Utf8(const std::wstring& text) { return NPrintableText::Utf8(text); }
 
 // The text in double quotes. Built by appending: GCC 12 at -O3 warns
 // falsely (-Wrestrict) about a literal added in front of a temporary string.
@@ -36,13 +37,15 @@ std::string FormatName(const Kelmar::VName& name, unsigned int defaultLanguage) 
     return text;
 }
 
+// The request bytes, or "(none)" for a request without bytes.
 std::string RequestText(Kelmar::VService& service) {
     Kelmar::VDiagInstance& instance = service.DiagInstance();
     Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
     const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
     generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
                        service.DiagClassServiceTemplate().ProtocolService());
-    return NPlatform::Utf8FromWide(generator.GetReqStr());
+    const std::string text = NPlatform::Utf8FromWide(generator.GetReqStr());
+    return text.empty() ? "(none)" : text;
 }
 
 void PrintLanguages(const Kelmar::VEcuDoc& doc, std::ostream& out) {
@@ -77,7 +80,7 @@ void PrintProtocolServices(const Kelmar::VEcuDoc& doc, std::ostream& out) {
             request += pHex[byte >> 4];
             request += pHex[byte & 0x0F];
         }
-        out << "  " << Utf8(pProtocolService->Id()) << " request " << request << '\n';
+        out << "  " << Utf8(pProtocolService->Id()) << " request " << (request.empty() ? "(none)" : request) << '\n';
     }
 }
 
@@ -128,7 +131,7 @@ void PrintVariant(const Kelmar::VVariant& variant, unsigned int defaultLanguage,
         }
         out << '\n';
         for (const auto& pService : pInstance->Services()) {
-            out << "    service " << NPlatform::Utf8FromWide(pService->GetNamePaths()) << ' '
+            out << "    service " << Utf8(pService->GetNamePaths()) << ' '
                 << FormatName(pService->Name(), defaultLanguage) << ", "
                 << (pInstance->IsActivated() ? "activated" : "not activated") << ", request "
                 << RequestText(*pService) << '\n';

@@ -6,22 +6,12 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/Platform.h"
 #include "tools/cli/UsageError.h"
+#include "visualizer/CommandText.h"
 
 namespace NOptionValues {
 namespace {
-
-// The whole text as a decimal integer of type T, an optional '-' allowed only
-// for signed types; false when anything else is there or it is out of range.
-template <class T>
-bool ParseWhole(std::string_view text, T& value) {
-    if (text.empty() || text.front() == '+') {
-        return false;
-    }
-    const char* pEnd = text.data() + text.size();
-    const auto [pStop, error] = std::from_chars(text.data(), pEnd, value, 10);
-    return error == std::errc() && pStop == pEnd;
-}
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -44,6 +34,15 @@ unsigned int ParseLanguageId(std::string_view text) {
     return id;
 }
 
+unsigned int ParseTimeout(std::string_view text) {
+    unsigned int seconds = 0;
+    if (!ParseWhole(text, seconds) || seconds > MaxTimeoutSeconds) {
+        throw VUsageError("--timeout: expected whole seconds from 0 to " + std::to_string(MaxTimeoutSeconds) +
+                          ", got " + Quoted(text));
+    }
+    return seconds;
+}
+
 VPixel ParsePixel(std::string_view text) {
     const std::size_t comma = text.find(',');
     VPixel pixel{0, 0};
@@ -54,26 +53,12 @@ VPixel ParsePixel(std::string_view text) {
     return pixel;
 }
 
-bool IsFormatName(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte < 0x80 && std::isalnum(byte) != 0) || c == ':' || c == '_' || c == '-' || c == '.';
-        if (!plain) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string FormatForOutput(const std::string& outputFile) {
     std::string extension = std::filesystem::path(outputFile).extension().string();
     if (!extension.empty()) {
         extension.erase(0, 1);
     }
-    if (!IsFormatName(extension)) {
+    if (!NCommandText::IsFormatName(std::string_view(extension))) {
         return "png";
     }
     for (char& c : extension) {
@@ -82,6 +67,9 @@ std::string FormatForOutput(const std::string& outputFile) {
     return extension;
 }
 
-bool IsQuotable(std::string_view text) { return text.find_first_of("\"\r\n") == std::string_view::npos; }
+bool IsUtf8(std::string_view text) {
+    // Ill-formed input comes back with U+FFFD in place of the bad bytes.
+    return NPlatform::Utf8FromWide(NPlatform::WideFromUtf8(text)) == text;
+}
 
 }  // namespace NOptionValues

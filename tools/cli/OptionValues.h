@@ -2,8 +2,10 @@
 // the option and the value.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace NOptionValues {
 
@@ -11,6 +13,18 @@ struct VPixel {
     int mX;
     int mY;
 };
+
+// The whole text as a decimal integer of type T, an optional '-' allowed only
+// for signed types; false when anything else is there or it is out of range.
+template <class T>
+bool ParseWhole(std::string_view text, T& value) {
+    if (text.empty() || text.front() == '+') {
+        return false;
+    }
+    const char* pEnd = text.data() + text.size();
+    const auto [pStop, error] = std::from_chars(text.data(), pEnd, value, 10);
+    return error == std::errc() && pStop == pEnd;
+}
 
 inline constexpr int MinDpi = 1;
 inline constexpr int MaxDpi = 2400;
@@ -21,18 +35,19 @@ int ParseDpi(std::string_view text);
 // A decimal language id without sign; VUsageError otherwise.
 unsigned int ParseLanguageId(std::string_view text);
 
+inline constexpr unsigned int MaxTimeoutSeconds = 1000000;
+
+// Whole seconds from 0 (no limit) to MaxTimeoutSeconds; VUsageError otherwise.
+unsigned int ParseTimeout(std::string_view text);
+
 // "X,Y": two decimal integers separated by one comma; VUsageError otherwise.
 VPixel ParsePixel(std::string_view text);
 
-// Layout tool format names: letters, digits and ':' '_' '-' '.', at least one.
-bool IsFormatName(std::string_view text);
-
 // The format for an output file: its extension in lower case when that is a
-// format name, else "png".
+// format name (NCommandText::IsFormatName), else "png".
 std::string FormatForOutput(const std::string& outputFile);
 
-// Whether the text can be passed inside double quotes on a command line: no
-// double quote, line feed or carriage return.
-bool IsQuotable(std::string_view text);
+// Whether the text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
 
 }  // namespace NOptionValues

@@ -2,10 +2,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/FileStamp.h"
+#include "tools/cli/InterpreterSetup.h"
+#include "tools/cli/LogWatch.h"
+#include "tools/cli/RenderSignals.h"
+#include "tools/cli/PrintableText.h"
 #include "platform/Platform.h"
 #include "visualizer/VLumivar.h"
 
@@ -36,10 +41,10 @@ VRenderPlan Plan(const Kelmar::VEcuDoc& doc, const VRenderOptions& options) {
 }  // namespace
 
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile);
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
     const VRenderPlan plan = Plan(*pDoc, options);
 
-    const std::filesystem::path outputPath(options.mOutput);
+    const std::filesystem::path outputPath = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));
     const VFileStamp before = VFileStamp::Of(outputPath);
 
     const std::unique_ptr<VLumivar> pVisualizer(
@@ -49,13 +54,21 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
         return NExitStatus::NoImage;
     }
     pVisualizer->SetServiceColoring(options.mColors);
+    NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
+    const unsigned long errorsBefore = NLogWatch::ErrorCount();
+    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place);
     const bool rendered = pVisualizer->Render(
         NPlatform::WideFromUtf8(options.mOutput).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
         NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,
         plan.mpSelectedService);
+    cleanup.reset();
     out.flush();
     if (!rendered) {
         err << "lumivar: the drawing could not be prepared (is the temporary directory writable?)\n";
+        return NExitStatus::NoImage;
+    }
+    if (NLogWatch::ErrorCount() != errorsBefore) {
+        err << "lumivar: a command of the rendering failed; the image may be incomplete\n";
         return NExitStatus::NoImage;
     }
     if (!VFileStamp::Of(outputPath).IsWrittenSince(before)) {
@@ -66,7 +79,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     for (const NOptionValues::VPixel& at : options.mAt) {
         const Kelmar::VState* pState = pVisualizer->GetStateAt(at.mX, at.mY);
         out << at.mX << ',' << at.mY << '\t'
-            << (pState != nullptr ? NPlatform::Utf8FromWide(pState->GetName(plan.mNameLanguage)) : std::string("-")) << '\n';
+            << (pState != nullptr ? NPrintableText::Utf8(pState->GetName(plan.mNameLanguage)) : std::string("-")) << '\n';
     }
     out.flush();
     return NExitStatus::Success;

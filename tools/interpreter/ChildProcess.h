@@ -1,5 +1,6 @@
 // A program started as a child process, with no shell in between. The child
-// inherits standard input, output and error and the environment.
+// inherits standard input, output and error and the environment, and is sent
+// SIGKILL when the interpreter ends before it (the parent-death signal).
 #pragma once
 
 #include <string>

@@ -1,0 +1,87 @@
+// Loading descriptions against parsing the same text: the load (parse into
+// the ordered tree, then the document) should stay a small multiple of the
+// bare parse, and both linear in the number of services and of states.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "bench/DescriptionGenerator.h"
+#include "model/EcuDocLoader.h"
+
+namespace {
+
+using NDescriptionGenerator::VShape;
+
+VShape Services(long count) {
+    VShape shape;
+    shape.servicesPerVariant = static_cast<int>(count);
+    return shape;
+}
+
+VShape States(long count) {
+    VShape shape;
+    shape.states = static_cast<int>(count);
+    return shape;
+}
+
+// The description the loading goal names: five variants of 2,000 services.
+VShape FiveVariants(long /*unused*/) {
+    VShape shape;
+    shape.variants = 5;
+    shape.servicesPerVariant = 2000;
+    // About 780 bytes per service, as in the description the goal names.
+    shape.transitionsPerService = 8;
+    return shape;
+}
+
+template <VShape (*Shape)(long)>
+void Load(benchmark::State& state) {
+    const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
+    for (auto _ : state) {
+        Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, "generated.json");
+        if (!result.doc) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(result.doc.get());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(state.range(0));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+// The JSON library's own parse into its tree, without ordering or checks.
+template <VShape (*Shape)(long)>
+void BareParse(benchmark::State& state) {
+    const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
+    for (auto _ : state) {
+        nlohmann::json value = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(value.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(state.range(0));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+constexpr auto kUnit = benchmark::kMillisecond;
+
+void Sizes(benchmark::internal::Benchmark* pBenchmark, long from, long to) {
+    for (long n = from; n <= to; n *= 10) {
+        pBenchmark->Arg(n);
+        if (n * 3 < to) {
+            pBenchmark->Arg(n * 3);
+        }
+    }
+    pBenchmark->Unit(kUnit)->Complexity();
+}
+
+BENCHMARK(Load<Services>)->Name("Load/services")->Apply([](auto* p) { Sizes(p, 1000, 100000); });
+BENCHMARK(BareParse<Services>)->Name("BareParse/services")->Apply([](auto* p) { Sizes(p, 1000, 100000); });
+BENCHMARK(Load<States>)->Name("Load/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
+BENCHMARK(BareParse<States>)->Name("BareParse/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
+BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit);
+BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit);
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "model/EcuDocWriter.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "model/JsonDocument.h"
+#include "platform/Platform.h"
+
+namespace Kelmar {
+
+namespace {
+
+using NJsonDocument::Json;
+
+std::string Utf8(const std::wstring& text) {
+    return NPlatform::Utf8FromWide(text);
+}
+
+Json NameJson(const VName& name) {
+    if (name.PerLanguage().empty()) {
+        return Utf8(name.EveryLanguageText().value_or(std::wstring()));
+    }
+    Json perLanguage = Json::object();
+    for (const auto& [language, text] : name.PerLanguage()) {
+        perLanguage[std::to_string(language)] = Utf8(text);
+    }
+    return perLanguage;
+}
+
+Json Element(const VNamedElement& element) {
+    Json object = Json::object();
+    object["id"] = Utf8(element.Id());
+    object["name"] = NameJson(element.Name());
+    return object;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += text.empty() ? "" : " ";
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
+Json ServiceJson(VService& service) {
+    Json object = Element(service);
+    object["protocolService"] = Utf8(service.DiagClassServiceTemplate().ProtocolService().Id());
+    Json transitions = Json::object();
+    Json preconditions = Json::object();
+    for (const auto& pManager : service.Transitions().Managers()) {
+        const std::string group = Utf8(pManager->StateGroup().Id());
+        if (!pManager->TransitionList().empty()) {
+            Json& pairs = transitions[group] = Json::array();
+            for (const auto& [pFrom, pTo] : pManager->TransitionList()) {
+                pairs.push_back(Json::array({Utf8(pFrom->Id()), Utf8(pTo->Id())}));
+            }
+        }
+        if (!pManager->Preconditions().empty()) {
+            Json& states = preconditions[group] = Json::array();
+            for (const VState* pState : pManager->Preconditions()) {
+                states.push_back(Utf8(pState->Id()));
+            }
+        }
+    }
+    if (!transitions.empty()) {
+        object["transitions"] = std::move(transitions);
+    }
+    if (!preconditions.empty()) {
+        object["preconditions"] = std::move(preconditions);
+    }
+    return object;
+}
+
+Json VariantJson(const VVariant& variant) {
+    std::unordered_map<const VDiagClassTemplate*, std::vector<VDiagInstance*>> instancesOf;
+    for (VDiagInstance* pInstance : variant.DiagInstances()) {
+        instancesOf[&pInstance->DiagClassTemplate()].push_back(pInstance);
+    }
+    Json object = Element(variant);
+    Json& classes = object["classes"] = Json::array();
+    for (const auto& pClass : variant.DiagClasses()) {
+        Json classObject = Element(*pClass);
+        Json& instances = classObject["instances"] = Json::array();
+        for (VDiagInstance* pInstance : instancesOf[pClass.get()]) {
+            Json instance = Element(*pInstance);
+            instance["activated"] = pInstance->IsActivated();
+            if (const VStaticValue* pValue = pInstance->GetStaticValue()) {
+                instance["staticValue"] = pValue->GetStaticValue();
+            }
+            Json& services = instance["services"] = Json::array();
+            for (const auto& pService : pInstance->Services()) {
+                services.push_back(ServiceJson(*pService));
+            }
+            instances.push_back(std::move(instance));
+        }
+        classes.push_back(std::move(classObject));
+    }
+    return object;
+}
+
+}  // namespace
+
+std::string WriteEcuDocJson(VEcuDoc& doc) {
+    Json root = Json::object();
+    Json& languages = root["languages"] = Json::array();
+    for (const auto& pLanguage : doc.Languages().All()) {
+        languages.push_back(Json::object({{"id", pLanguage->Id()}, {"name", Utf8(pLanguage->Name())}}));
+    }
+    if (!doc.Languages().All().empty()) {
+        root["defaultLanguage"] = doc.Languages().GetDefault().Id();
+    }
+    Json& groups = root["stateGroups"] = Json::array();
+    for (const auto& pGroup : doc.StateGroups()) {
+        Json group = Element(*pGroup);
+        Json& states = group["states"] = Json::array();
+        for (auto state = pGroup->States().Begin(); state != pGroup->States().End(); ++state) {
+            states.push_back(Element(**state));
+        }
+        groups.push_back(std::move(group));
+    }
+    Json& protocols = root["protocolServices"] = Json::array();
+    for (const auto& pProtocol : doc.ProtocolServices()) {
+        protocols.push_back(Json::object({{"id", Utf8(pProtocol->Id())}, {"request", HexText(pProtocol->Request())}}));
+    }
+    Json& variants = root["variants"] = Json::array();
+    for (const auto& pVariant : doc.Variants()) {
+        variants.push_back(VariantJson(*pVariant));
+    }
+    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace Kelmar

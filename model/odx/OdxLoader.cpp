@@ -1,0 +1,118 @@
+// Parsing ODX XML and unpacking PDX packages in memory, then building the
+// document, with one message for the first thing wrong.
+#include "model/odx/OdxLoader.h"
+
+#include <memory>
+#include <vector>
+
+#include "model/MessageText.h"
+#include "model/odx/OdxError.h"
+#include "model/odx/OdxReader.h"
+#include "model/odx/PdxArchive.h"
+#include "platform/Unicode.h"
+
+namespace Kelmar::NOdxLoader {
+
+namespace {
+
+// "LINE:COLUMN" of a byte offset, both from 1, the column in characters of
+// UTF-8 text.
+std::string Position(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    // A byte-order mark is no character of the first line.
+    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    for (std::size_t i = start; i < offset; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// The text the parser saw, which its error offsets count in: UTF-16 (told
+// by its byte-order mark) converted to UTF-8, anything else as it is.
+std::string ParsedText(std::string_view bytes) {
+    const bool little = bytes.substr(0, 2) == "\xFF\xFE";
+    if (!little && bytes.substr(0, 2) != "\xFE\xFF") {
+        return std::string(bytes);
+    }
+    std::wstring units;
+    // The byte-order mark too: the parser's text begins with it in UTF-8.
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(static_cast<wchar_t>(little ? first | (second << 8) : (first << 8) | second));
+    }
+    return NPlatform::Utf8FromWide(units);
+}
+
+// Parses one file from a copy of `bytes`: parsing in place would change the
+// bytes a message counts lines and columns in.
+void Parse(NOdx::VOdxFile& file, std::string_view bytes) {
+    const pugi::xml_parse_result parsed =
+        file.xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+        throw NOdx::VOdxError(file.name, Position(ParsedText(bytes), static_cast<std::size_t>(parsed.offset)),
+                              std::string("malformed XML: ") + parsed.description());
+    }
+    const pugi::xml_node root = file.xml.document_element();
+    if (std::string_view(root.name()) != "ODX") {
+        throw NOdx::VOdxError(file.name, "", std::string("not an ODX file: the root element is <") + root.name() + ">");
+    }
+}
+
+// Messages quote names from the file, which may hold control characters;
+// each is written as \xHH so that a message stays one line.
+VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files) {
+    NOdx::VOdxOutcome outcome = NOdx::Read(files);
+    for (std::string& warning : outcome.warnings) {
+        warning = NMessageText::Printable(warning);
+    }
+    return VLoadResult{std::move(outcome.doc), {}, std::move(outcome.warnings)};
+}
+
+VLoadResult Failure(const NOdx::VOdxError& error) {
+    return VLoadResult{nullptr, NMessageText::Printable(error.Line()), {}};
+}
+
+}  // namespace
+
+VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName) {
+    try {
+        NOdx::VOdxFile file{sourceName, {}};
+        Parse(file, bytes);
+        return Build({&file});
+    } catch (const NOdx::VOdxError& error) {
+        return Failure(error);
+    }
+}
+
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName) {
+    try {
+        std::vector<NPdxArchive::VMember> members = NPdxArchive::ReadOdxMembers(bytes, sourceName);
+        if (members.empty()) {
+            throw NOdx::VOdxError(sourceName, "", "the archive holds no ODX file");
+        }
+        std::vector<std::unique_ptr<NOdx::VOdxFile>> files;
+        std::vector<const NOdx::VOdxFile*> order;
+        for (NPdxArchive::VMember& member : members) {
+            files.push_back(std::make_unique<NOdx::VOdxFile>());
+            files.back()->name = sourceName + "/" + member.name;
+            Parse(*files.back(), member.bytes);
+            // The parsed file holds its own copy.
+            std::string().swap(member.bytes);
+            order.push_back(files.back().get());
+        }
+        return Build(order);
+    } catch (const NOdx::VOdxError& error) {
+        return Failure(error);
+    }
+}
+
+}  // namespace Kelmar::NOdxLoader

@@ -1,0 +1,17 @@
+// Loading ODX descriptions: one ODX XML file, or a PDX package (a zip
+// archive) read in memory. Internal to the model library; without ODX support
+// built in, both refuse the file with one message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/EcuDocLoader.h"
+
+namespace Kelmar::NOdxLoader {
+
+// `sourceName` stands for the file in messages.
+VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName);
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName);
+
+}  // namespace Kelmar::NOdxLoader

@@ -1,0 +1,779 @@
+#include "model/odx/OdxReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/odx/OdxError.h"
+#include "platform/Platform.h"
+
+namespace Kelmar::NOdx {
+
+namespace {
+
+using Node = pugi::xml_node;
+
+struct VNodeHash {
+    std::size_t operator()(const Node& node) const { return std::hash<const void*>()(node.internal_object()); }
+};
+template <class T>
+using NodeMap = std::unordered_map<Node, T, VNodeHash>;
+
+// Deeper inheritance than this is refused: no real description comes near it,
+// and the walk over it recurses.
+constexpr int kMaxInheritanceDepth = 1000;
+
+// The layers a variant may inherit from, and the two kinds that are drawn.
+const std::initializer_list<const char*> kLayerKinds = {"PROTOCOL", "FUNCTIONAL-GROUP", "BASE-VARIANT",
+                                                        "ECU-SHARED-DATA", "ECU-VARIANT"};
+const char* const kLayerLists[][2] = {{"PROTOCOLS", "PROTOCOL"},
+                                      {"FUNCTIONAL-GROUPS", "FUNCTIONAL-GROUP"},
+                                      {"ECU-SHARED-DATAS", "ECU-SHARED-DATA"},
+                                      {"BASE-VARIANTS", "BASE-VARIANT"},
+                                      {"ECU-VARIANTS", "ECU-VARIANT"}};
+
+bool Is(const Node& node, const char* pName) {
+    return std::strcmp(node.name(), pName) == 0;
+}
+
+std::string_view Trim(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string_view ChildText(const Node& node, const char* pChild) {
+    return Trim(node.child_value(pChild));
+}
+
+std::string_view ShortName(const Node& node) {
+    return ChildText(node, "SHORT-NAME");
+}
+
+std::wstring Wide(std::string_view text) {
+    return NPlatform::WideFromUtf8(text);
+}
+
+// LONG-NAME, else SHORT-NAME.
+VName DisplayName(const Node& node) {
+    const std::string_view longName = ChildText(node, "LONG-NAME");
+    return VName(Wide(longName.empty() ? ShortName(node) : longName));
+}
+
+// Text quoted for a one-line message.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// The element as an XPath-like path from the document's root: each step with
+// its ID, else its SHORT-NAME, else its position among siblings of its name.
+std::string Path(Node node) {
+    std::vector<std::string> steps;
+    for (; node && node.type() == pugi::node_element; node = node.parent()) {
+        std::string step = node.name();
+        if (const pugi::xml_attribute id = node.attribute("ID")) {
+            step += "[@ID='" + Quoted(id.value()).substr(1);
+            step.back() = '\'';
+            step += ']';
+        } else if (node.child("SHORT-NAME")) {
+            step += "[SHORT-NAME='" + Quoted(ShortName(node)).substr(1);
+            step.back() = '\'';
+            step += ']';
+        } else {
+            int position = 0;
+            int count = 0;
+            for (const Node sibling : node.parent().children(node.name())) {
+                ++count;
+                if (sibling == node) {
+                    position = count;
+                }
+            }
+            if (count > 1) {
+                step += "[" + std::to_string(position) + "]";
+            }
+        }
+        steps.push_back(std::move(step));
+    }
+    std::string path;
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        path += "/" + *step;
+    }
+    return path;
+}
+
+template <class T>
+std::optional<T> ParseNumber(std::string_view text, int base = 10) {
+    T value{};
+    const char* pEnd = text.data() + text.size();
+    const auto [pStop, error] = std::from_chars(text.data(), pEnd, value, base);
+    if (text.empty() || error != std::errc() || pStop != pEnd) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Windows language ids of the language tags descriptions use.
+const std::map<std::string, unsigned int> kLanguageIds = {
+    {"ar-sa", 1025}, {"bg-bg", 1026}, {"cs-cz", 1029}, {"da-dk", 1030}, {"de-at", 3079}, {"de-ch", 2055},
+    {"de-de", 1031}, {"el-gr", 1032}, {"en-au", 3081}, {"en-ca", 4105}, {"en-gb", 2057}, {"en-us", 1033},
+    {"es-es", 3082}, {"es-mx", 2058}, {"et-ee", 1061}, {"fi-fi", 1035}, {"fr-be", 2060}, {"fr-ca", 3084},
+    {"fr-ch", 4108}, {"fr-fr", 1036}, {"he-il", 1037}, {"hr-hr", 1050}, {"hu-hu", 1038}, {"it-it", 1040},
+    {"ja-jp", 1041}, {"ko-kr", 1042}, {"lt-lt", 1063}, {"lv-lv", 1062}, {"nb-no", 1044}, {"nl-be", 2067},
+    {"nl-nl", 1043}, {"pl-pl", 1045}, {"pt-br", 1046}, {"pt-pt", 2070}, {"ro-ro", 1048}, {"ru-ru", 1049},
+    {"sk-sk", 1051}, {"sl-si", 1060}, {"sr-rs", 9242}, {"sv-se", 1053}, {"th-th", 1054}, {"tr-tr", 1055},
+    {"uk-ua", 1058}, {"zh-cn", 2052}, {"zh-tw", 1028},
+    // A bare language stands for its main country.
+    {"cs", 1029}, {"da", 1030}, {"de", 1031}, {"el", 1032}, {"en", 1033}, {"es", 3082}, {"fi", 1035},
+    {"fr", 1036}, {"hu", 1038}, {"it", 1040}, {"ja", 1041}, {"ko", 1042}, {"nl", 1043}, {"pl", 1045},
+    {"pt", 2070}, {"ru", 1049}, {"sv", 1053}, {"tr", 1055}, {"zh", 2052}};
+
+constexpr unsigned int kEnglishUs = 1033;
+
+std::optional<unsigned int> LanguageId(std::string_view tag) {
+    std::string key(tag);
+    for (char& c : key) {
+        c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto found = kLanguageIds.find(key);
+    return found == kLanguageIds.end() ? std::nullopt : std::optional<unsigned int>(found->second);
+}
+
+struct VOdxContainer {
+    Node node;
+    const VOdxFile* pFile = nullptr;
+    std::string_view shortName;
+    std::unordered_map<std::string_view, Node> ids;
+    std::unordered_set<std::string_view> repeatedIds;
+};
+
+// A DIAG-SERVICE or SINGLE-ECU-JOB a layer sees, with the container its
+// references resolve in.
+struct VCommRef {
+    Node node;
+    VOdxContainer* pContainer = nullptr;
+    bool service = false;
+};
+
+struct VLayer {
+    Node node;
+    VOdxContainer* pContainer = nullptr;
+    enum class VProgress { Open, Resolving, Done } progress = VProgress::Open;
+    std::vector<VCommRef> visible;
+    std::unordered_map<std::string_view, std::size_t> visibleByName;
+};
+
+struct VChartTransition {
+    VStateGroup* pGroup = nullptr;
+    VState* pFrom = nullptr;
+    VState* pTo = nullptr;
+    Node chart;
+};
+
+// What a DIAG-SERVICE becomes, the same in every variant that sees it.
+struct VServiceData {
+    std::wstring classId;
+    VName className;
+    std::wstring instanceId;
+    VName instanceName;
+    std::wstring serviceId;
+    VName serviceName;
+    VProtocolService* pProtocol = nullptr;
+    std::vector<const VChartTransition*> transitions;
+    std::vector<std::pair<VStateGroup*, VState*>> preconditions;
+};
+
+class VReader {
+public:
+    explicit VReader(const std::vector<const VOdxFile*>& files) : mFiles(files) {}
+
+    VOdxOutcome Read() {
+        mpDoc = std::make_unique<VEcuDoc>();
+        for (const VOdxFile* pFile : mFiles) {
+            for (const Node container : pFile->xml.document_element().children("DIAG-LAYER-CONTAINER")) {
+                AddContainer(container, *pFile);
+            }
+        }
+        ReadLanguages();
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                for (const Node chart : pLayer->node.child("STATE-CHARTS").children("STATE-CHART")) {
+                    ReadChart(chart, *pContainer);
+                }
+            }
+        }
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                    ReadVariant(*pLayer);
+                }
+            }
+        }
+        return VOdxOutcome{std::move(mpDoc), std::move(mWarnings)};
+    }
+
+private:
+    [[noreturn]] static void Fail(const Node& at, const VOdxContainer& container, const std::string& message) {
+        throw VOdxError(container.pFile->name, Path(at), message);
+    }
+
+    void Warn(const VOdxContainer& container, const std::string& message) {
+        mWarnings.push_back(container.pFile->name + ": warning: " + message);
+    }
+
+    static std::string_view RequiredShortName(const Node& node, const VOdxContainer& container) {
+        const std::string_view name = ShortName(node);
+        if (name.empty()) {
+            Fail(node, container, "missing SHORT-NAME");
+        }
+        return name;
+    }
+
+    // A SHORT-NAME that becomes part of a service's key, where "." separates
+    // the parts.
+    static std::wstring KeyPart(const Node& node, const VOdxContainer& container) {
+        const std::string_view name = RequiredShortName(node, container);
+        if (name.find('.') != std::string_view::npos) {
+            Fail(node, container, "SHORT-NAME " + Quoted(name) + " holds a \".\", which separates the parts of a service's key");
+        }
+        return Wide(name);
+    }
+
+    void AddContainer(const Node& node, const VOdxFile& file) {
+        auto container = std::make_unique<VOdxContainer>();
+        container->node = node;
+        container->pFile = &file;
+        container->shortName = ShortName(node);
+        IndexIds(*container);
+        VOdxContainer* pContainer = container.get();
+        mContainers.push_back(std::move(container));
+        mContainersByName.emplace(pContainer->shortName, pContainer);
+        std::vector<VLayer*>& layers = mLayersOf[pContainer];
+        for (const Node child : node.children()) {
+            for (const auto& list : kLayerLists) {
+                if (!Is(child, list[0])) {
+                    continue;
+                }
+                for (const Node layerNode : child.children(list[1])) {
+                    auto layer = std::make_unique<VLayer>();
+                    layer->node = layerNode;
+                    layer->pContainer = pContainer;
+                    layers.push_back(layer.get());
+                    mLayersByName.emplace(ShortName(layerNode), pContainer);
+                    mLayers.emplace(layerNode, std::move(layer));
+                }
+            }
+        }
+    }
+
+    // Every element with an ID in the container, found without recursion.
+    static void IndexIds(VOdxContainer& container) {
+        Node node = container.node.first_child();
+        while (node) {
+            if (const pugi::xml_attribute id = node.attribute("ID")) {
+                if (!container.ids.emplace(id.value(), node).second) {
+                    container.repeatedIds.emplace(id.value());
+                }
+            }
+            if (const Node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+            while (node != container.node && !node.next_sibling()) {
+                node = node.parent();
+            }
+            if (node == container.node) {
+                break;
+            }
+            node = node.next_sibling();
+        }
+    }
+
+    // The element an ODX link (ID-REF, with DOCREF naming another container or
+    // a layer in one) points at, which must be of one of `kinds`.
+    Node Resolve(const Node& link, VOdxContainer& from, std::initializer_list<const char*> kinds,
+                 VOdxContainer** ppTarget = nullptr) const {
+        const std::string_view idRef = link.attribute("ID-REF").value();
+        if (idRef.empty()) {
+            Fail(link, from, "missing ID-REF");
+        }
+        VOdxContainer* pTarget = &from;
+        std::string where;
+        if (const pugi::xml_attribute docRef = link.attribute("DOCREF")) {
+            const std::string_view name = docRef.value();
+            const std::string_view docType = link.attribute("DOCTYPE").value();
+            pTarget = nullptr;
+            if (docType != "LAYER") {
+                const auto found = mContainersByName.find(name);
+                pTarget = found == mContainersByName.end() ? nullptr : found->second;
+            }
+            if (!pTarget && docType != "CONTAINER") {
+                const auto found = mLayersByName.find(name);
+                pTarget = found == mLayersByName.end() ? nullptr : found->second;
+            }
+            if (!pTarget) {
+                Fail(link, from, "DOCREF " + Quoted(name) + " names no container or layer of the description");
+            }
+            where = " in container " + Quoted(pTarget->shortName);
+        }
+        const auto found = pTarget->ids.find(idRef);
+        if (found == pTarget->ids.end()) {
+            Fail(link, from, "ID-REF " + Quoted(idRef) + " does not resolve" + where);
+        }
+        if (pTarget->repeatedIds.count(idRef) != 0) {
+            Fail(link, from, "ID-REF " + Quoted(idRef) + " is ambiguous: several elements" + where + " have that ID");
+        }
+        const Node target = found->second;
+        std::string expected;
+        for (const char* pKind : kinds) {
+            if (Is(target, pKind)) {
+                if (ppTarget) {
+                    *ppTarget = pTarget;
+                }
+                return target;
+            }
+            expected += (expected.empty() ? "" : " or ") + std::string(pKind);
+        }
+        Fail(link, from, "ID-REF " + Quoted(idRef) + " names a " + target.name() + ", not a " + expected);
+    }
+
+    void ReadLanguages() {
+        VLanguageSet& languages = mpDoc->Languages();
+        for (const auto& pContainer : mContainers) {
+            const std::string_view tag = ChildText(pContainer->node.child("ADMIN-DATA"), "LANGUAGE");
+            if (tag.empty()) {
+                continue;
+            }
+            std::optional<unsigned int> id = LanguageId(tag);
+            if (!id) {
+                Warn(*pContainer, "language " + Quoted(tag) + " is not known; taken as " +
+                                      std::to_string(kEnglishUs) + " (en-US)");
+                id = kEnglishUs;
+            }
+            languages.Add(*id, Wide(tag));
+        }
+        if (languages.All().empty()) {
+            languages.Add(kEnglishUs, L"en-US");
+        }
+    }
+
+    // A state chart: its states join the state group of its SHORT-NAME, the
+    // start state first; its transitions are kept for the services.
+    void ReadChart(const Node& chart, VOdxContainer& container) {
+        const std::string_view chartName = RequiredShortName(chart, container);
+        std::unordered_map<std::string_view, Node> states;
+        std::vector<Node> order;
+        for (const Node state : chart.child("STATES").children("STATE")) {
+            if (!states.emplace(RequiredShortName(state, container), state).second) {
+                Fail(state, container, "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
+            }
+            order.push_back(state);
+        }
+        const Node startRef = chart.child("START-STATE-SNREF");
+        if (!startRef) {
+            Fail(chart, container, "missing START-STATE-SNREF");
+        }
+        const std::string_view startName = startRef.attribute("SHORT-NAME").value();
+        const auto start = states.find(startName);
+        if (start == states.end()) {
+            Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
+                                          Quoted(chartName));
+        }
+        std::stable_partition(order.begin(), order.end(), [&](const Node& state) { return state == start->second; });
+
+        VStateGroup* pGroup = nullptr;
+        if (const auto found = mGroups.find(chartName); found != mGroups.end()) {
+            pGroup = found->second;
+            const VState& kept = **pGroup->States().Begin();
+            if (kept.Id() != Wide(startName)) {
+                Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(chart.parent().parent())) +
+                                    " starts in state " + Quoted(startName) + "; its state group starts in " +
+                                    Quoted(NPlatform::Utf8FromWide(kept.Id())) + " as an earlier chart of that name does");
+            }
+        } else {
+            pGroup = mpDoc->AddStateGroup(Wide(chartName), DisplayName(chart));
+            mGroups.emplace(chartName, pGroup);
+        }
+        for (const Node& state : order) {
+            const std::wstring id = Wide(ShortName(state));
+            VState* pState = pGroup->States().Find(id);
+            if (!pState) {
+                pState = pGroup->AddState(id, DisplayName(state));
+            }
+            mStates.emplace(state, pState);
+        }
+
+        for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
+            VChartTransition entry{pGroup, nullptr, nullptr, chart};
+            for (const auto& [pRef, ppState] : {std::pair{"SOURCE-SNREF", &entry.pFrom}, std::pair{"TARGET-SNREF", &entry.pTo}}) {
+                const Node ref = transition.child(pRef);
+                if (!ref) {
+                    Fail(transition, container, std::string("missing ") + pRef);
+                }
+                const std::string_view name = ref.attribute("SHORT-NAME").value();
+                const auto found = states.find(name);
+                if (found == states.end()) {
+                    Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
+                                             Quoted(chartName));
+                }
+                *ppState = mStates.at(found->second);
+            }
+            mTransitions.emplace(transition, entry);
+        }
+    }
+
+    // The services (and jobs) a layer sees: those of its parents, in the
+    // order of its PARENT-REFS, less what it does not inherit, with its own
+    // replacing inherited ones of the same SHORT-NAME.
+    void ResolveVisible(VLayer& layer, int depth) {
+        if (layer.progress == VLayer::VProgress::Done) {
+            return;
+        }
+        if (layer.progress == VLayer::VProgress::Resolving) {
+            Fail(layer.node, *layer.pContainer, "the layer inherits from itself through PARENT-REFS");
+        }
+        if (depth > kMaxInheritanceDepth) {
+            Fail(layer.node, *layer.pContainer,
+                 "PARENT-REFS nest deeper than " + std::to_string(kMaxInheritanceDepth) + " layers");
+        }
+        layer.progress = VLayer::VProgress::Resolving;
+        VOdxContainer& container = *layer.pContainer;
+        std::vector<VCommRef> visible;
+        std::unordered_map<std::string_view, std::size_t> byName;
+        std::vector<std::string_view> origins;  // the parent each inherited entry comes from
+        for (const Node parentRef : layer.node.child("PARENT-REFS").children("PARENT-REF")) {
+            const auto found = mLayers.find(Resolve(parentRef, container, kLayerKinds));
+            if (found == mLayers.end()) {
+                Fail(parentRef, container, "PARENT-REF names a layer outside the layer lists of its container");
+            }
+            VLayer& parent = *found->second;
+            ResolveVisible(parent, depth + 1);
+            std::unordered_set<std::string_view> excluded;
+            for (const Node notInherited :
+                 parentRef.child("NOT-INHERITED-DIAG-COMMS").children("NOT-INHERITED-DIAG-COMM")) {
+                const Node snref = notInherited.child("DIAG-COMM-SNREF");
+                const std::string_view name = snref.attribute("SHORT-NAME").value();
+                if (!snref || parent.visibleByName.count(name) == 0) {
+                    Fail(snref ? snref : notInherited, container,
+                         "DIAG-COMM-SNREF " + Quoted(name) + " names nothing layer " +
+                             Quoted(ShortName(parent.node)) + " offers");
+                }
+                excluded.insert(name);
+            }
+            for (const VCommRef& comm : parent.visible) {
+                const std::string_view name = ShortName(comm.node);
+                if (excluded.count(name) != 0) {
+                    continue;
+                }
+                const auto [position, added] = byName.emplace(name, visible.size());
+                if (added) {
+                    visible.push_back(comm);
+                    origins.push_back(ShortName(parent.node));
+                } else if (visible[position->second].node != comm.node) {
+                    Warn(container, "layer " + Quoted(ShortName(layer.node)) + " inherits two services named " +
+                                        Quoted(name) + "; it sees the one of " + Quoted(origins[position->second]) +
+                                        ", not the one of " + Quoted(ShortName(parent.node)));
+                }
+            }
+        }
+        for (const Node comm : layer.node.child("DIAG-COMMS").children()) {
+            VCommRef entry{comm, &container, Is(comm, "DIAG-SERVICE")};
+            if (Is(comm, "DIAG-COMM-REF")) {
+                entry.node = Resolve(comm, container, {"DIAG-SERVICE", "SINGLE-ECU-JOB"}, &entry.pContainer);
+                entry.service = Is(entry.node, "DIAG-SERVICE");
+            } else if (!entry.service && !Is(comm, "SINGLE-ECU-JOB")) {
+                continue;
+            }
+            const auto [position, added] = byName.emplace(RequiredShortName(entry.node, *entry.pContainer), visible.size());
+            if (added) {
+                visible.push_back(entry);
+            } else {
+                visible[position->second] = entry;
+            }
+        }
+        layer.visible = std::move(visible);
+        layer.visibleByName = std::move(byName);
+        layer.progress = VLayer::VProgress::Done;
+    }
+
+    // The bytes of one CODED-CONST parameter, or nothing when it is another
+    // kind of parameter or does not fill whole bytes.
+    static std::optional<std::vector<std::uint8_t>> ConstBytes(const Node& param, const VOdxContainer& container) {
+        pugi::xml_attribute type = param.attribute("xsi:type");
+        for (pugi::xml_attribute attribute = param.first_attribute(); !type && attribute;
+             attribute = attribute.next_attribute()) {
+            const std::string_view name = attribute.name();
+            if (name.size() > 5 && name.substr(name.size() - 5) == ":type") {
+                type = attribute;
+            }
+        }
+        if (std::string_view(type.value()) != "CODED-CONST") {
+            return std::nullopt;
+        }
+        const std::string_view bitPosition = ChildText(param, "BIT-POSITION");
+        if (!bitPosition.empty() && bitPosition != "0") {
+            return std::nullopt;
+        }
+        const Node codedType = param.child("DIAG-CODED-TYPE");
+        const std::string_view bitText = ChildText(codedType, "BIT-LENGTH");
+        const std::optional<unsigned int> bits = ParseNumber<unsigned int>(bitText);
+        if (!bits || *bits == 0 || *bits % 8 != 0) {
+            return std::nullopt;
+        }
+        const std::size_t length = *bits / 8;
+        const std::string_view baseType = codedType.attribute("BASE-DATA-TYPE").value();
+        const std::string_view value = ChildText(param, "CODED-VALUE");
+        std::vector<std::uint8_t> bytes;
+        if (baseType == "A_BYTEFIELD") {
+            if (value.size() % 2 != 0) {
+                Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not hex bytes");
+            }
+            for (std::size_t i = 0; i < value.size(); i += 2) {
+                const std::optional<unsigned int> byte = ParseNumber<unsigned int>(value.substr(i, 2), 16);
+                if (!byte) {
+                    Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not hex bytes");
+                }
+                bytes.push_back(static_cast<std::uint8_t>(*byte));
+            }
+            if (bytes.size() != length) {
+                Fail(param, container, "CODED-VALUE " + Quoted(value) + " does not have BIT-LENGTH " +
+                                           std::to_string(*bits));
+            }
+            return bytes;
+        }
+        if (baseType != "A_UINT32" && baseType != "A_INT32") {
+            return std::nullopt;
+        }
+        if (length > 8) {
+            Fail(param, container, "BIT-LENGTH " + std::to_string(*bits) + " is too long for a " + std::string(baseType));
+        }
+        std::optional<std::uint64_t> number;
+        if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+            number = ParseNumber<std::uint64_t>(value.substr(2), 16);
+        } else if (!value.empty() && value[0] == '-' && baseType == "A_INT32") {
+            if (const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value)) {
+                number = static_cast<std::uint64_t>(*negative);
+                if (length < 8 && *negative < -(std::int64_t{1} << (8 * length - 1))) {
+                    number.reset();
+                } else if (length < 8) {
+                    *number &= (std::uint64_t{1} << (8 * length)) - 1;
+                }
+            }
+        } else {
+            number = ParseNumber<std::uint64_t>(value);
+        }
+        if (!number || (length < 8 && (*number >> (8 * length)) != 0)) {
+            Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not a number of BIT-LENGTH " +
+                                       std::to_string(*bits));
+        }
+        for (std::size_t shift = 8 * length; shift > 0; shift -= 8) {
+            bytes.push_back(static_cast<std::uint8_t>((*number >> (shift - 8)) & 0xFF));
+        }
+        return bytes;
+    }
+
+    // The request's leading constants: from byte 0 on, the CODED-CONST
+    // parameters that follow each other without a gap, in byte order.
+    static std::vector<std::uint8_t> RequestBytes(const Node& request, const VOdxContainer& container) {
+        struct VPart {
+            std::size_t position;
+            std::optional<std::vector<std::uint8_t>> bytes;
+        };
+        std::vector<VPart> parts;
+        std::optional<std::size_t> next = 0;  // where a parameter without BYTE-POSITION goes
+        for (const Node param : request.child("PARAMS").children("PARAM")) {
+            std::optional<std::size_t> position = next;
+            if (const Node bytePosition = param.child("BYTE-POSITION")) {
+                position = ParseNumber<std::size_t>(Trim(bytePosition.child_value()));
+                if (!position) {
+                    Fail(bytePosition, container, "BYTE-POSITION " + Quoted(Trim(bytePosition.child_value())) +
+                                                      " is not an unsigned number");
+                }
+            }
+            std::optional<std::vector<std::uint8_t>> bytes = ConstBytes(param, container);
+            next = (position && bytes) ? std::optional<std::size_t>(*position + bytes->size()) : std::nullopt;
+            parts.push_back(VPart{position.value_or(SIZE_MAX), std::move(bytes)});
+        }
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const VPart& a, const VPart& b) { return a.position < b.position; });
+        std::vector<std::uint8_t> result;
+        for (const VPart& part : parts) {
+            if (part.position != result.size() || !part.bytes) {
+                break;
+            }
+            result.insert(result.end(), part.bytes->begin(), part.bytes->end());
+        }
+        return result;
+    }
+
+    VProtocolService& ProtocolFor(std::vector<std::uint8_t> bytes) {
+        std::string key(bytes.begin(), bytes.end());
+        if (const auto found = mProtocols.find(key); found != mProtocols.end()) {
+            return *found->second;
+        }
+        std::wstring id = L"Req";
+        static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+        for (const std::uint8_t byte : bytes) {
+            id += L'_';
+            id += kDigits[byte >> 4];
+            id += kDigits[byte & 0x0F];
+        }
+        VProtocolService* pProtocol = mpDoc->AddProtocolService(id, bytes);
+        mProtocols.emplace(std::move(key), pProtocol);
+        return *pProtocol;
+    }
+
+    std::string TransitionText(const VChartTransition& transition, const Node& node) const {
+        return Quoted(ShortName(node)) + " (" + NPlatform::Utf8FromWide(transition.pFrom->Id()) + " -> " +
+               NPlatform::Utf8FromWide(transition.pTo->Id()) + ")";
+    }
+
+    const VServiceData& Service(const VCommRef& comm) {
+        if (const auto found = mServices.find(comm.node); found != mServices.end()) {
+            return found->second;
+        }
+        const Node service = comm.node;
+        VOdxContainer& container = *comm.pContainer;
+        VServiceData data;
+        data.instanceId = KeyPart(service, container);
+        data.instanceName = DisplayName(service);
+
+        if (const Node classRef = service.child("FUNCT-CLASS-REFS").child("FUNCT-CLASS-REF")) {
+            VOdxContainer* pClassContainer = nullptr;
+            const Node functClass = Resolve(classRef, container, {"FUNCT-CLASS"}, &pClassContainer);
+            data.classId = KeyPart(functClass, *pClassContainer);
+            data.className = DisplayName(functClass);
+        } else if (const std::string_view semantic = Trim(service.attribute("SEMANTIC").value()); !semantic.empty()) {
+            std::string id(semantic);
+            std::replace(id.begin(), id.end(), '.', '_');
+            data.classId = Wide(id);
+            data.className = VName(Wide(semantic));
+        } else {
+            data.classId = L"Services";
+            data.className = VName(L"Services");
+        }
+
+        std::vector<std::uint8_t> bytes;
+        if (const Node requestRef = service.child("REQUEST-REF")) {
+            VOdxContainer* pRequestContainer = nullptr;
+            const Node request = Resolve(requestRef, container, {"REQUEST"}, &pRequestContainer);
+            data.serviceId = KeyPart(request, *pRequestContainer);
+            data.serviceName = DisplayName(request);
+            bytes = RequestBytes(request, *pRequestContainer);
+        } else {
+            data.serviceId = L"NoRequest";
+            data.serviceName = VName(L"no request");
+        }
+        data.pProtocol = &ProtocolFor(std::move(bytes));
+
+        // One target per state: the first transition from a state is kept.
+        std::vector<std::pair<const VChartTransition*, Node>> kept;
+        for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
+            const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
+            const auto transition = mTransitions.find(node);
+            if (transition == mTransitions.end()) {
+                Fail(ref, container, "ID-REF names a STATE-TRANSITION outside any state chart");
+            }
+            const VChartTransition& added = transition->second;
+            const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
+                return entry.first->pGroup == added.pGroup && entry.first->pFrom == added.pFrom;
+            });
+            if (same == kept.end()) {
+                kept.emplace_back(&added, node);
+                data.transitions.push_back(&added);
+            } else if (same->first->pTo != added.pTo) {
+                Warn(container, "service " + Quoted(ShortName(service)) + " of layer " +
+                                    Quoted(ShortName(service.parent().parent())) + ": in chart " +
+                                    Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
+                                    TransitionText(added, node) + " is passed over; the drawing keeps " +
+                                    TransitionText(*same->first, same->second) + ", the first from that state");
+            }
+        }
+        for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
+            const Node node = Resolve(ref, container, {"STATE"});
+            const auto state = mStates.find(node);
+            if (state == mStates.end()) {
+                Fail(ref, container, "ID-REF names a STATE outside any state chart");
+            }
+            const std::pair entry{&state->second->StateGroup(), state->second};
+            if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
+                data.preconditions.push_back(entry);
+            }
+        }
+        return mServices.emplace(service, std::move(data)).first->second;
+    }
+
+    void ReadVariant(VLayer& layer) {
+        VOdxContainer& container = *layer.pContainer;
+        ResolveVisible(layer, 0);
+        const std::string_view name = RequiredShortName(layer.node, container);
+        VVariant* pVariant = mpDoc->AddVariant(Wide(name), DisplayName(layer.node));
+        if (!pVariant) {
+            Fail(layer.node, container, "a variant named " + Quoted(name) + " is defined twice");
+        }
+        std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
+        for (const VCommRef& comm : layer.visible) {
+            if (!comm.service) {
+                continue;
+            }
+            const VServiceData& data = Service(comm);
+            VDiagClassTemplate*& pClass = classes[data.classId];
+            if (!pClass) {
+                pClass = pVariant->AddDiagClass(data.classId, data.className);
+            }
+            VDiagInstance* pInstance = pClass->AddInstance(data.instanceId, data.instanceName, true);
+            if (!pInstance) {
+                Fail(comm.node, *comm.pContainer, "variant " + Quoted(name) + " sees two services named " +
+                                                      Quoted(ShortName(comm.node)));
+            }
+            VService* pService = pInstance->AddService(data.serviceId, data.serviceName, *data.pProtocol);
+            for (const VChartTransition* pTransition : data.transitions) {
+                pService->Transitions().StateManager(*pTransition->pGroup).AddTransition(*pTransition->pFrom,
+                                                                                        *pTransition->pTo);
+            }
+            for (const auto& [pGroup, pState] : data.preconditions) {
+                pService->Transitions().StateManager(*pGroup).AddPrecondition(*pState);
+            }
+        }
+    }
+
+    const std::vector<const VOdxFile*>& mFiles;
+    std::unique_ptr<VEcuDoc> mpDoc;
+    std::vector<std::string> mWarnings;
+
+    std::vector<std::unique_ptr<VOdxContainer>> mContainers;
+    std::unordered_map<std::string_view, VOdxContainer*> mContainersByName;
+    std::unordered_map<std::string_view, VOdxContainer*> mLayersByName;
+    std::unordered_map<const VOdxContainer*, std::vector<VLayer*>> mLayersOf;
+    NodeMap<std::unique_ptr<VLayer>> mLayers;
+
+    std::unordered_map<std::string_view, VStateGroup*> mGroups;
+    NodeMap<VState*> mStates;
+    NodeMap<VChartTransition> mTransitions;
+    NodeMap<VServiceData> mServices;
+    // By the request bytes, as a string of them.
+    std::unordered_map<std::string, VProtocolService*> mProtocols;
+};
+
+}  // namespace
+
+VOdxOutcome Read(const std::vector<const VOdxFile*>& files) {
+    return VReader(files).Read();
+}
+
+}  // namespace Kelmar::NOdx

@@ -1,0 +1,32 @@
+// Builds a document from parsed ODX files: the variants with the services
+// they see through inheritance, the state charts as state groups, the
+// requests' constant bytes. Internal to the model library.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "model/Kelmar.h"
+
+namespace Kelmar::NOdx {
+
+// One parsed ODX file; `name` stands for it in messages.
+struct VOdxFile {
+    std::string name;
+    pugi::xml_document xml;
+};
+
+struct VOdxOutcome {
+    std::unique_ptr<VEcuDoc> doc;
+    // One line each, naming the file and what was passed over.
+    std::vector<std::string> warnings;
+};
+
+// The document described by all the files together (the ODX files of one
+// package, or a single one); VOdxError at the first problem found.
+VOdxOutcome Read(const std::vector<const VOdxFile*>& files);
+
+}  // namespace Kelmar::NOdx

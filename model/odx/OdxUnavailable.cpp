@@ -1,0 +1,22 @@
+// The model library built without the XML and zip libraries ODX needs.
+#include "model/odx/OdxLoader.h"
+
+namespace Kelmar::NOdxLoader {
+
+namespace {
+
+VLoadResult Refused(const std::string& sourceName) {
+    return VLoadResult{nullptr, sourceName + ": ODX and PDX files cannot be read: this build of the model library has no ODX support", {}};
+}
+
+}  // namespace
+
+VLoadResult LoadOdxXml(std::string_view /*bytes*/, const std::string& sourceName) {
+    return Refused(sourceName);
+}
+
+VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName) {
+    return Refused(sourceName);
+}
+
+}  // namespace Kelmar::NOdxLoader

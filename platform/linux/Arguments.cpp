@@ -1,0 +1,10 @@
+// Program arguments of the Linux platform layer: main's argv is the text.
+#include "platform/Platform.h"
+
+namespace NPlatform {
+
+std::vector<std::string> ProgramArguments(int argc, const char* const* argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace NPlatform

@@ -1,0 +1,242 @@
+// Command runs of the Linux platform layer.
+//
+// The interpreter is started with posix_spawn, which does not copy the
+// host's address space (a fork would, at a cost that grows with the host's
+// memory): it becomes the leader of a process group of its own (everything it
+// starts stays in that group unless it leaves on purpose), with no signal
+// blocked, the null device as standard input and output and an anonymous
+// memory file as standard error. The interpreter arms its own parent-death
+// signal at start; the host's process id in kParentVariable lets it see that
+// the host ended before that, and end at once. A program that cannot be
+// executed makes posix_spawn fail, so that Start fails as CreateProcessW does.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/common/CommandOutput.h"
+#include "platform/linux/Linux.h"
+#include "tools/interpreter/Invocation.h"
+
+extern char** environ;
+
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class VDescriptor {
+public:
+    explicit VDescriptor(int fd = -1) : mFd(fd) {}
+    ~VDescriptor() { Reset(); }
+    VDescriptor(const VDescriptor&) = delete;
+    VDescriptor& operator=(const VDescriptor&) = delete;
+
+    int Get() const { return mFd; }
+    void Reset(int fd = -1) {
+        if (mFd >= 0) {
+            ::close(mFd);
+        }
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+// Above the standard streams, so that placing one of them cannot overwrite
+// another that is still to be placed (the host may have closed its own).
+int AboveStandardStreams(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
+bool IsExecutableFile(const std::string& program) {
+    struct stat info {};
+    return ::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(program.c_str(), X_OK) == 0;
+}
+
+// The host's environment with kParentVariable set to this process's id.
+class VChildEnvironment {
+public:
+    VChildEnvironment() {
+        const std::string name = std::string(NInvocation::kParentVariable) + "=";
+        mParent = name + std::to_string(::getpid());
+        for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
+            if (std::strncmp(*p, name.c_str(), name.size()) != 0) {
+                mBlock.push_back(*p);
+            }
+        }
+        mBlock.push_back(mParent.data());
+        mBlock.push_back(nullptr);
+    }
+    char* const* Block() const { return mBlock.data(); }
+
+private:
+    std::string mParent;
+    std::vector<char*> mBlock;
+};
+
+// The attributes and file actions of one start, released however it ends.
+class VSpawnSetup {
+public:
+    VSpawnSetup() {
+        mValid = ::posix_spawnattr_init(&mAttributes) == 0;
+        if (!mValid) {
+            return;
+        }
+        if (::posix_spawn_file_actions_init(&mActions) != 0) {
+            ::posix_spawnattr_destroy(&mAttributes);
+            mValid = false;
+        }
+    }
+    ~VSpawnSetup() {
+        if (mValid) {
+            ::posix_spawn_file_actions_destroy(&mActions);
+            ::posix_spawnattr_destroy(&mAttributes);
+        }
+    }
+    VSpawnSetup(const VSpawnSetup&) = delete;
+    VSpawnSetup& operator=(const VSpawnSetup&) = delete;
+
+    bool Prepare(int nullFd, int errorFd) {
+        sigset_t none;
+        sigemptyset(&none);
+        const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK;
+        return mValid && ::posix_spawnattr_setflags(&mAttributes, flags) == 0 &&
+               ::posix_spawnattr_setpgroup(&mAttributes, 0) == 0 &&
+               ::posix_spawnattr_setsigmask(&mAttributes, &none) == 0 &&
+               ::posix_spawn_file_actions_adddup2(&mActions, nullFd, STDIN_FILENO) == 0 &&
+               ::posix_spawn_file_actions_adddup2(&mActions, nullFd, STDOUT_FILENO) == 0 &&
+               ::posix_spawn_file_actions_adddup2(&mActions, errorFd, STDERR_FILENO) == 0;
+    }
+    const posix_spawnattr_t* Attributes() const { return &mAttributes; }
+    const posix_spawn_file_actions_t* Actions() const { return &mActions; }
+
+private:
+    bool mValid = false;
+    posix_spawnattr_t mAttributes{};
+    posix_spawn_file_actions_t mActions{};
+};
+
+}  // namespace
+
+namespace NPlatform {
+
+struct VCommandProcess::VState {
+    pid_t pid = -1;
+    HANDLE process = nullptr;
+    VDescriptor error;
+    VDescriptor null;
+};
+
+VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
+
+VCommandProcess::~VCommandProcess() {
+    if (mpState->process != nullptr) {
+        // What the interpreter left running ends with it; its group cannot
+        // have been reused, since the leader is not reaped before CloseHandle.
+        ::killpg(mpState->pid, SIGKILL);
+        CloseHandle(mpState->process);
+    }
+}
+
+bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLine) {
+    if (mpState->process != nullptr || pCommandLine == nullptr) {
+        return false;
+    }
+    bool valid = false;
+    std::string program = NLinuxPlatform::Utf16ToUtf8(interpreter.data(), interpreter.size(), &valid);
+    if (!valid || program.empty() || program.find('\0') != std::string::npos || !IsExecutableFile(program)) {
+        return false;
+    }
+    std::string commandLine = NLinuxPlatform::Utf16ToUtf8(pCommandLine, std::wcslen(pCommandLine));
+    char* argv[3] = {program.data(), commandLine.data(), nullptr};
+
+    mpState->null.Reset(AboveStandardStreams(::open("/dev/null", O_RDWR | O_CLOEXEC)));
+    mpState->error.Reset(AboveStandardStreams(::memfd_create("lumivar-command-stderr", MFD_CLOEXEC)));
+    VSpawnSetup setup;
+    if (mpState->null.Get() < 0 || mpState->error.Get() < 0 ||
+        !setup.Prepare(mpState->null.Get(), mpState->error.Get())) {
+        return false;
+    }
+    const VChildEnvironment environment;
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv, environment.Block()) !=
+        0) {
+        return false;
+    }
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd < 0) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    mpState->process = NLinuxPlatform::AdoptChild(pid, pidFd);
+    if (mpState->process == nullptr) {
+        return false;
+    }
+    mpState->pid = pid;
+    return true;
+}
+
+HANDLE VCommandProcess::Process() const {
+    return mpState->process;
+}
+
+void VCommandProcess::Terminate() {
+    if (mpState->process != nullptr) {
+        ::killpg(mpState->pid, SIGKILL);
+    }
+}
+
+VCommandOutcome VCommandProcess::Outcome() const {
+    VCommandOutcome outcome;
+    if (mpState->process == nullptr) {
+        return outcome;
+    }
+    siginfo_t info{};
+    // WNOWAIT: the child stays a zombie until its handle is closed.
+    if (::waitid(P_PID, static_cast<id_t>(mpState->pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid == 0) {
+        return outcome;
+    }
+    if (info.si_code == CLD_EXITED) {
+        outcome.end = VCommandOutcome::VEnd::Exited;
+    } else {
+        outcome.end = VCommandOutcome::VEnd::Signalled;
+    }
+    outcome.code = static_cast<unsigned long>(info.si_status);
+
+    const off_t size = ::lseek(mpState->error.Get(), 0, SEEK_END);
+    if (size > 0) {
+        const off_t start = std::max<off_t>(0, size - static_cast<off_t>(NPlatformCommon::kErrorTailBytes));
+        std::string bytes(static_cast<std::size_t>(size - start), '\0');
+        const ssize_t read = ::pread(mpState->error.Get(), bytes.data(), bytes.size(), start);
+        bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+        outcome.errorTail = NPlatformCommon::LastLines(bytes);
+    }
+    return outcome;
+}
+
+}  // namespace NPlatform

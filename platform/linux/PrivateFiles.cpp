@@ -1,0 +1,111 @@
+// The component's own files, on Linux: opened with O_NOFOLLOW (a planted
+// symbolic link is never followed), O_NONBLOCK while opening (a planted FIFO
+// does not block) and O_CLOEXEC, created with mode 0600, and used only when
+// they are regular files of the effective user with a single link.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/linux/Linux.h"
+
+namespace NPlatform {
+
+VPrivateFile::VPrivateFile(const std::wstring& path, VMode mode) : mFile(-1) {
+    bool valid = false;
+    const std::string name = NLinuxPlatform::Utf16ToUtf8(path.data(), path.size(), &valid);
+    if (!valid || name.empty() || name.find('\0') != std::string::npos) {
+        return;
+    }
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    switch (mode) {
+        case VMode::Truncate:
+            flags |= O_WRONLY | O_CREAT;
+            break;
+        case VMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case VMode::Keep:
+            flags |= O_RDWR | O_CREAT;
+            break;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(name.c_str(), flags, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    // Emptied only once it is known to be ours: a hard link to another file
+    // of the user is refused, not truncated.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (mode == VMode::Truncate && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return;
+    }
+    mFile = fd;
+}
+
+VPrivateFile::~VPrivateFile() {
+    if (mFile >= 0) {
+        ::close(static_cast<int>(mFile));
+    }
+}
+
+bool VPrivateFile::IsOpen() const {
+    return mFile >= 0;
+}
+
+bool VPrivateFile::Write(std::string_view bytes) {
+    while (mFile >= 0 && !bytes.empty()) {
+        const ssize_t written = ::write(static_cast<int>(mFile), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return mFile >= 0;
+}
+
+bool VPrivateFile::ReadAll(std::string& bytes) {
+    bytes.clear();
+    if (mFile < 0 || ::lseek(static_cast<int>(mFile), 0, SEEK_SET) != 0) {
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(mFile), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool VPrivateFile::LockExclusive() {
+    if (mFile < 0) {
+        return false;
+    }
+    int result = 0;
+    do {
+        result = ::flock(static_cast<int>(mFile), LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+}  // namespace NPlatform

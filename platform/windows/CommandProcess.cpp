@@ -1,0 +1,163 @@
+// Command runs on Windows: the interpreter starts suspended, joins a job
+// object that ends every process in it when its last handle closes
+// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: also when the host itself ends), and
+// only then runs. Standard input and output are the NUL device; standard
+// error goes to a temporary file of this run that deletes itself when closed.
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/common/CommandOutput.h"
+
+namespace {
+
+// A handle closed when it goes out of scope or is replaced.
+class VOwnedHandle {
+public:
+    VOwnedHandle() = default;
+    ~VOwnedHandle() { Reset(); }
+    VOwnedHandle(const VOwnedHandle&) = delete;
+    VOwnedHandle& operator=(const VOwnedHandle&) = delete;
+
+    HANDLE Get() const { return mHandle; }
+    bool Valid() const { return mHandle != nullptr && mHandle != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE handle = nullptr) {
+        if (Valid()) {
+            CloseHandle(mHandle);
+        }
+        mHandle = handle;
+    }
+
+private:
+    HANDLE mHandle = nullptr;
+};
+
+std::atomic<unsigned long> gErrorFileCounter{0};
+
+// A fresh file for the command's standard error in the user's temporary
+// directory; CREATE_NEW, so that nothing planted there is opened.
+HANDLE CreateErrorFile(SECURITY_ATTRIBUTES& inheritable) {
+    wchar_t directory[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) {
+        return INVALID_HANDLE_VALUE;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring path = std::wstring(directory, length) + L"lumivar-" +
+                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(gErrorFileCounter.fetch_add(1)) + L".err";
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+namespace NPlatform {
+
+struct VCommandProcess::VState {
+    VOwnedHandle job;
+    VOwnedHandle process;
+    VOwnedHandle thread;
+    VOwnedHandle null;
+    VOwnedHandle error;
+};
+
+VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
+
+VCommandProcess::~VCommandProcess() {
+    // The process handle first, then the thread's; closing the job ends
+    // what is left of the tree.
+    mpState->process.Reset();
+    mpState->thread.Reset();
+    mpState->job.Reset();
+}
+
+bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLine) {
+    if (mpState->process.Valid() || pCommandLine == nullptr) {
+        return false;
+    }
+    mpState->job.Reset(CreateJobObjectW(nullptr, nullptr));
+    if (!mpState->job.Valid()) {
+        return false;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(mpState->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        return false;
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    mpState->null.Reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inheritable, OPEN_EXISTING, 0, nullptr));
+    mpState->error.Reset(CreateErrorFile(inheritable));
+    if (!mpState->null.Valid() || !mpState->error.Valid()) {
+        return false;
+    }
+
+    STARTUPINFOW startupInfo{};
+    startupInfo.cb = sizeof(startupInfo);
+    startupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startupInfo.hStdInput = mpState->null.Get();
+    startupInfo.hStdOutput = mpState->null.Get();
+    startupInfo.hStdError = mpState->error.Get();
+    PROCESS_INFORMATION processInfo{};
+    if (!CreateProcessW(interpreter.c_str(), pCommandLine, nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startupInfo,
+                        &processInfo)) {
+        return false;
+    }
+    mpState->process.Reset(processInfo.hProcess);
+    mpState->thread.Reset(processInfo.hThread);
+    if (!AssignProcessToJobObject(mpState->job.Get(), processInfo.hProcess)) {
+        // Never run a command that could not be ended whole.
+        TerminateProcess(processInfo.hProcess, 1);
+        WaitForSingleObject(processInfo.hProcess, INFINITE);
+        mpState->process.Reset();
+        mpState->thread.Reset();
+        return false;
+    }
+    ResumeThread(processInfo.hThread);
+    return true;
+}
+
+HANDLE VCommandProcess::Process() const {
+    return mpState->process.Valid() ? mpState->process.Get() : nullptr;
+}
+
+void VCommandProcess::Terminate() {
+    if (mpState->job.Valid()) {
+        TerminateJobObject(mpState->job.Get(), 1);
+    }
+}
+
+VCommandOutcome VCommandProcess::Outcome() const {
+    VCommandOutcome outcome;
+    DWORD code = STILL_ACTIVE;
+    if (!mpState->process.Valid() || !GetExitCodeProcess(mpState->process.Get(), &code) || code == STILL_ACTIVE) {
+        return outcome;
+    }
+    outcome.end = VCommandOutcome::VEnd::Exited;
+    outcome.code = code;
+
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(mpState->error.Get(), &size) && size.QuadPart > 0) {
+        LARGE_INTEGER start{};
+        start.QuadPart = std::max<LONGLONG>(0, size.QuadPart - static_cast<LONGLONG>(NPlatformCommon::kErrorTailBytes));
+        std::string bytes(static_cast<std::size_t>(size.QuadPart - start.QuadPart), '\0');
+        DWORD read = 0;
+        if (SetFilePointerEx(mpState->error.Get(), start, nullptr, FILE_BEGIN) &&
+            ReadFile(mpState->error.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+            bytes.resize(read);
+            outcome.errorTail = NPlatformCommon::LastLines(bytes);
+        }
+    }
+    return outcome;
+}
+
+}  // namespace NPlatform

@@ -1,0 +1,272 @@
+// lumivar render with layout tools that hang, fail or are killed, with
+// renderings side by side in one temporary directory, and with the program
+// itself killed while a command runs. Time limits only bound the hangs.
+#if !defined(_WIN32)
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/CliFixture.h"
+#include "tests/support/Files.h"
+#include "tests/support/ProcessProbe.h"
+#include "tests/support/RenderEnvironment.h"
+
+extern char** environ;
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class VSafeguardTest : public VCliTest {
+protected:
+    // An executable shell script in the work directory.
+    std::string Script(const std::string& name, const std::string& body) const {
+        const std::string path = WriteWorkFile(name, "#!/bin/sh\n" + body);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::vector<std::string> Render(const std::string& output, std::vector<std::string> more) const {
+        std::vector<std::string> args{"render", Example("body-controller.json"), "--state-group", "Session",
+                                      "-o", WorkFile(output)};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    // A layout tool that writes its process id and its child's into
+    // pids-<name> in the work directory and never ends.
+    std::string HangingTool(const std::string& name) const {
+        return Script(name + ".sh", "echo $$ >> '" + WorkFile("pids-" + name) +
+                                        "'\nsleep 1000 &\necho $! >> '" + WorkFile("pids-" + name) + "'\nwait\n");
+    }
+};
+
+TEST_F(VSafeguardTest, HungLayoutToolIsEndedAtTheTimeLimit) {
+    const VCliResult result = Run(Render("g.png", {"--layout-tool", HangingTool("hang"), "--timeout", "1"}));
+    EXPECT_EQ(result.mStatus, 1);
+    EXPECT_THAT(result.mErr, HasSubstr("time limit of 1 seconds"));
+    EXPECT_THAT(result.mErr, HasSubstr("hang.sh -Tpng"));
+    const std::vector<pid_t> pids = NTestEnvironment::ReadPids(WorkFile("pids-hang"));
+    EXPECT_EQ(pids.size(), 4u);  // the image run and the layout run
+    EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+    EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+}
+
+// Failures that once gave exit status 0: each is reported with the status
+// and the tool's own last lines of error output.
+TEST_F(VSafeguardTest, FailingLayoutToolsExitWithOne) {
+    NTestEnvironment::RequireDot();
+    struct VCase {
+        const char* title;
+        std::string tool;
+        std::vector<std::string> messageParts;
+    };
+    const std::string outputOf = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n";
+    const std::vector<VCase> cases = {
+        {"exit status 3", Script("three.sh", "echo 'tool: broken' >&2\nexit 3\n"),
+         {"exit status 3", "tool: broken"}},
+        {"killed after writing 2000 bytes",
+         Script("killed.sh", outputOf + "head -c 2000 /dev/zero > \"$out\"\nkill -9 $$\n"), {"exit status 137"}},
+        {"the layout run writes something other than DOT and ends well",
+         Script("garbage.sh", outputOf + "case \"$*\" in *-Tdot*) echo 'no graph here' > \"$out\"; exit 0;; esac\n"
+                                         "exec dot \"$@\"\n"),
+         {"gave the position of no node", "garbage.sh -q -Tdot"}},
+        {"only the layout run fails",
+         Script("layout-fails.sh", "case \"$*\" in *-Tdot*) echo 'layout: no' >&2; exit 4;; esac\nexec dot \"$@\"\n"),
+         {"exit status 4", "layout: no"}},
+    };
+    for (const VCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        const VCliResult result = Run(Render("g.png", {"--layout-tool", c.tool, "--at", "10,10"}));
+        EXPECT_EQ(result.mStatus, 1);
+        for (const std::string& part : c.messageParts) {
+            EXPECT_THAT(result.mErr, HasSubstr(part));
+        }
+        EXPECT_THAT(result.mErr, HasSubstr("lumivar: a command of the rendering failed"));
+        EXPECT_THAT(result.mOut, ::testing::Not(HasSubstr("10,10\t")));
+    }
+}
+
+// A device that is always full stands for a full disk: the tool fails to
+// write and says so.
+TEST_F(VSafeguardTest, AFullDiskIsAFailure) {
+    NTestEnvironment::RequireDot();
+    const VCliResult result = Run({"render", Example("body-controller.json"), "--state-group", "Session", "-o",
+                                   "/dev/full", "--format", "png"});
+    EXPECT_EQ(result.mStatus, 1);
+    EXPECT_THAT(result.mErr, HasSubstr("failed with exit status"));
+    EXPECT_THAT(result.mErr, HasSubstr("-o\"/dev/full\""));
+}
+
+TEST_F(VSafeguardTest, TheToolsOwnMessageIsShownWhenItFails) {
+    NTestEnvironment::RequireDot();
+    const VCliResult result = Run(Render("g.png", {"--format", "pngx"}));
+    EXPECT_EQ(result.mStatus, 1);
+    EXPECT_THAT(result.mErr, HasSubstr("Format: \"pngx\" not recognized"));
+}
+
+// Eight renderings at once in one temporary directory give what each gives
+// alone: the same image bytes and the same answers.
+TEST_F(VSafeguardTest, ParallelRenderingsGiveTheSerialResults) {
+    NTestEnvironment::RequireDot();
+    struct VConfig {
+        const char* file;
+        const char* variant;
+        const char* group;
+    };
+    const std::vector<VConfig> configs = {
+        {"body-controller.json", "BodyCtrl", "Session"},        {"body-controller.json", "BodyCtrl", "SecurityAccess"},
+        {"engine-controller.json", "EngineDiesel", "Session"},  {"engine-controller.json", "EngineDiesel", "Security"},
+        {"engine-controller.json", "EngineHybrid", "DtcSetting"},
+        {"engine-controller.json", "EngineHybrid", "Communication"},
+        {"engine-controller.json", "EngineService", "Session"}, {"engine-controller.json", "EngineService", "Security"},
+    };
+    std::vector<std::string> at;
+    for (int x = 10; x < 800; x += 60) {
+        for (int y = 10; y < 500; y += 40) {
+            at.push_back("--at");
+            at.push_back(std::to_string(x) + "," + std::to_string(y));
+        }
+    }
+    const auto args = [&](std::size_t i, const std::string& output) {
+        std::vector<std::string> a{"render", Example(configs[i].file), "--variant", configs[i].variant,
+                                   "--state-group", configs[i].group, "-o", WorkFile(output)};
+        a.insert(a.end(), at.begin(), at.end());
+        return a;
+    };
+    const auto answers = [](const std::string& out) {
+        std::vector<std::string> lines;
+        for (const std::string& line : Lines(out)) {
+            if (line.find('\t') != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+
+    std::vector<VCliResult> serial;
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        serial.push_back(Run(args(i, "serial" + std::to_string(i) + ".png")));
+        ASSERT_EQ(serial.back().mStatus, 0) << serial.back().mErr;
+    }
+    std::vector<VCliResult> parallel(configs.size());
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < configs.size(); ++i) {
+            threads.emplace_back([&, i] { parallel[i] = Run(args(i, "parallel" + std::to_string(i) + ".png")); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        SCOPED_TRACE(std::string(configs[i].variant) + " " + configs[i].group);
+        EXPECT_EQ(parallel[i].mStatus, 0) << parallel[i].mErr;
+        EXPECT_EQ(answers(parallel[i].mOut), answers(serial[i].mOut));
+        EXPECT_NE(answers(serial[i].mOut), std::vector<std::string>(answers(serial[i].mOut).size(), ""));
+        const std::string image = NTestEnvironment::ReadFile(WorkFile("parallel" + std::to_string(i) + ".png"));
+        EXPECT_FALSE(image.empty());
+        EXPECT_TRUE(image == NTestEnvironment::ReadFile(WorkFile("serial" + std::to_string(i) + ".png")));
+    }
+    EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+}
+
+// Starts lumivar with `arguments` and TMPDIR `temp`, ComSpec unset, without
+// waiting; its standard output and error go to the null device.
+pid_t StartCli(const std::vector<std::string>& arguments, const std::string& temp) {
+    std::vector<std::string> args{LUMIVAR_CLI};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** p = environ; *p != nullptr; ++p) {
+        if (std::strncmp(*p, "ComSpec=", 8) != 0 && std::strncmp(*p, "TMPDIR=", 7) != 0 &&
+            std::strncmp(*p, "LUMIVAR_COMMAND_TIMEOUT=", 24) != 0) {
+            environment.emplace_back(*p);
+        }
+    }
+    environment.push_back("TMPDIR=" + temp);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The process ids a hanging tool wrote into `pidFile`, once it and its child
+// have started (bounded).
+std::vector<pid_t> StartedTool(const std::string& pidFile) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (NTestEnvironment::ReadPids(pidFile).size() < 2 && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return NTestEnvironment::ReadPids(pidFile);
+}
+
+// lumivar killed while its layout tool hangs: the interpreter, the tool and
+// the tool's own child end with it.
+TEST_F(VSafeguardTest, KilledHostLeavesNoCommandRunning) {
+    const pid_t host = StartCli(Render("g.png", {"--layout-tool", HangingTool("orphan"), "--timeout", "0"}),
+                                Temp().string());
+    ASSERT_GT(host, 0);
+    const std::vector<pid_t> pids = StartedTool(WorkFile("pids-orphan"));
+    ::kill(host, SIGKILL);
+    int status = 0;
+    ::waitpid(host, &status, 0);
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+}
+
+// Ended by a signal it may catch, lumivar also removes the rendering's
+// temporary files, and still ends by that signal.
+TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string name = "term" + std::to_string(signal);
+        const pid_t host = StartCli(Render("g.png", {"--layout-tool", HangingTool(name), "--timeout", "0"}),
+                                    Temp().string());
+        ASSERT_GT(host, 0);
+        const std::vector<pid_t> pids = StartedTool(WorkFile("pids-" + name));
+        ::kill(host, signal);
+        int status = 0;
+        ::waitpid(host, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        ASSERT_EQ(pids.size(), 2u);
+        EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+        EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+    }
+}
+
+}  // namespace
+
+#else  // _WIN32
+
+#include <gtest/gtest.h>
+
+TEST(CliSafeguards, NotOnWindows) {
+    GTEST_SKIP() << "They drive shell scripts, signals, posix_spawn and /proc of Linux.";
+}
+
+#endif  // _WIN32

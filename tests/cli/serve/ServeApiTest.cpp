@@ -1,0 +1,436 @@
+// The server's HTTP API against the layout tool's own image map of the same
+// drawing and against the description file itself.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "tests/cli/ImageGeometry.h"
+#include "tests/cli/serve/ServeFixture.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using VJson = nlohmann::json;
+using VMoves = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kImage = "/api/image?variant=BodyCtrl&group=Session";
+const std::string kAt = "/api/at?variant=BodyCtrl&group=Session";
+
+VJson ReadExample(const std::string& example) {
+    std::ifstream in(VServeFixture::ExamplePath(example));
+    return VJson::parse(in);
+}
+
+// What the file says about `state`: the services of activated instances that
+// lead away from it and into it (for one source the last pair wins), and
+// whether `highlight` may run there.
+struct VExpected {
+    VMoves leaving;
+    VMoves entering;
+    std::optional<bool> mayRun;
+};
+
+VExpected FromFile(const VJson& file, const std::string& variantId, const std::string& group, const std::string& state,
+                   const std::string& highlight) {
+    VExpected expected;
+    std::vector<std::string> states;
+    for (const VJson& g : file["stateGroups"]) {
+        if (g["id"] == group) {
+            for (const VJson& s : g["states"]) {
+                states.push_back(s["id"]);
+            }
+        }
+    }
+    for (const VJson& variant : file["variants"]) {
+        if (variant["id"] != variantId) {
+            continue;
+        }
+        for (const VJson& diagClass : variant["classes"]) {
+            for (const VJson& instance : diagClass["instances"]) {
+                for (const VJson& service : instance["services"]) {
+                    const std::string key = diagClass["id"].get<std::string>() + "." +
+                                            instance["id"].get<std::string>() + "." + service["id"].get<std::string>();
+                    if (key == highlight) {
+                        const VJson preconditions =
+                            service.value("preconditions", VJson::object()).value(group, VJson::array());
+                        expected.mayRun = preconditions.empty() || std::find(preconditions.begin(), preconditions.end(),
+                                                                             state) != preconditions.end();
+                    }
+                    if (!instance.value("activated", true)) {
+                        continue;
+                    }
+                    std::map<std::string, std::string> target;
+                    for (const VJson& pair :
+                         service.value("transitions", VJson::object()).value(group, VJson::array())) {
+                        target[pair[0]] = pair[1];
+                    }
+                    if (target.count(state) != 0) {
+                        expected.leaving.emplace_back(key, target[state]);
+                    }
+                    for (const std::string& from : states) {
+                        if (target.count(from) != 0 && target[from] == state) {
+                            expected.entering.emplace_back(key, from);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return expected;
+}
+
+VMoves Moves(const VJson& list, const char* pOtherEnd) {
+    VMoves moves;
+    for (const VJson& move : list) {
+        moves.emplace_back(move.at("service"), move.at(pOtherEnd));
+    }
+    return moves;
+}
+
+std::string Query(const std::map<std::string, std::string>& params) {
+    std::string query;
+    for (const auto& [name, value] : params) {
+        query += (query.empty() ? "?" : "&") + name + "=" + httplib::detail::encode_query_param(value);
+    }
+    return query;
+}
+
+struct VHitCase {
+    const char* mTitle;
+    const char* mExample;
+    int mDpi;
+    std::map<std::string, std::string> mParams;  // variant, group and options
+};
+
+void PrintTo(const VHitCase& c, std::ostream* pOut) { *pOut << c.mTitle; }
+
+class ServeHits : public ::testing::TestWithParam<VHitCase> {};
+
+TEST_P(ServeHits, EveryStateCentreAnswersWithTheStateAndItsServices) {
+    const VHitCase& c = GetParam();
+    VServeFixture server(c.mExample, c.mDpi);
+    const VJson file = ReadExample(c.mExample);
+    const std::string variant = c.mParams.at("variant");
+    const std::string group = c.mParams.at("group");
+    const std::string highlight = c.mParams.count("highlight") != 0 ? c.mParams.at("highlight") : "";
+    const std::string language = c.mParams.count("language") != 0 ? c.mParams.at("language") : "0";
+
+    const httplib::Result image = server.Client().Get("/api/image" + Query(c.mParams));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->status, 200) << image->body;
+    EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+    const NTestEnvironment::VScratchDir scratch("serve-map-");
+    const std::vector<VArea> areas = ToolAreas(server.LastDot(), scratch.Path());
+    // The image is the one the layout tool draws from that DOT text.
+    const auto drawn = NTestEnvironment::RunProgram({"dot", "-Tpng", (scratch.Path() / "map.dot").string()});
+    ASSERT_TRUE(drawn);
+    ASSERT_TRUE(PngSize(image->body));
+    EXPECT_EQ(PngSize(image->body)->mWidth, PngSize(*drawn)->mWidth);
+    EXPECT_EQ(PngSize(image->body)->mHeight, PngSize(*drawn)->mHeight);
+    const VJson description = JsonBody(server.Client().Get("/api/description?language=" + language));
+
+    const VJson states = GroupStates(description, group);
+    ASSERT_EQ(areas.size(), states.size());
+    for (const VArea& area : areas) {
+        ASSERT_LT(area.mIndex, states.size());
+        const VJson& drawn = states[area.mIndex];
+        SCOPED_TRACE(drawn.dump());
+        std::map<std::string, std::string> params = c.mParams;
+        params["x"] = std::to_string(area.mCentreX);
+        params["y"] = std::to_string(area.mCentreY);
+        const VJson answer = JsonBody(server.Client().Get("/api/at" + Query(params)));
+        ASSERT_TRUE(answer.contains("state") && answer["state"].is_object()) << answer.dump();
+        EXPECT_EQ(answer["state"], drawn);
+        const std::string id = answer["state"]["id"];
+
+        const VExpected expected = FromFile(file, variant, group, id, highlight);
+        EXPECT_EQ(Moves(answer["leaving"], "to"), expected.leaving);
+        EXPECT_EQ(Moves(answer["entering"], "from"), expected.entering);
+        if (expected.mayRun) {
+            EXPECT_EQ(answer["mayRun"], *expected.mayRun);
+        } else {
+            EXPECT_TRUE(answer["mayRun"].is_null());
+        }
+    }
+
+    // The image's margin holds no state.
+    std::map<std::string, std::string> corner = c.mParams;
+    corner["x"] = "1";
+    corner["y"] = "1";
+    const VJson none = JsonBody(server.Client().Get("/api/at" + Query(corner)));
+    EXPECT_EQ(none, VJson::parse(R"({"state": null, "leaving": [], "entering": [], "mayRun": null})"));
+    // One rendering served the image and every hit.
+    EXPECT_EQ(server.Explorer().RenderCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ServeHits,
+    ::testing::Values(
+        VHitCase{"BodySessions", "body-controller.json", 96, {{"variant", "BodyCtrl"}, {"group", "Session"}}},
+        VHitCase{"BodySecurityGermanQualified",
+                 "body-controller.json",
+                 96,
+                 {{"variant", "BodyCtrl"}, {"group", "SecurityAccess"}, {"language", "1031"}, {"qualified", "1"}}},
+        VHitCase{"EngineSecurityHighlighted",
+                 "engine-controller.json",
+                 96,
+                 {{"variant", "EngineHybrid"},
+                  {"group", "Security"},
+                  {"colors", "1"},
+                  {"highlight", "SecurityAccess.Level1.SendKey"}}},
+        VHitCase{"EngineSessionsWithAnInstanceOff",
+                 "engine-controller.json",
+                 150,
+                 {{"variant", "EngineHybrid"},
+                  {"group", "Session"},
+                  {"highlight", "Data.ParticulateFilterRegeneration.Start"}}},
+        VHitCase{"SeatGreek", "seat-module-greek.json", 72, {{"variant", "SeatModule"}, {"group", "Session"}}}),
+    [](const auto& info) { return std::string(info.param.mTitle); });
+
+TEST(ServeApi, DescriptionListsLanguagesGroupsVariantsAndServices) {
+    VServeFixture server("body-controller.json");
+    const VJson english = JsonBody(server.Client().Get("/api/description"));
+    EXPECT_EQ(english["language"], 1033);
+    EXPECT_EQ(english["languages"],
+              VJson::parse(R"([{"id": 1033, "name": "English"}, {"id": 1031, "name": "Deutsch"}])"));
+    ASSERT_EQ(english["stateGroups"].size(), 2u);
+    EXPECT_EQ(english["stateGroups"][0], VJson::parse(R"({"id": "Session", "name": "Session", "states": [
+        {"id": "Default", "name": "Default"}, {"id": "Extended", "name": "Extended"},
+        {"id": "Programming", "name": "Programming"}]})"));
+    ASSERT_EQ(english["variants"].size(), 1u);
+    EXPECT_EQ(english["variants"][0]["id"], "BodyCtrl");
+    EXPECT_EQ(english["variants"][0]["name"], "Body controller");
+    const VJson& services = english["variants"][0]["services"];
+    ASSERT_EQ(services.size(), 18u);
+    EXPECT_EQ(services[1]["key"], "SessionControl.ExtendedSession.Start");
+    EXPECT_EQ(services[1]["name"], "Start extended session");
+    EXPECT_EQ(services.back()["key"], "BodyFunctions.ComfortLighting.Read");
+    EXPECT_EQ(services.back()["activated"], false);
+
+    const VJson german = JsonBody(server.Client().Get("/api/description?language=1031"));
+    EXPECT_EQ(german["language"], 1031);
+    EXPECT_EQ(german["stateGroups"][0]["name"], "Sitzung");
+    EXPECT_EQ(german["stateGroups"][0]["states"][1]["name"], "Erweitert");
+    EXPECT_EQ(german["variants"][0]["name"], "Karosseriesteuergerät");
+}
+
+TEST(ServeApi, EachConfigurationRendersOnceAndKeepsItsOwnDrawing) {
+    VServeFixture server("body-controller.json");
+    const NTestEnvironment::VScratchDir scratch("serve-map-");
+    const std::string plain = "/api/image?variant=BodyCtrl&group=Session";
+    const std::string qualified = plain + "&qualified=1";
+
+    const httplib::Result first = server.Client().Get(plain);
+    ASSERT_TRUE(first);
+    const std::vector<VArea> plainAreas = ToolAreas(server.LastDot(), scratch.Path());
+    const httplib::Result second = server.Client().Get(qualified);
+    ASSERT_TRUE(second);
+    const std::vector<VArea> qualifiedAreas = ToolAreas(server.LastDot(), scratch.Path());
+    EXPECT_EQ(server.Explorer().RenderCount(), 2);
+    // Longer labels move the states.
+    ASSERT_EQ(plainAreas.size(), qualifiedAreas.size());
+    EXPECT_NE(PngSize(first->body)->mWidth, PngSize(second->body)->mWidth);
+
+    const httplib::Result again = server.Client().Get(plain);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, first->body);
+    EXPECT_EQ(server.Explorer().RenderCount(), 2);
+
+    // Hits on each image come from that image's own layout.
+    const VJson states = GroupStates(JsonBody(server.Client().Get("/api/description")), "Session");
+    for (const auto& [path, areas] : {std::pair{plain, plainAreas}, std::pair{qualified, qualifiedAreas}}) {
+        for (const VArea& area : areas) {
+            const std::string at = "/api/at" + path.substr(path.find('?')) + "&x=" + std::to_string(area.mCentreX) +
+                                   "&y=" + std::to_string(area.mCentreY);
+            const VJson answer = JsonBody(server.Client().Get(at));
+            ASSERT_TRUE(answer["state"].is_object()) << at;
+            EXPECT_EQ(answer["state"], states[area.mIndex]) << at;
+        }
+    }
+    EXPECT_EQ(server.Explorer().RenderCount(), 2);
+}
+
+TEST(ServeApi, TheLeastRecentlyUsedConfigurationIsDroppedFirst) {
+    VServeFixture server("body-controller.json");
+    std::vector<std::string> configurations;
+    const VJson description = JsonBody(server.Client().Get("/api/description"));
+    for (const VJson& service : description["variants"][0]["services"]) {
+        for (const char* options : {"", "&qualified=1"}) {
+            configurations.push_back(kImage + "&highlight=" + service["key"].get<std::string>() + options);
+        }
+    }
+    const int kept = static_cast<int>(VExplorer::CacheSize);
+    ASSERT_GT(static_cast<int>(configurations.size()), kept);
+    for (int i = 0; i < kept; ++i) {
+        ASSERT_TRUE(server.Client().Get(configurations[i]));
+    }
+    // The first is used again, so the second is the oldest when one more comes.
+    ASSERT_TRUE(server.Client().Get(configurations[0]));
+    ASSERT_TRUE(server.Client().Get(configurations[kept]));
+    EXPECT_EQ(server.Explorer().RenderCount(), kept + 1);
+    ASSERT_TRUE(server.Client().Get(configurations[0]));
+    ASSERT_TRUE(server.Client().Get(configurations[kept - 1]));
+    EXPECT_EQ(server.Explorer().RenderCount(), kept + 1);
+    ASSERT_TRUE(server.Client().Get(configurations[1]));
+    EXPECT_EQ(server.Explorer().RenderCount(), kept + 2);
+}
+
+TEST(ServeApi, AHitBeforeTheImageRendersItOnce) {
+    VServeFixture server("body-controller.json");
+    const VJson corner = JsonBody(server.Client().Get(kAt + "&x=1&y=1"));
+    EXPECT_TRUE(corner["state"].is_null());
+    EXPECT_EQ(server.Explorer().RenderCount(), 1);
+    const NTestEnvironment::VScratchDir scratch("serve-map-");
+    const std::vector<VArea> areas = ToolAreas(server.LastDot(), scratch.Path());
+    ASSERT_FALSE(areas.empty());
+    const VJson answer = JsonBody(server.Client().Get(kAt + "&x=" + std::to_string(areas[0].mCentreX) +
+                                                      "&y=" + std::to_string(areas[0].mCentreY)));
+    EXPECT_EQ(answer["state"],
+              GroupStates(JsonBody(server.Client().Get("/api/description")), "Session")[areas[0].mIndex]);
+    const httplib::Result image = server.Client().Get(kImage);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status, 200);
+    EXPECT_EQ(server.Explorer().RenderCount(), 1);
+}
+
+TEST(ServeApi, ConcurrentRequestsRenderEachConfigurationOnce) {
+    VServeFixture server("engine-controller.json");
+    const std::vector<std::string> configurations = {
+        "/api/image?variant=EngineDiesel&group=Session", "/api/image?variant=EngineHybrid&group=Security",
+        "/api/image?variant=EngineService&group=DtcSetting&colors=1",
+        "/api/image?variant=EngineHybrid&group=Communication&language=1031"};
+    // Every configuration asked from three clients at once.
+    std::vector<std::string> bodies(configurations.size() * 3);
+    std::vector<int> statuses(bodies.size(), 0);
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        clients.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", server.Port());
+            client.set_read_timeout(120);
+            const httplib::Result result = client.Get(configurations[i % configurations.size()]);
+            if (result) {
+                statuses[i] = result->status;
+                bodies[i] = result->body;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(server.Explorer().RenderCount(), static_cast<int>(configurations.size()));
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_EQ(statuses[i], 200) << configurations[i % configurations.size()];
+        EXPECT_EQ(bodies[i], bodies[i % configurations.size()]) << configurations[i % configurations.size()];
+    }
+    // Each image is its own configuration's: the states drawn where the
+    // layout tool puts them for a rendering of that configuration alone.
+    for (const std::string& configuration : configurations) {
+        VServeFixture alone("engine-controller.json");
+        const httplib::Result result = alone.Client().Get(configuration);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(PngSize(result->body)->mWidth, PngSize(bodies[&configuration - configurations.data()])->mWidth)
+            << configuration;
+        EXPECT_EQ(PngSize(result->body)->mHeight, PngSize(bodies[&configuration - configurations.data()])->mHeight)
+            << configuration;
+    }
+}
+
+struct VBadCase {
+    const char* mTitle;
+    std::string mTarget;
+    int mStatus;
+    const char* mParameter;
+};
+
+void PrintTo(const VBadCase& c, std::ostream* pOut) { *pOut << c.mTitle; }
+
+class ServeBadInput : public ::testing::TestWithParam<VBadCase> {};
+
+TEST_P(ServeBadInput, IsRefusedWithAJsonErrorNamingTheParameter) {
+    const VBadCase& c = GetParam();
+    VServeFixture server("body-controller.json");
+    const httplib::Result result = server.Client().Get(c.mTarget);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.mStatus) << result->body;
+    const VJson body = JsonBody(result);
+    ASSERT_TRUE(body.is_object());
+    EXPECT_EQ(body["parameter"], c.mParameter);
+    ASSERT_TRUE(body["error"].is_string());
+    EXPECT_NE(body["error"].get<std::string>().find(c.mParameter), std::string::npos) << body["error"];
+    // Nothing of it reached the layout tool.
+    EXPECT_EQ(server.Explorer().RenderCount(), 0);
+    // The server goes on answering.
+    const httplib::Result good = server.Client().Get("/api/description");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServeBadInput,
+    ::testing::Values(VBadCase{"NoVariant", "/api/image?group=Session", 400, "variant"},
+                      VBadCase{"NoGroup", "/api/image?variant=BodyCtrl", 400, "group"},
+                      VBadCase{"UnknownVariant", "/api/image?variant=Nope&group=Session", 404, "variant"},
+                      VBadCase{"UnknownGroup", "/api/at?variant=BodyCtrl&group=..%2F..&x=1&y=1", 404, "group"},
+                      VBadCase{"UnknownLanguage", kImage + "&language=1049", 404, "language"},
+                      VBadCase{"LanguageNotANumber", kImage + "&language=de", 400, "language"},
+                      VBadCase{"DescriptionLanguage", "/api/description?language=7", 404, "language"},
+                      VBadCase{"FlagNotABoolean", kImage + "&colors=yes", 400, "colors"},
+                      VBadCase{"UnknownService", kImage + "&highlight=No.Such.Service", 404, "highlight"},
+                      VBadCase{"ServiceKeyAsCommand", kImage + "&highlight=%22%3Brm%20-rf%20x", 404, "highlight"},
+                      VBadCase{"UnknownParameter", kImage + "&output=%2Ftmp%2Fx.png", 400, "output"},
+                      VBadCase{"RepeatedParameter", kImage + "&group=SecurityAccess", 400, "group"},
+                      VBadCase{"NoY", kAt + "&x=3", 400, "y"}, VBadCase{"XNotANumber", kAt + "&x=3px&y=3", 400, "x"},
+                      VBadCase{"XFraction", kAt + "&x=3.5&y=3", 400, "x"},
+                      VBadCase{"YTooLarge", kAt + "&x=3&y=99999999999", 400, "y"},
+                      VBadCase{"UnknownPath", "/api/render", 404, "path"},
+                      VBadCase{"UnknownFile", "/etc/passwd", 404, "path"},
+                      VBadCase{"DotDot", "/..%2Fexamples%2Fbody-controller.json", 404, "path"}),
+    [](const auto& info) { return std::string(info.param.mTitle); });
+
+TEST(ServeApi, OtherHostNamesAreRefused) {
+    VServeFixture server("body-controller.json");
+    const httplib::Result foreign =
+        server.Client().Get("/api/description", {{"Host", "attacker.example:" + std::to_string(server.Port())}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403);
+    EXPECT_EQ(JsonBody(foreign)["parameter"], "Host");
+    for (const std::string host : {"localhost", "127.0.0.1"}) {
+        const httplib::Result local =
+            server.Client().Get("/api/description", {{"Host", host + ":" + std::to_string(server.Port())}});
+        ASSERT_TRUE(local);
+        EXPECT_EQ(local->status, 200) << host;
+    }
+}
+
+TEST(ServeApi, PageFilesAreServed) {
+    VServeFixture server("body-controller.json");
+    for (const auto& [path, type, part] : {std::tuple{"/", "text/html; charset=utf-8", "<select id=\"group\">"},
+                                           std::tuple{"/page.js", "text/javascript; charset=utf-8", "api/at?"},
+                                           std::tuple{"/page.css", "text/css; charset=utf-8", "#chart"}}) {
+        const httplib::Result result = server.Client().Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 200) << path;
+        EXPECT_EQ(result->get_header_value("Content-Type"), type) << path;
+        EXPECT_NE(result->body.find(part), std::string::npos) << path;
+    }
+}
+
+TEST(ServeApi, AFailingLayoutToolGivesAServerErrorAndTheServerGoesOn) {
+    VServeFixture server("body-controller.json", 96, "/nonexistent/layout-tool");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const httplib::Result result = server.Client().Get(kImage);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 500);
+        const VJson body = JsonBody(result);
+        EXPECT_EQ(body["error"], "the layout tool wrote no image");
+        EXPECT_TRUE(body["parameter"].is_null());
+    }
+    // A failed rendering is not kept: each request tries again.
+    EXPECT_EQ(server.Explorer().RenderCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Windows for the tests of command execution: made, destroyed, made the
+// foreground window and posted to, on either system. On Linux these are the
+// platform layer's window stand-in; on Windows, message-only windows of the
+// system, which headless Wine supports (it makes no window the foreground
+// window: MakeForeground says so).
+#pragma once
+
+#include <functional>
+
+#include "platform/Platform.h"
+
+namespace NTestWindows {
+
+using Handler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// A new window of the calling thread whose messages go to `handler`.
+HWND MakeWindow(Handler handler);
+
+// Only the thread that made the window destroys it.
+bool Destroy(HWND window);
+
+// Makes the window (null: none) the foreground window; false when the system
+// will not.
+bool MakeForeground(HWND window);
+
+// Posts a message to the window; any thread.
+bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The cursor set last.
+HCURSOR CurrentCursor();
+
+}  // namespace NTestWindows

@@ -1,0 +1,193 @@
+// The temporary directory as other renderings and other users meet it:
+// names planted as links, the files' access, renderings that share it.
+#if !defined(_WIN32)
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/WindowStandIn.h"
+#include "tests/support/Files.h"
+#include "tests/support/RenderEnvironment.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/Text.h"
+#include "tests/visualizer/RenderFixture.h"
+
+using NTestEnvironment::ReadFile;
+using NTestEnvironment::Wide;
+
+namespace {
+
+struct VChain : VRenderFixture {
+    NSampleDocs::VChainDoc chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar{L"dot", *chain.pVariant, *chain.pSession};
+    NTestEnvironment::VScratchDir victims{"victims"};
+
+    bool Render(const std::string& file) {
+        return lumivar.Render(WideOutput(file).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+    }
+    // A file of the user's elsewhere, and a link to it planted under `name`
+    // in the temporary directory.
+    std::filesystem::path Plant(const std::string& name) const {
+        const std::filesystem::path victim = victims.AddFile(name + ".victim", "precious");
+        std::filesystem::create_symlink(victim, environment.TempDir() / name);
+        return victim;
+    }
+};
+
+TEST(PlantedLinks, DotFileLinkIsRefusedAndNothingRuns) {
+    for (const char* planted : {"tempDotFile.tmp", "lumivar.lock"}) {
+        SCOPED_TRACE(planted);
+        VChain fixture;
+        const std::filesystem::path victim = fixture.Plant(planted);
+        const std::filesystem::path calcVictim = fixture.Plant("tempCalcFile.tmp");
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(fixture.Render("none.png"));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a command was run";
+        EXPECT_EQ(ReadFile(victim), "precious");
+        EXPECT_EQ(ReadFile(calcVictim), "precious");
+        EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
+    }
+}
+
+// The layout output planted as a link: the image is drawn, the layout run is
+// left out, and the link's target keeps its contents.
+TEST(PlantedLinks, LayoutOutputLinkIsRefused) {
+    VChain fixture;
+    const std::filesystem::path victim = fixture.Plant("tempCalcFile.tmp");
+    EXPECT_TRUE(fixture.Render("chain.png"));
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_TRUE(std::filesystem::exists(fixture.Output("chain.png")));
+    EXPECT_TRUE(fixture.lumivar.mNodeGeometry.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(fixture.environment.TempDir() / "tempCalcFile.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.environment.TempDir() / "tempDotFile.tmp"));
+}
+
+// A hard link to another file of the user's is not emptied either.
+TEST(PlantedLinks, HardLinkIsRefused) {
+    VChain fixture;
+    const std::filesystem::path victim = fixture.victims.AddFile("hard.victim", "precious");
+    std::filesystem::create_hard_link(victim, fixture.environment.TempDir() / "tempDotFile.tmp");
+    EXPECT_FALSE(fixture.Render("none.png"));
+    EXPECT_EQ(ReadFile(victim), "precious");
+}
+
+// A FIFO in place of the DOT file would block the open for writing until
+// someone reads it; it is refused without waiting.
+TEST(PlantedLinks, FifoIsRefusedWithoutBlocking) {
+    VChain fixture;
+    ASSERT_EQ(::mkfifo((fixture.environment.TempDir() / "tempDotFile.tmp").c_str(), 0600), 0);
+    EXPECT_FALSE(fixture.Render("none.png"));
+}
+
+TEST(TemporaryFiles, AreMadePrivateToTheUser) {
+    VChain fixture;
+    const mode_t previous = ::umask(0);  // what the files get is then theirs alone
+    const bool written = fixture.lumivar.WriteDotFile();
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    struct stat info {};
+    ASSERT_EQ(::stat((fixture.environment.TempDir() / "tempDotFile.tmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Eight visualizers on eight threads, each with states of its own, render
+// into one temporary directory at once: each reads back exactly its own
+// states, where a mixed-up rendering would read another's.
+TEST(SharedTempDir, RenderingsOfOneProcessTakeTurns) {
+    NTestEnvironment::RequireDot();
+    NTestEnvironment::VRenderEnvironment environment("threads");
+    NTestEnvironment::VScratchDir output("threads-out");
+    constexpr int kRenderings = 8;
+    std::vector<NSampleDocs::VDoc> docs;
+    std::vector<std::set<std::wstring>> names(kRenderings);
+    std::vector<Kelmar::VStateGroup*> groups;
+    for (int i = 0; i < kRenderings; ++i) {
+        docs.push_back(NSampleDocs::MakeEmptyDoc());
+        std::vector<std::wstring> states;
+        for (int k = 0; k <= i; ++k) {
+            states.push_back(L"R" + std::to_wstring(i) + L"S" + std::to_wstring(k));
+            names[i].insert(states.back());
+        }
+        groups.push_back(&docs.back().AddGroup(L"G", states));
+    }
+    std::vector<std::set<std::wstring>> read(kRenderings);
+    std::vector<bool> results(kRenderings, false);
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kRenderings; ++i) {
+            threads.emplace_back([&, i] {
+                VLumivarImpl lumivar(L"dot", *docs[i].pVariant, *groups[i]);
+                const std::wstring file = Wide((output.Path() / ("r" + std::to_string(i) + ".png")).string());
+                results[i] = lumivar.Render(file.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+                for (const auto& [name, geometry] : lumivar.mNodeGeometry) {
+                    read[i].insert(name);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    for (int i = 0; i < kRenderings; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(results[i]);
+        EXPECT_EQ(read[i], names[i]);
+    }
+    EXPECT_TRUE(environment.HoldsOnlyTheLockFile());
+}
+
+// A host's message handler that renders while a command of another
+// rendering on the same thread runs would wait for itself: it is refused.
+TEST(SharedTempDir, RenderingFromWithinARenderingIsRefused) {
+    NTestEnvironment::RequireDot();
+    VChain fixture;
+    const std::string slowDot = (fixture.output.Path() / "slow-dot.sh").string();
+    NTestEnvironment::WriteFile(slowDot, "#!/bin/sh\nsleep 1\nexec dot \"$@\"\n");
+    ::chmod(slowDot.c_str(), 0755);
+    fixture.lumivar.mLayoutTool = Wide(slowDot);
+
+    NSampleDocs::VChainDoc other = NSampleDocs::MakeChainDoc();
+    VLumivarImpl inner(L"dot", *other.pVariant, *other.pSession);
+    std::atomic<int> innerResult{-1};
+    const std::wstring innerFile = fixture.WideOutput("inner.png");
+    const HWND window = NWindowStandIn::CreateWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        innerResult = inner.Render(innerFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr) ? 1 : 0;
+        return 0;
+    });
+    NWindowStandIn::SetForegroundWindow(window);
+    std::thread poster([window] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        NWindowStandIn::PostMessageW(window, WM_USER, 0, 0);
+    });
+    EXPECT_TRUE(fixture.Render("outer.png"));
+    poster.join();
+    EXPECT_EQ(innerResult.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(fixture.Output("inner.png")));
+    EXPECT_FALSE(fixture.lumivar.mNodeGeometry.empty());
+    NWindowStandIn::SetForegroundWindow(nullptr);
+    NWindowStandIn::DestroyWindow(window);
+
+    // Once the first has ended, the second renders.
+    EXPECT_TRUE(inner.Render(innerFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr));
+}
+
+}  // namespace
+
+#else  // _WIN32
+
+#include <gtest/gtest.h>
+
+TEST(SharedTempDir, NotOnWindows) {
+    GTEST_SKIP() << "They plant symbolic and hard links and FIFOs and set the umask, as on Linux.";
+}
+
+#endif  // _WIN32

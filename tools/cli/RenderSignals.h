@@ -1,0 +1,27 @@
+// lumivar render ended by SIGINT, SIGTERM or SIGHUP while it renders: the
+// rendering's temporary files are removed before the program ends by the
+// signal, as it would have without this. The commands then running end with
+// the program (the component runs them so). Nothing on Windows.
+#pragma once
+
+#include <memory>
+
+namespace NRenderSignals {
+
+// While it lives, those signals are taken by a thread of its own, which
+// deletes the component's two temporary files in the temporary directory
+// (the rendering holds its turn there, so they are this rendering's) and then
+// ends the program by the signal.
+class VCleanupOnSignal {
+public:
+    VCleanupOnSignal();
+    ~VCleanupOnSignal();
+    VCleanupOnSignal(const VCleanupOnSignal&) = delete;
+    VCleanupOnSignal& operator=(const VCleanupOnSignal&) = delete;
+
+private:
+    struct VState;
+    std::unique_ptr<VState> mpState;
+};
+
+}  // namespace NRenderSignals

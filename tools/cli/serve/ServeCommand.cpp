@@ -1,0 +1,154 @@
+#include "tools/cli/serve/ServeCommand.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "tools/cli/Document.h"
+#include "tools/cli/ExitStatus.h"
+#include "tools/cli/InterpreterSetup.h"
+#include "tools/cli/LogWatch.h"
+#include "tools/cli/serve/Explorer.h"
+#include "tools/cli/serve/Server.h"
+#include "visualizer/CommandText.h"
+
+extern char** environ;
+
+namespace NServeCommand {
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread while it lives, so
+// that the thread that made it takes them with Wait instead of dying
+// mid-request.
+class VStopSignals {
+public:
+    VStopSignals() {
+        sigemptyset(&mSignals);
+        sigaddset(&mSignals, SIGINT);
+        sigaddset(&mSignals, SIGTERM);
+        sigaddset(&mSignals, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &mSignals, &mPrevious);
+    }
+    ~VStopSignals() { pthread_sigmask(SIG_SETMASK, &mPrevious, nullptr); }
+    VStopSignals(const VStopSignals&) = delete;
+    VStopSignals& operator=(const VStopSignals&) = delete;
+
+    // The signal that came.
+    int Wait() const { return WaitFor(mSignals); }
+
+    // After the first signal: a second one while the requests under way are
+    // answered removes `images` and ends the process at once, with 128 plus
+    // the signal's number. Everything it needs is copied, since the process
+    // may end while the thread that waits still waits.
+    void EndAtASecondSignal(const std::filesystem::path& images) const {
+        std::thread([signals = mSignals, images] {
+            const int signal = WaitFor(signals);
+            std::error_code ignored;
+            std::filesystem::remove_all(images, ignored);
+            std::_Exit(128 + signal);
+        }).detach();
+    }
+
+private:
+    static int WaitFor(const sigset_t& signals) {
+        int signal = 0;
+        while (sigwait(&signals, &signal) != 0) {
+        }
+        return signal;
+    }
+
+    sigset_t mSignals{};
+    sigset_t mPrevious{};
+};
+
+// A new private directory in the temporary directory, removed with its
+// contents at the end.
+class VPrivateDir {
+public:
+    VPrivateDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumivar-serve-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a directory in the temporary directory: " +
+                                     std::string(std::strerror(errno)));
+        }
+        mPath = pattern;
+    }
+    ~VPrivateDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    VPrivateDir(const VPrivateDir&) = delete;
+    VPrivateDir& operator=(const VPrivateDir&) = delete;
+
+    const std::filesystem::path& Path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
+// Starts the desktop's browser on `url` without waiting for it.
+void OpenInBrowser(const std::string& url, std::ostream& err) {
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        err << "lumivar: cannot start xdg-open: " << std::strerror(error) << std::endl;
+        return;
+    }
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
+}
+
+}  // namespace
+
+bool Available() { return true; }
+
+int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
+    const VStopSignals signals;
+    NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
+    std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
+    const VPrivateDir images;
+    if (!NCommandText::FitsBetweenQuotes(std::string_view(images.Path().string()))) {
+        err << "lumivar: the temporary directory's name cannot be passed to the layout tool\n";
+        return NExitStatus::NoImage;
+    }
+    VRenderSettings settings;
+    settings.mLayoutTool = options.mLayoutTool;
+    settings.mFont = options.mFont;
+    settings.mDpi = options.mDpi;
+    settings.mImageDir = images.Path();
+    settings.mFailureCount = NLogWatch::ErrorCount;
+    VExplorer explorer(std::move(pDoc), settings);
+    VServer server(explorer);
+    try {
+        server.Start(options.mBind, options.mPort);
+    } catch (const std::runtime_error& error) {
+        err << "lumivar: " << error.what() << std::endl;
+        return NExitStatus::NoImage;
+    }
+    out << server.Url() << std::endl;
+    if (options.mOpen) {
+        OpenInBrowser(server.Url(), err);
+    }
+    signals.Wait();
+    signals.EndAtASecondSignal(images.Path());
+    server.Stop();
+    return NExitStatus::Success;
+}
+
+}  // namespace NServeCommand

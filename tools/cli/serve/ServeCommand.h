@@ -1,0 +1,19 @@
+// lumivar serve: a local web page that shows a description's state groups
+// and answers clicks on them.
+#pragma once
+
+#include <ostream>
+
+#include "tools/cli/serve/ServeOptions.h"
+
+namespace NServeCommand {
+
+// Whether this build holds the server; without it the subcommand is not
+// offered.
+bool Available();
+
+// Loads the description, listens, prints the page's URL as the first line of
+// `out` and serves until SIGINT, SIGTERM or SIGHUP. Returns the exit status.
+int Run(const VServeOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace NServeCommand
