@@ -1,7 +1,10 @@
 // Log entries collected for a test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/logging/Logging.h"
@@ -20,5 +23,9 @@ public:
 private:
     std::shared_ptr<std::vector<Logging::VEntry>> mpEntries;
 };
+
+// Succeeds when `parts` is empty and nothing was logged, or when exactly one
+// entry was logged and its text holds every one of `parts`.
+::testing::AssertionResult LoggedOnceWith(const VLogCapture& log, const std::vector<std::wstring>& parts);
 
 }  // namespace NTestEnvironment

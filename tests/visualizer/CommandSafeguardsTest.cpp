@@ -127,15 +127,10 @@ TEST(CommandSafeguards, FailuresAreLoggedWithStatusCommandAndErrorLines) {
         VSafeguardFixture fixture;
         VLogCapture log;
         EXPECT_TRUE(fixture.Run(c.command));
-        if (c.parts.empty()) {
-            EXPECT_TRUE(log.Entries().empty());
-            continue;
+        EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, c.parts));
+        for (const Logging::VEntry& entry : log.Entries()) {
+            EXPECT_THAT(entry.text, ::testing::Not(HasSubstr(L"\n99990\n")));
         }
-        ASSERT_EQ(log.Entries().size(), 1u);
-        for (const std::wstring& part : c.parts) {
-            EXPECT_THAT(log.Entries()[0].text, HasSubstr(part));
-        }
-        EXPECT_THAT(log.Entries()[0].text, ::testing::Not(HasSubstr(L"\n99990\n")));
     }
 }
 
@@ -223,14 +218,7 @@ TEST(CommandSafeguards, FailuresAreLoggedWithStatusCommandAndErrorLines) {
         VSafeguardFixture fixture;
         VLogCapture log;
         EXPECT_TRUE(fixture.lumivar.ExecuteCommand(c.command));
-        if (c.parts.empty()) {
-            EXPECT_TRUE(log.Entries().empty());
-            continue;
-        }
-        ASSERT_EQ(log.Entries().size(), 1u);
-        for (const std::wstring& part : c.parts) {
-            EXPECT_THAT(log.Entries()[0].text, HasSubstr(part));
-        }
+        EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, c.parts));
     }
 }
 
