@@ -23,7 +23,13 @@ install(TARGETS lumivar kelmar lumivar_platform lumivar_buffers lumivar_logging
   FILE_SET export_header DESTINATION ${lumivar_header_dir}
   INCLUDES DESTINATION ${lumivar_header_dir})
 
-foreach(program lumivar_cli lumivar-cmd)
+# The model library's ODX module, beside the library that loads it; no host
+# links it.
+if(TARGET kelmar_odx)
+  install(TARGETS kelmar_odx LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+foreach(program lumivar_cli lumivar_serve lumivar-cmd)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

@@ -1,6 +1,8 @@
 // Loading ODX descriptions: one ODX XML file, or a PDX package (a zip
-// archive) read in memory. Internal to the model library; without ODX support
-// built in, both refuse the file with one message.
+// archive) read in memory, by the library's ODX module. Internal to the model
+// library; without ODX support built in, or when the module cannot be
+// loaded, both refuse the file with one message (naming the module's file in
+// the second case).
 #pragma once
 
 #include <string>

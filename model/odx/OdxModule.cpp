@@ -1,17 +1,18 @@
-// Parsing ODX XML and unpacking PDX packages in memory, then building the
-// document, with one message for the first thing wrong.
-#include "model/odx/OdxLoader.h"
+// The model library's ODX module: parsing ODX XML and unpacking PDX packages
+// in memory, then building the document, with one message for the first
+// thing wrong. Only this module links the XML and zip libraries.
+#include "model/odx/OdxModule.h"
 
 #include <memory>
 #include <vector>
 
-#include "model/MessageText.h"
+#include "model/odx/KelmarOdxExport.h"
 #include "model/odx/OdxError.h"
 #include "model/odx/OdxReader.h"
 #include "model/odx/PdxArchive.h"
 #include "platform/Unicode.h"
 
-namespace Kelmar::NOdxLoader {
+namespace Kelmar::NOdxModule {
 
 namespace {
 
@@ -67,21 +68,14 @@ void Parse(NOdx::VOdxFile& file, std::string_view bytes) {
     }
 }
 
-// Messages quote names from the file, which may hold control characters;
-// each is written as \xHH so that a message stays one line.
 VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files) {
     NOdx::VOdxOutcome outcome = NOdx::Read(files);
-    for (std::string& warning : outcome.warnings) {
-        warning = NMessageText::Printable(warning);
-    }
     return VLoadResult{std::move(outcome.doc), {}, std::move(outcome.warnings)};
 }
 
 VLoadResult Failure(const NOdx::VOdxError& error) {
-    return VLoadResult{nullptr, NMessageText::Printable(error.Line()), {}};
+    return VLoadResult{nullptr, error.Line(), {}};
 }
-
-}  // namespace
 
 VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName) {
     try {
@@ -115,4 +109,12 @@ VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName) {
     }
 }
 
-}  // namespace Kelmar::NOdxLoader
+}  // namespace
+
+}  // namespace Kelmar::NOdxModule
+
+extern "C" KELMAR_ODX_API const Kelmar::NOdxModule::VEntryPoints* KelmarOdxEntryPoints() {
+    static constexpr Kelmar::NOdxModule::VEntryPoints kEntryPoints{&Kelmar::NOdxModule::LoadOdxXml,
+                                                                   &Kelmar::NOdxModule::LoadPdx};
+    return &kEntryPoints;
+}

@@ -1,0 +1,25 @@
+// What the model library's ODX module offers the library: the two loaders,
+// in one table the module exports under a C name. Internal to the library
+// and its module, which are built together from the same sources.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/EcuDocLoader.h"
+
+namespace Kelmar::NOdxModule {
+
+// Both take the file's bytes and the name that stands for it in messages.
+// Messages and warnings come as the reader words them: the library makes
+// them printable.
+struct VEntryPoints {
+    VLoadResult (*pLoadOdxXml)(std::string_view bytes, const std::string& sourceName);
+    VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName);
+};
+
+// The exported function that gives the table.
+using VGetEntryPoints = const VEntryPoints* (*)();
+inline constexpr const char* kGetEntryPoints = "KelmarOdxEntryPoints";
+
+}  // namespace Kelmar::NOdxModule
