@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "tools/cli/UsageError.h"
-#include "tools/cli/serve/ServeCommand.h"
 #include "visualizer/CommandText.h"
 
 namespace NCliOptions {
@@ -87,7 +86,7 @@ VRenderOptions Checked(VRawRender& raw) {
 
 }  // namespace
 
-std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out) {
+std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out, bool offerServe) {
     CLI::App app("Draws a state group of an ECU description as a graph and tells which state lies under a pixel.",
                  "lumivar");
     // "/path" is a file, not a Windows-style option (CLI11's default on
@@ -106,7 +105,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
 
     std::optional<NServeOptions::VServeParser> serve;
-    if (NServeCommand::Available()) {
+    if (offerServe) {
         serve.emplace(app);
     }
 

@@ -36,9 +36,10 @@ using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions>;
 
 namespace NCliOptions {
 
-// The command the arguments ask for, with every option value checked.
-// Prints help or the version to `out` and returns nothing when asked for
-// them. Throws VUsageError for anything malformed.
-std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out);
+// The command the arguments ask for, with every option value checked; the
+// serve subcommand only when `offerServe`. Prints help or the version to
+// `out` and returns nothing when asked for them. Throws VUsageError for
+// anything malformed.
+std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out, bool offerServe);
 
 }  // namespace NCliOptions

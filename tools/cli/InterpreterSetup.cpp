@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "tools/cli/ProgramMain.h"
+
 namespace NInterpreterSetup {
 
 void PointAtInterpreter() {
@@ -13,12 +15,8 @@ void PointAtInterpreter() {
     if (pCurrent != nullptr && *pCurrent != '\0') {
         return;
     }
+    const std::filesystem::path interpreter = NProgramMain::BesideProgram(LUMIVAR_INTERPRETER_NAME);
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return;
-    }
-    const std::filesystem::path interpreter = program.parent_path() / LUMIVAR_INTERPRETER_NAME;
     if (std::filesystem::is_regular_file(interpreter, error)) {
         ::setenv("ComSpec", interpreter.c_str(), 1);
     }

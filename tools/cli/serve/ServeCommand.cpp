@@ -116,8 +116,6 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
 
 }  // namespace
 
-bool Available() { return true; }
-
 int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     const VStopSignals signals;
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);

@@ -8,10 +8,6 @@
 
 namespace NServeCommand {
 
-// Whether this build holds the server; without it the subcommand is not
-// offered.
-bool Available();
-
 // Loads the description, listens, prints the page's URL as the first line of
 // `out` and serves until SIGINT, SIGTERM or SIGHUP. Returns the exit status.
 int Run(const VServeOptions& options, std::ostream& out, std::ostream& err);

@@ -1,14 +1,14 @@
 // The serve subcommand in builds without an HTTP server library.
 #include "tools/cli/ExitStatus.h"
-#include "tools/cli/serve/ServeCommand.h"
+#include "tools/cli/serve/ServeHandover.h"
 
-namespace NServeCommand {
+namespace NServeHandover {
 
 bool Available() { return false; }
 
-int Run(const VServeOptions& /*options*/, std::ostream& /*out*/, std::ostream& err) {
+int HandOver(const std::vector<std::string>& /*arguments*/, std::ostream& err) {
     err << "lumivar: serve is not part of this build\n";
     return NExitStatus::Usage;
 }
 
-}  // namespace NServeCommand
+}  // namespace NServeHandover
