@@ -8,6 +8,17 @@ function(run what)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# expect_failure(WHAT STATUS ERROR_TEXT COMMAND...): the command ends with
+# STATUS and its standard error holds ERROR_TEXT.
+function(expect_failure what expected_status expected_error)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(FIND "${err}" "${expected_error}" at)
+  if(NOT status EQUAL expected_status OR at EQUAL -1)
+    message(FATAL_ERROR "${what}: expected status ${expected_status} and \"${expected_error}\", "
+      "got ${status}:\n${out}\n${err}")
+  endif()
+endfunction()
+
 set(prefix ${SCRATCH_DIR}/prefix)
 set(host_build ${SCRATCH_DIR}/host-build)
 set(temp ${SCRATCH_DIR}/tmp)
@@ -58,4 +69,38 @@ run("Running the installed lumivar"
   --state-group Session -o ${SCRATCH_DIR}/cli.png)
 if(NOT EXISTS ${SCRATCH_DIR}/cli.png)
   message(FATAL_ERROR "the installed lumivar wrote no image")
+endif()
+
+# The installed model library loads the ODX module installed beside it, and
+# says which file it lacks when the module is missing.
+if(ODX_MODULE)
+  set(module ${prefix}/${LIBDIR}/${ODX_MODULE})
+  if(NOT EXISTS ${module})
+    message(FATAL_ERROR "${LIBDIR}/${ODX_MODULE} was not installed")
+  endif()
+  set(odx_example ${prefix}/share/lumivar/examples/climate-control.odx-d)
+  run("Listing an ODX file with the installed lumivar" ${prefix}/bin/lumivar list ${odx_example})
+  file(RENAME ${module} ${module}.away)
+  expect_failure("Listing an ODX file without the module" 2 "/${ODX_MODULE}: cannot open shared object file"
+    ${prefix}/bin/lumivar list ${odx_example})
+  expect_failure("Listing an ODX file without the module" 2 "${prefix}/"
+    ${prefix}/bin/lumivar list ${odx_example})
+  file(RENAME ${module}.away ${module})
+endif()
+
+# The installed lumivar hands serve over to the installed server program,
+# which loads the description (and refuses a missing one); without that
+# program it says which file it lacks.
+if(SERVER_PROGRAM)
+  set(server ${prefix}/bin/${SERVER_PROGRAM})
+  if(NOT EXISTS ${server})
+    message(FATAL_ERROR "bin/${SERVER_PROGRAM} was not installed")
+  endif()
+  set(missing ${SCRATCH_DIR}/no-such-description.json)
+  expect_failure("Serving a missing file" 2 "lumivar: ${missing}: cannot read"
+    ${prefix}/bin/lumivar serve ${missing} --port 0)
+  file(RENAME ${server} ${server}.away)
+  expect_failure("Serving without the server program" 1 "cannot start the server program ${server}: "
+    ${prefix}/bin/lumivar serve ${missing} --port 0)
+  file(RENAME ${server}.away ${server})
 endif()
