@@ -311,9 +311,11 @@ private:
 // Unloaded when destroyed, so nothing it made may outlive the object.
 class LUMIVAR_PLATFORM_API VModule {
 public:
-    // Loads `file` and the libraries it needs (Linux: with every symbol bound
-    // now, so that a missing one fails here rather than at its first call;
-    // Windows: its dependencies are looked for beside it first).
+    // Loads `file`, best named with its directory (Linux looks for a bare
+    // name along the library path, Windows in the current directory), and
+    // the libraries it needs (Linux: with every symbol bound now, so that a
+    // missing one fails here rather than at its first call; Windows: its
+    // dependencies are looked for beside it first).
     explicit VModule(const std::filesystem::path& file);
     ~VModule();
     VModule(const VModule&) = delete;

@@ -16,9 +16,20 @@ namespace {
 // Where any object of this library lies tells the file it was loaded from.
 const char kInThisLibrary = 0;
 
+// The module's file; empty when this library's own file is unknown, since a
+// bare name would be looked for along the system's library path instead.
+std::filesystem::path ModuleFile() {
+    const std::filesystem::path library = NPlatform::FileHolding(&kInThisLibrary);
+    return library.empty() ? std::filesystem::path() : library.parent_path() / KELMAR_ODX_MODULE_NAME;
+}
+
 class VLoadedModule {
 public:
     explicit VLoadedModule(const std::filesystem::path& file) : mModule(file) {
+        if (file.empty()) {
+            mError = "the model library cannot tell its own directory, which holds its module " KELMAR_ODX_MODULE_NAME;
+            return;
+        }
         if (!mModule.IsLoaded()) {
             mError = mModule.Error();
             return;
@@ -46,8 +57,7 @@ private:
 // the process ends: a document the module built may be destroyed as late as
 // the process's end, and its objects may still reach the module's code.
 const VLoadedModule& Module() {
-    static const VLoadedModule* const pModule =
-        new VLoadedModule(NPlatform::FileHolding(&kInThisLibrary).parent_path() / KELMAR_ODX_MODULE_NAME);
+    static const VLoadedModule* const pModule = new VLoadedModule(ModuleFile());
     return *pModule;
 }
 

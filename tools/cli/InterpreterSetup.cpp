@@ -17,7 +17,7 @@ void PointAtInterpreter() {
     }
     const std::filesystem::path interpreter = NProgramMain::BesideProgram(LUMIVAR_INTERPRETER_NAME);
     std::error_code error;
-    if (std::filesystem::is_regular_file(interpreter, error)) {
+    if (!interpreter.empty() && std::filesystem::is_regular_file(interpreter, error)) {
         ::setenv("ComSpec", interpreter.c_str(), 1);
     }
 #endif

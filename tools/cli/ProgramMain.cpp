@@ -54,7 +54,8 @@ int Run(int argc, char** argv, bool offerServe, VRunCommand runCommand) {
 }
 
 std::filesystem::path BesideProgram(const std::string& name) {
-    return NPlatform::FileHolding(&kInThisProgram).parent_path() / name;
+    const std::filesystem::path program = NPlatform::FileHolding(&kInThisProgram);
+    return program.empty() ? std::filesystem::path() : program.parent_path() / name;
 }
 
 }  // namespace NProgramMain

@@ -22,7 +22,7 @@ using VRunCommand = int (*)(const VCommand& command, const std::vector<std::stri
 int Run(int argc, char** argv, bool offerServe, VRunCommand runCommand);
 
 // The file `name` in the directory of the running program, in the build tree
-// and once installed alike.
+// and once installed alike; empty when the program's own file is unknown.
 std::filesystem::path BesideProgram(const std::string& name);
 
 }  // namespace NProgramMain
