@@ -42,10 +42,14 @@ VPrivateFile::VPrivateFile(const std::wstring& path, VMode mode) : mFile(-1) {
     }
     struct stat info {};
     // Emptied only once it is known to be ours: a hard link to another file
-    // of the user is refused, not truncated.
+    // of the user is refused, not truncated. A file that is empty already is
+    // left alone: ext4 writes a file emptied by truncation back to disk when
+    // it is closed (so that a rewrite is not lost in a crash), and its blocks
+    // then have to be freed again, with a discard, when it is deleted; the
+    // temporary files live for a fraction of a second and need neither.
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1 ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (mode == VMode::Truncate && ::ftruncate(fd, 0) != 0)) {
+        (mode == VMode::Truncate && info.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return;
     }
