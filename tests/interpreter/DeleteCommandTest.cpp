@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ protected:
     int Run(const std::vector<std::string>& arguments) { return NDeleteCommand::Run(arguments, mErrors); }
 
     NTestEnvironment::VScratchDir mDir{"cmd-"};
-    std::ostringstream mErrors;
+    std::string mErrors;
 };
 
 TEST_F(DeleteCommandRun, DeletesEveryNamedFile) {
@@ -50,7 +49,7 @@ TEST_F(DeleteCommandRun, DeletesEveryNamedFile) {
     EXPECT_FALSE(fs::exists(plain));
     EXPECT_FALSE(fs::exists(blanks));
     EXPECT_FALSE(fs::exists(utf8));
-    EXPECT_EQ(mErrors.str(), "");
+    EXPECT_EQ(mErrors, "");
 }
 
 TEST_F(DeleteCommandRun, IgnoresSwitchesAnywhere) {
@@ -61,7 +60,7 @@ TEST_F(DeleteCommandRun, IgnoresSwitchesAnywhere) {
 
     EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(second));
-    EXPECT_EQ(mErrors.str(), "");
+    EXPECT_EQ(mErrors, "");
 }
 
 TEST_F(DeleteCommandRun, MissingFileIsReportedAndTheOthersAreStillDeleted) {
@@ -71,7 +70,7 @@ TEST_F(DeleteCommandRun, MissingFileIsReportedAndTheOthersAreStillDeleted) {
     EXPECT_EQ(Run({missing.string(), present.string()}), 1);
 
     EXPECT_FALSE(fs::exists(present));
-    EXPECT_EQ(mErrors.str(), "Could Not Find " + missing.string() + "\n");
+    EXPECT_EQ(mErrors, "Could Not Find " + missing.string() + "\n");
 }
 
 TEST_F(DeleteCommandRun, PathThroughAFileIsNotFound) {
@@ -81,7 +80,7 @@ TEST_F(DeleteCommandRun, PathThroughAFileIsNotFound) {
     EXPECT_EQ(Run({below.string()}), 1);
 
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(mErrors.str(), "Could Not Find " + below.string() + "\n");
+    EXPECT_EQ(mErrors, "Could Not Find " + below.string() + "\n");
 }
 
 TEST_F(DeleteCommandRun, DirectoryIsNotDeleted) {
@@ -95,7 +94,7 @@ TEST_F(DeleteCommandRun, DirectoryIsNotDeleted) {
 
     EXPECT_TRUE(fs::is_directory(empty));
     EXPECT_TRUE(fs::exists(full / "inside"));
-    EXPECT_EQ(mErrors.str(), empty.string() + " is a directory and was not deleted.\n" + full.string() +
+    EXPECT_EQ(mErrors, empty.string() + " is a directory and was not deleted.\n" + full.string() +
                                  " is a directory and was not deleted.\n");
 }
 
@@ -113,9 +112,9 @@ TEST_F(DeleteCommandRun, SymbolicLinkIsDeletedNotItsTarget) {
 
 TEST_F(DeleteCommandRun, WithoutFileNamesIsAnError) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"/F", "/Q"}}) {
-        mErrors.str("");
+        mErrors.clear();
         EXPECT_EQ(Run(arguments), 1);
-        EXPECT_EQ(mErrors.str(), "The syntax of the command is incorrect.\n");
+        EXPECT_EQ(mErrors, "The syntax of the command is incorrect.\n");
     }
 }
 

@@ -37,23 +37,30 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Deletes one file; returns false after writing why it was not deleted.
-bool DeleteFile(const std::string& path, std::ostream& errors) {
+bool DeleteFile(const std::string& path, std::string& errors) {
     if (::unlink(path.c_str()) == 0) {
         return true;
     }
     const int error = errno;
     // Linux refuses a directory with EISDIR, other systems with EPERM.
     if (error == EISDIR || (error == EPERM && IsDirectory(path))) {
-        errors << path << " is a directory and was not deleted.\n";
+        errors += path;
+        errors += " is a directory and was not deleted.\n";
         return false;
     }
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        errors << "Could Not Find " << path << '\n';
+        errors += "Could Not Find ";
+        errors += path;
+        errors += '\n';
         break;
     default:
-        errors << "Could Not Delete " << path << ": " << std::strerror(error) << '\n';
+        errors += "Could Not Delete ";
+        errors += path;
+        errors += ": ";
+        errors += std::strerror(error);
+        errors += '\n';
         break;
     }
     return false;
@@ -82,7 +89,7 @@ bool IsSwitch(std::string_view word) {
     return word.size() == 2 && std::string_view("PFSQ").find(letter) != std::string_view::npos;
 }
 
-int Run(std::span<const std::string> arguments, std::ostream& errors) {
+int Run(std::span<const std::string> arguments, std::string& errors) {
     bool allDeleted = true;
     bool anyFile = false;
     for (const std::string& argument : arguments) {
@@ -95,7 +102,7 @@ int Run(std::span<const std::string> arguments, std::ostream& errors) {
         }
     }
     if (!anyFile) {
-        errors << "The syntax of the command is incorrect.\n";
+        errors += "The syntax of the command is incorrect.\n";
         return 1;
     }
     return allDeleted ? 0 : 1;

@@ -1,7 +1,6 @@
 // The built-in `del` command (also `erase`), which deletes files.
 #pragma once
 
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +23,9 @@ bool IsSwitch(std::string_view word);
 // Deletes each file named in `arguments` (the words after the command name)
 // and returns the exit status: 0 when every named file was deleted, 1
 // otherwise, also when no file was named. Each file that could not be
-// deleted (missing, a directory, no permission) gets one line on `errors`;
+// deleted (missing, a directory, no permission) gets one line appended to
+// `errors`;
 // a directory is never deleted. Wildcards are not expanded.
-int Run(std::span<const std::string> arguments, std::ostream& errors);
+int Run(std::span<const std::string> arguments, std::string& errors);
 
 }  // namespace NDeleteCommand

@@ -8,7 +8,7 @@
 
 namespace NInterpreter {
 
-int Run(std::string_view commandLine, std::ostream& errors) {
+int Run(std::string_view commandLine, std::string& errors) {
     const std::vector<std::string> words = NCommandLine::Split(commandLine);
     if (words.empty()) {
         return 0;

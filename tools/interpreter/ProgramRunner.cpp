@@ -7,7 +7,7 @@
 
 namespace NProgramRunner {
 
-int Run(const std::vector<std::string>& words, std::ostream& errors) {
+int Run(const std::vector<std::string>& words, std::string& errors) {
     VChildProcess child;
     const int error = child.Start(words);
     if (error == 0) {
@@ -15,12 +15,16 @@ int Run(const std::vector<std::string>& words, std::ostream& errors) {
     }
     const std::string& name = words.empty() ? std::string() : words.front();
     if (error == ENOENT || error == ENOTDIR) {
-        errors << '\'' << name
-               << "' is not recognized as an internal or external command,"
-                  " operable program or batch file.\n";
+        errors += '\'';
+        errors += name;
+        errors += "' is not recognized as an internal or external command, operable program or batch file.\n";
         return kNotFoundStatus;
     }
-    errors << '\'' << name << "' cannot be run: " << std::strerror(error) << '\n';
+    errors += '\'';
+    errors += name;
+    errors += "' cannot be run: ";
+    errors += std::strerror(error);
+    errors += '\n';
     return kCannotRunStatus;
 }
 

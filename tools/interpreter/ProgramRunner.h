@@ -2,7 +2,6 @@
 // interpreter's exit status.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@ inline constexpr int kCannotRunStatus = 126;
 
 // Runs `words[0]` with the argument vector `words` and waits for it. Returns
 // its exit status (128 plus the signal number when a signal ended it), or
-// one of the two statuses above after a line on `errors`.
-int Run(const std::vector<std::string>& words, std::ostream& errors);
+// one of the two statuses above after a line appended to `errors`.
+int Run(const std::vector<std::string>& words, std::string& errors);
 
 }  // namespace NProgramRunner

@@ -4,11 +4,12 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "tools/interpreter/Interpreter.h"
 #include "tools/interpreter/Invocation.h"
@@ -43,6 +44,22 @@ bool EndGroupWithParent() {
     return parent == 0 || ::getppid() == static_cast<pid_t>(parent);
 }
 
+// Standard error is written directly, without the C++ streams: their start-up
+// would be a good part of the interpreter's own, which every rendering pays
+// four times.
+void WriteError(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,8 +69,11 @@ int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + 1, argc > 0 ? argc - 1 : 0);
     const std::optional<std::string> commandLine = NInvocation::ExtractCommandLine(arguments);
     if (!commandLine) {
-        std::cerr << NInvocation::kUsage << '\n';
+        WriteError(std::string(NInvocation::kUsage) + '\n');
         return 2;
     }
-    return NInterpreter::Run(*commandLine, std::cerr);
+    std::string errors;
+    const int status = NInterpreter::Run(*commandLine, errors);
+    WriteError(errors);
+    return status;
 }
