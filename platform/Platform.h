@@ -283,7 +283,8 @@ private:
 class LUMIVAR_PLATFORM_API VPrivateFile {
 public:
     enum class VMode {
-        Truncate,  // for writing: created, or emptied when it exists
+        Truncate,  // for writing: created, or replaced when it exists (once
+                   // closed, it holds what was written and nothing else)
         Read,      // for reading: must exist
         Keep,      // for locking: created when missing, contents kept
     };
@@ -304,6 +305,10 @@ public:
 
 private:
     std::intptr_t mFile;
+    // Where the file is cut when it is closed, if anywhere (Linux: a file
+    // replaced is written over and then cut, instead of emptied first).
+    std::int64_t mOldSize = 0;
+    std::int64_t mWritten = 0;
 };
 
 // A shared library loaded at run time (Linux: dlopen; Windows:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/Platform.h"
@@ -41,23 +42,30 @@ VPrivateFile::VPrivateFile(const std::wstring& path, VMode mode) : mFile(-1) {
         return;
     }
     struct stat info {};
-    // Emptied only once it is known to be ours: a hard link to another file
-    // of the user is refused, not truncated. A file that is empty already is
-    // left alone: ext4 writes a file emptied by truncation back to disk when
-    // it is closed (so that a rewrite is not lost in a crash), and its blocks
-    // then have to be freed again, with a discard, when it is deleted; the
-    // temporary files live for a fraction of a second and need neither.
+    // Written over only once it is known to be ours: a hard link to another
+    // file of the user is refused, not changed.
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (mode == VMode::Truncate && info.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return;
     }
     mFile = fd;
+    // A file to be replaced is written over from its start and cut behind
+    // the new contents when it is closed, never emptied first: ext4 writes a
+    // file that truncation left empty back to disk as soon as it is closed
+    // (so that a rewrite is not lost in a crash), and its blocks then have to
+    // be freed again, with a discard, when it is deleted. The temporary files
+    // live for a fraction of a second and need neither.
+    if (mode == VMode::Truncate) {
+        mOldSize = static_cast<std::int64_t>(info.st_size);
+    }
 }
 
 VPrivateFile::~VPrivateFile() {
     if (mFile >= 0) {
+        if (mOldSize > mWritten) {
+            ::ftruncate(static_cast<int>(mFile), static_cast<off_t>(mWritten));
+        }
         ::close(static_cast<int>(mFile));
     }
 }
@@ -76,6 +84,7 @@ bool VPrivateFile::Write(std::string_view bytes) {
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        mWritten += written;
     }
     return mFile >= 0;
 }
