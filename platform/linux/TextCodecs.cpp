@@ -167,6 +167,24 @@ public:
         return true;
     }
 
+    // Puts each of `n` units, each converted to T; as n calls of Put.
+    template <typename U>
+    bool PutAll(const U* p, std::size_t n) {
+        if (n > kMaxResultUnits - mCount) {
+            return false;
+        }
+        if (mCapacity != 0) {
+            if (n > mCapacity - mCount) {
+                return false;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                mpData[mCount + i] = static_cast<T>(p[i]);
+            }
+        }
+        mCount += n;
+        return true;
+    }
+
     int Count() const { return static_cast<int>(mCount); }
 
 private:
@@ -194,6 +212,25 @@ bool PutUtf8(Out& out, char32_t cp) {
     }
     return out.Put(static_cast<char>(0xF0 | (cp >> 18))) && out.Put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F))) &&
            out.Put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F))) && out.Put(static_cast<char>(0x80 | (cp & 0x3F)));
+}
+
+// The end of the run of ASCII units (below 0x80) that begins at `from`, and
+// of the run of other units. A surrogate pair, or a UTF-8 sequence, lies
+// within one run of other units, so each run converts on its own.
+template <typename U>
+std::size_t AsciiRun(const U* p, std::size_t from, std::size_t n) {
+    while (from < n && static_cast<std::uint32_t>(p[from]) < 0x80) {
+        ++from;
+    }
+    return from;
+}
+
+template <typename U>
+std::size_t NonAsciiRun(const U* p, std::size_t from, std::size_t n) {
+    while (from < n && static_cast<std::uint32_t>(p[from]) >= 0x80) {
+        ++from;
+    }
+    return from;
 }
 
 // Appends to a std::string or std::wstring (may throw std::bad_alloc).
@@ -280,7 +317,16 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
             ok = out.Put(Cp1252ToUnit(pBytes[i]));
         }
     } else {
-        ok = DecodeUtf8(pBytes, length, [&](char32_t cp) { return PutUtf16(out, cp); });
+        // ASCII, most of the text here, stands for itself; only the stretches
+        // between are decoded.
+        std::size_t i = 0;
+        while (ok && i < length) {
+            const std::size_t plain = AsciiRun(pBytes, i, length);
+            ok = out.PutAll(pBytes + i, plain - i);
+            const std::size_t other = NonAsciiRun(pBytes, plain, length);
+            ok = ok && DecodeUtf8(pBytes + plain, other - plain, [&](char32_t cp) { return PutUtf16(out, cp); });
+            i = other;
+        }
     }
     return ok ? out.Count() : 0;
 }
@@ -323,7 +369,16 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
             *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
         }
     } else {
-        ok = DecodeUtf16(lpWideCharStr, length, [&](char32_t cp) { return PutUtf8(out, cp); });
+        // As above: ASCII stretches are copied, the others encoded.
+        std::size_t i = 0;
+        while (ok && i < length) {
+            const std::size_t plain = AsciiRun(lpWideCharStr, i, length);
+            ok = out.PutAll(lpWideCharStr + i, plain - i);
+            const std::size_t other = NonAsciiRun(lpWideCharStr, plain, length);
+            ok = ok &&
+                 DecodeUtf16(lpWideCharStr + plain, other - plain, [&](char32_t cp) { return PutUtf8(out, cp); });
+            i = other;
+        }
     }
     return ok ? out.Count() : 0;
 }
