@@ -57,20 +57,23 @@ int ClassOf(wchar_t unit)
 // A narrow conversion of the whole text, with a buffer of `bytesPerUnit`
 // bytes for each unit. Texts whose sizes do not fit the platform's int
 // counts cannot be converted and give the empty string, like any failure.
-std::string WideToNarrow(unsigned codePage, const std::wstring& text, std::size_t bytesPerUnit)
+std::string_view WideToNarrow(unsigned codePage, std::wstring_view text, std::size_t bytesPerUnit)
 {
     if (text.size() > static_cast<std::size_t>(INT_MAX) / bytesPerUnit) {
-        return std::string();
+        return std::string_view();
     }
     const int length = static_cast<int>(text.size());
     const int capacity = static_cast<int>(text.size() * bytesPerUnit);
     char* pOut = nullptr;
-    const int written = ConvertToNarrow(codePage, text.c_str(), length, &pOut, capacity);
+    const int written = ConvertToNarrow(codePage, text.empty() ? L"" : text.data(), length, &pOut, capacity);
     if (written > 0) {
-        return std::string(pOut, static_cast<std::size_t>(written));
+        return std::string_view(pOut, static_cast<std::size_t>(written));
     }
-    return std::string();
+    return std::string_view();
 }
+
+// Three bytes are the most one UTF-16 unit needs; a surrogate pair needs four for two.
+constexpr std::size_t mUtf8BytesPerUnit = 3;
 
 }  // namespace
 
@@ -150,11 +153,15 @@ int ClassifyForCp1252(const wchar_t* pText)
 
 std::string WideToCp1252(std::wstring text)
 {
-    return WideToNarrow(mCodePageCp1252, text, 1);
+    return std::string(WideToNarrow(mCodePageCp1252, text, 1));
 }
 
 std::string WideToUtf8(std::wstring text)
 {
-    // Three bytes are the most one UTF-16 unit needs; a surrogate pair needs four for two.
-    return WideToNarrow(CP_UTF8, text, 3);
+    return std::string(WideToNarrow(CP_UTF8, text, mUtf8BytesPerUnit));
+}
+
+std::string_view WideToUtf8InScratch(std::wstring_view text)
+{
+    return WideToNarrow(CP_UTF8, text, mUtf8BytesPerUnit);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class IBuffers;
 
@@ -36,3 +37,8 @@ int ClassifyForCp1252(const wchar_t* pText);
 // The text in Windows-1252 or UTF-8; empty when the conversion fails.
 std::string WideToCp1252(std::wstring text);
 std::string WideToUtf8(std::wstring text);
+
+// The text in UTF-8 in a scratch buffer, valid until the next conversion;
+// empty when the conversion fails. Nothing is copied or allocated beyond the
+// scratch buffer's growth.
+std::string_view WideToUtf8InScratch(std::wstring_view text);

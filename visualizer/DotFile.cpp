@@ -1,8 +1,6 @@
 // The DOT document around the collected statements, written to the temporary
 // DOT file.
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "Util/TextConv.h"
 #include "host/buffers/NBuffers.h"
@@ -16,7 +14,10 @@ bool VLumivarImpl::WriteDotFile() {
     mNodes.clear();
     mpVariant->EcuDoc().Accept(*this);
 
-    std::wstring text = L"digraph {graph [dpi=";
+    // In a buffer the object keeps: its memory is reused from one writing to
+    // the next instead of being taken from the system and given back.
+    std::wstring& text = mDotText;
+    text.assign(L"digraph {graph [dpi=");
     text += std::to_wstring(mDpi);
     text += L"]\n";
     if (!mFontName.empty()) {
@@ -33,20 +34,7 @@ bool VLumivarImpl::WriteDotFile() {
 
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
 
-    // An old file of ours goes first, so the file is made anew and never
-    // emptied: some file systems write an emptied and rewritten file back to
-    // disk at once when it is closed, which the second write of every
-    // rendering would wait for. Anything else under the name (a link, a file
-    // with other names) stays, for the opening to refuse.
     const std::wstring path = TempFilePath(mTempDir, kTempDotFileName);
-    if (!path.empty()) {
-        const std::filesystem::path oldFile = NPlatform::PathFromWide(path);
-        std::error_code error;
-        if (std::filesystem::symlink_status(oldFile, error).type() == std::filesystem::file_type::regular &&
-            std::filesystem::hard_link_count(oldFile, error) == 1 && !error) {
-            std::filesystem::remove(oldFile, error);
-        }
-    }
     // Never through a link planted in the directory, and private to the user.
     NPlatform::VPrivateFile file(path, NPlatform::VPrivateFile::VMode::Truncate);
     if (!file.IsOpen()) {
@@ -55,7 +43,6 @@ bool VLumivarImpl::WriteDotFile() {
 
     // The layout tool reads its input as UTF-8, so the file is UTF-8
     // throughout, without byte-order mark; ASCII text is the same either way.
-    const std::string bytes = WideToUtf8(std::move(text));
-    file.Write(bytes);
+    file.Write(WideToUtf8InScratch(text));
     return true;
 }

@@ -1,9 +1,19 @@
 // Each service keeps the palette colour it first drew for the object's life.
 #include "visualizer/VLumivarImpl.h"
 
+namespace {
+
+const std::wstring kUncoloured = L"black";
+
+}  // namespace
+
 std::wstring VLumivarImpl::GetServiceColor(const wchar_t* key) {
+    return mServiceColoring ? ServiceColor(key) : kUncoloured;
+}
+
+const std::wstring& VLumivarImpl::ServiceColor(const std::wstring& key) {
     if (!mServiceColoring) {
-        return L"black";
+        return kUncoloured;
     }
     // A missing key and a stored index 0 both mean "no colour yet".
     unsigned int& index = mServiceColors[key];

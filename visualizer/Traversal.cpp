@@ -1,22 +1,27 @@
 // The walk over the ECU document: edge statements for the services of the
 // drawn variant, then one node statement per state of the drawn group.
-#include <memory>
+#include <string_view>
 
 #include "visualizer/DotEscape.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
 
-const wchar_t* const kBlackNode = L"\" [fontcolor = \"black\" color = \"black\" ";
-const wchar_t* const kGrayNode = L"\" [fontcolor = \"gray\" color = \"gray\" ";
-const wchar_t* const kFirstStateStyle = L"style =\"bold\"";
+// Views, so that appending them needs no length count.
+constexpr std::wstring_view kBlackNode = L"\" [fontcolor = \"black\" color = \"black\" ";
+constexpr std::wstring_view kGrayNode = L"\" [fontcolor = \"gray\" color = \"gray\" ";
+constexpr std::wstring_view kFirstStateStyle = L"style =\"bold\"";
 
-const wchar_t* const kEdgeArrow = L"\" -> \"";
-const wchar_t* const kEdgeAttributes = L" [arrowhead=normal label=\"";
-const wchar_t* const kGrayEdge = L"fontcolor = \"gray\" color = \"gray\"";
-const wchar_t* const kEdgeEnd = L" fontsize =\"8\"]";
+constexpr std::wstring_view kEdgeStart = L"\n\"";
+constexpr std::wstring_view kEdgeArrow = L"\" -> \"";
+constexpr std::wstring_view kEdgeAttributes = L"\" [arrowhead=normal label=\"";
+constexpr std::wstring_view kLabelEnd = L"\" ";
+constexpr std::wstring_view kGrayEdge = L"fontcolor = \"gray\" color = \"gray\"";
+constexpr std::wstring_view kColor = L"color = ";
+constexpr std::wstring_view kFontColor = L" fontcolor = ";
+constexpr std::wstring_view kEdgeEnd = L" fontsize =\"8\"]";
 // The layout tool's line break inside a label, not a line feed.
-const wchar_t* const kLabelBreak = L":\\n";
+constexpr std::wstring_view kLabelBreak = L":\\n";
 
 }  // namespace
 
@@ -56,10 +61,10 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
         return;
     }
 
-    auto pGenerator = std::make_unique<Kelmar::VOpGenerateServiceAbstractVisitor>(instance);
+    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
     const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
-    pGenerator->Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0u,
-                         service.DiagClassServiceTemplate().ProtocolService());
+    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0u,
+                       service.DiagClassServiceTemplate().ProtocolService());
 
     if (mpStateManager != nullptr) {
         mpStateGroup = &mpStateManager->StateGroup();
@@ -68,18 +73,23 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
                                          ? *mpStateManager
                                          : service.Transitions().StateManager(*mpStateGroup);
 
-    const std::wstring key = service.GetNamePaths();
-    std::wstring label;
-    if (mQualifiedLabels) {
-        AppendDotEscaped(label, instance.DiagClassTemplate().GetName(mLanguageId));
-        label += kLabelBreak;
-        AppendDotEscaped(label, instance.GetName(mLanguageId));
-        label += kLabelBreak;
-        AppendDotEscaped(label, service.GetName(mLanguageId));
-    } else {
-        AppendDotEscaped(label, pGenerator->GetReqStr());
-    }
+    // The key and the label are the same for every edge of the service. They,
+    // and the source name, go into buffers the object keeps, whose memory is
+    // reused from one service and one rendering to the next.
     const bool grayed = mpSelectedService != nullptr && mpSelectedService != &service;
+    if (!grayed && mServiceColoring) {
+        mServiceKey.assign(service.GetNamePaths());
+    }
+    mLabel.clear();
+    if (mQualifiedLabels) {
+        AppendDotEscaped(mLabel, instance.DiagClassTemplate().GetName(mLanguageId));
+        mLabel += kLabelBreak;
+        AppendDotEscaped(mLabel, instance.GetName(mLanguageId));
+        mLabel += kLabelBreak;
+        AppendDotEscaped(mLabel, service.GetName(mLanguageId));
+    } else {
+        AppendDotEscaped(mLabel, generator.GetReqStr());
+    }
 
     Kelmar::VStateCollection& states = mpStateGroup->States();
     for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
@@ -91,26 +101,25 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
         // The model may hand out every name in one buffer that its next
         // GetName call reuses: the source's name is copied before the
         // target's is asked for.
-        const std::wstring source = state.GetName(mLanguageId);
+        mSourceName.assign(state.GetName(mLanguageId));
         const std::wstring_view target = pTarget->GetName(mLanguageId);
-        if (source.empty() || target.empty()) {
+        if (mSourceName.empty() || target.empty()) {
             continue;
         }
-        mEdges += L"\n\"";
-        AppendDotNodeName(mEdges, source);
+        mEdges += kEdgeStart;
+        AppendDotNodeName(mEdges, mSourceName);
         mEdges += kEdgeArrow;
         AppendDotNodeName(mEdges, target);
-        mEdges += L'"';
         mEdges += kEdgeAttributes;
-        mEdges += label;
-        mEdges += L"\" ";
+        mEdges += mLabel;
+        mEdges += kLabelEnd;
         if (grayed) {
             mEdges += kGrayEdge;
         } else {
-            mEdges += L"color = ";
-            mEdges += GetServiceColor(key.c_str());
-            mEdges += L" fontcolor = ";
-            mEdges += GetServiceColor(key.c_str());
+            mEdges += kColor;
+            mEdges += ServiceColor(mServiceKey);
+            mEdges += kFontColor;
+            mEdges += ServiceColor(mServiceKey);
         }
         mEdges += kEdgeEnd;
     }

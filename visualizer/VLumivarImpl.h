@@ -78,6 +78,9 @@ public:
     bool DeleteDotFile();
     // The colour name of the service with this key.
     std::wstring GetServiceColor(const wchar_t* key);
+    // The same, without a copy: the palette entry, or "black" with colouring
+    // off; valid as long as the object.
+    const std::wstring& ServiceColor(const std::wstring& key);
 
     // Reads the layout tool's DOT output into mNodeGeometry and mLayoutFrame:
     // drops the first line, then reads every statement of the others.
@@ -113,4 +116,12 @@ public:
     // left corner, into the tool's points with their upward y axis. Empty
     // before a layout run that reported a bounding box.
     std::optional<VLayoutFrame> mLayoutFrame;
+
+    // Working buffers of the DOT writer, kept so that their memory is reused:
+    // the whole document, and per service its key, its label and a source
+    // state's name.
+    std::wstring mDotText;
+    std::wstring mServiceKey;
+    std::wstring mLabel;
+    std::wstring mSourceName;
 };
