@@ -29,7 +29,7 @@ wchar_t AsciiLower(wchar_t c) {
 // ---------------------------------------------------------------------------
 // Input
 
-void VLayoutReader::ReadLine(const std::wstring& line) {
+void VLayoutReader::ReadLine(std::wstring_view line) {
     // The caller splits at line feeds; a line feed that still turns up inside
     // a line is a line break all the same.
     const wchar_t* pBegin = line.data();
@@ -90,6 +90,33 @@ bool VLayoutReader::IsBlank(wchar_t c) {
 
 void VLayoutReader::ScanSegment(const wchar_t* pBegin, const wchar_t* pEnd) {
     for (const wchar_t* p = pBegin; p != pEnd; ++p) {
+        // Inside a token, what ScanChar would only add to it is taken as one
+        // run: up to the next quote or backslash of a quoted string, the next
+        // angle bracket of an HTML-like string, the end of an identifier.
+        const wchar_t* pRunEnd = p;
+        switch (mScan) {
+            case VScanState::Quoted:
+                if (!mEscape) {
+                    pRunEnd = std::find_if(p, pEnd, [](wchar_t c) { return c == L'"' || c == L'\\'; });
+                }
+                break;
+            case VScanState::Html:
+                pRunEnd = std::find_if(p, pEnd, [](wchar_t c) { return c == L'<' || c == L'>'; });
+                break;
+            case VScanState::Plain:
+                pRunEnd = std::find_if_not(p, pEnd, IsPlainChar);
+                break;
+            case VScanState::Blank:
+            case VScanState::Minus:
+            case VScanState::AfterQuoted:
+            case VScanState::ExpectConcat:
+                break;
+        }
+        mToken.append(p, pRunEnd);
+        p = pRunEnd;
+        if (p == pEnd) {
+            break;
+        }
         ScanChar(*p);
     }
 }
@@ -286,6 +313,38 @@ void VLayoutReader::Malformed(std::size_t bracketDepth) {
     mSkipDepth = bracketDepth;
 }
 
+bool VLayoutReader::KeepsAttributes() const {
+    // mKey is the name of the attribute at hand.
+    switch (mKind) {
+        case VStatementKind::Node:
+            return mNodeAttributes.empty() ||
+                   std::find(mNodeAttributes.begin(), mNodeAttributes.end(), mKey) != mNodeAttributes.end();
+        case VStatementKind::GraphDefaults:
+            return true;
+        case VStatementKind::None:
+        case VStatementKind::Edge:
+        case VStatementKind::OtherDefaults:
+        case VStatementKind::Header:
+        case VStatementKind::Subgraph:
+        case VStatementKind::Malformed:
+            break;
+    }
+    return false;
+}
+
+void VLayoutReader::KeepAttribute(std::wstring&& value) {
+    if (KeepsAttributes()) {
+        mAttributes.insert_or_assign(std::move(mKey), std::move(value));
+    }
+}
+
+void VLayoutReader::KeepFlag() {
+    // A name without a value means true.
+    if (KeepsAttributes()) {
+        mAttributes.insert_or_assign(std::move(mKey), L"true");
+    }
+}
+
 void VLayoutReader::CommitNodeWithoutAttributes() {
     if (mKind == VStatementKind::Node && !mNodeCommitted) {
         mNodes.push_back(VLayoutNode{std::move(mName), {}});
@@ -391,17 +450,16 @@ bool VLayoutReader::HandleAttrList(VTokenKind kind) {
                     return true;
                 case VTokenKind::Comma:
                 case VTokenKind::Semicolon:
-                    // A name without a value means true.
-                    mAttributes.insert_or_assign(std::move(mKey), L"true");
+                    KeepFlag();
                     mState = VParseState::ExpectKey;
                     return true;
                 case VTokenKind::RightBracket:
-                    mAttributes.insert_or_assign(std::move(mKey), L"true");
+                    KeepFlag();
                     CommitAttrList();
                     mState = VParseState::AfterAttrList;
                     return true;
                 case VTokenKind::Id:
-                    mAttributes.insert_or_assign(std::move(mKey), L"true");
+                    KeepFlag();
                     mKey = std::move(mToken);
                     return true;
                 default:
@@ -410,7 +468,7 @@ bool VLayoutReader::HandleAttrList(VTokenKind kind) {
             break;
         case VParseState::ExpectAttrValue:
             if (kind == VTokenKind::Id) {
-                mAttributes.insert_or_assign(std::move(mKey), std::move(mToken));
+                KeepAttribute(std::move(mToken));
                 mState = VParseState::ExpectKey;
                 return true;
             }

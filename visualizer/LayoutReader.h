@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 struct VLayoutNode {
@@ -22,12 +24,16 @@ struct VLayoutNode {
 
 class VLayoutReader {
 public:
+    // Every attribute of a node is kept; or, given names, only those.
+    VLayoutReader() = default;
+    explicit VLayoutReader(std::vector<std::wstring> nodeAttributes) : mNodeAttributes(std::move(nodeAttributes)) {}
+
     // Feeds one line, without its line feed; a carriage return before the
     // line feed is part of the line break. Outside strings a line break
     // separates tokens; inside a quoted or HTML-like string it is kept as
     // written, CR LF or LF. Lines may be of any length; a statement may span
     // any number of lines.
-    void ReadLine(const std::wstring& line);
+    void ReadLine(std::wstring_view line);
 
     // Ends the input. A statement cut off by the end of the input is dropped.
     void Finish();
@@ -89,12 +95,20 @@ private:
     void EndStatement();
     void CommitNodeWithoutAttributes();
     void CommitAttrList();
+    // Store mKey in the list being read, with `value` (moved from) or as a
+    // name without value, if the statement keeps attributes.
+    void KeepAttribute(std::wstring&& value);
+    void KeepFlag();
     void Malformed(std::size_t bracketDepth);
     bool IsKeyword(const wchar_t* pWord) const;
+    // Whether the attribute named mKey is kept: those of nodes (all, or the
+    // names given) and of the graph; the others are read and dropped.
+    bool KeepsAttributes() const;
     bool AtRoot() const { return mBraceDepth <= 0; }
 
     std::vector<VLayoutNode> mNodes;
     std::map<std::wstring, std::wstring> mGraphAttributes;
+    std::vector<std::wstring> mNodeAttributes;  // the names kept; empty: all
 
     // Tokenizer state
     VScanState mScan = VScanState::Blank;
