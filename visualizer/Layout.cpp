@@ -1,7 +1,9 @@
 // The layout run: the layout tool writes the drawing back as DOT with every
 // node's position and size, which is read into the geometry table.
-#include <sstream>
+#include <climits>
+#include <istream>
 #include <string>
+#include <string_view>
 
 #include "Util/TextConv.h"
 #include "host/buffers/NBuffers.h"
@@ -20,7 +22,11 @@ std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName)
     return L"del \"" + tempDir + fileName + L"\"";
 }
 
-const std::wstring* FindAttribute(const VLayoutNode& node, const wchar_t* name) {
+const std::wstring kPos = L"pos";
+const std::wstring kWidth = L"width";
+const std::wstring kHeight = L"height";
+
+const std::wstring* FindAttribute(const VLayoutNode& node, const std::wstring& name) {
     const auto found = node.attributes.find(name);
     return found != node.attributes.end() ? &found->second : nullptr;
 }
@@ -50,14 +56,13 @@ bool VLumivarImpl::CalculateLayout() {
 
     {
         NPlatform::VPrivateFile output(outputPath, NPlatform::VPrivateFile::VMode::Read);
-        std::string bytes;
-        if (!output.IsOpen() || !output.ReadAll(bytes)) {
+        if (!output.IsOpen() || !output.ReadAll(mLayoutBytes)) {
             return false;
         }
-        std::istringstream layoutOutput(std::move(bytes));
         // A tool that ends well but writes no DOT would leave every hit test
         // empty without a word: that is a failure of the layout run too.
-        if (ReadLayout(layoutOutput) == 0 && mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
+        if (ReadLayout(std::string_view(mLayoutBytes)) == 0 &&
+            mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
             auto* pMessage = new std::wostringstream;
             *pMessage << L"The layout tool's output gave the position of no node: " << command;
             LogMessage(pMessage, __FILE__, __LINE__, kLayoutUnreadCode, Logging::Error);
@@ -71,24 +76,47 @@ bool VLumivarImpl::DeleteDotFile() {
 }
 
 std::size_t VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
+    std::string bytes;
+    char buffer[65536];
+    while (layoutOutput.read(buffer, sizeof buffer) || layoutOutput.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(layoutOutput.gcount()));
+    }
+    return ReadLayout(std::string_view(bytes));
+}
+
+std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
-    VLayoutReader reader;
-    std::string line;
-    // The first line opens the graph.
-    std::getline(layoutOutput, line);
-    while (std::getline(layoutOutput, line)) {
-        const wchar_t* pWideLine = Utf8ToWide(line.c_str());
+    // Of a node only what gives its geometry.
+    VLayoutReader reader({kPos, kWidth, kHeight});
+    // Line by line, as NUL-terminated UTF-8 text: a NUL byte ends what is
+    // read of its line. The first line opens the graph; a line feed at the
+    // very end begins no further line.
+    std::size_t start = layoutOutput.find('\n');
+    while (start != std::string_view::npos && ++start < layoutOutput.size()) {
+        const std::size_t feed = layoutOutput.find('\n', start);
+        std::string_view line = layoutOutput.substr(start, feed == std::string_view::npos ? feed : feed - start);
+        line = line.substr(0, line.find('\0'));
+        start = feed;
+        if (line.empty()) {
+            reader.ReadLine(std::wstring_view());
+            continue;
+        }
+        wchar_t* pWideLine = nullptr;
+        const int units = line.size() <= static_cast<std::size_t>(INT_MAX)
+                              ? ConvertToWide(CP_UTF8, line.data(), static_cast<int>(line.size()), &pWideLine,
+                                              static_cast<int>(line.size()))
+                              : 0;
         if (pWideLine != nullptr) {
-            reader.ReadLine(pWideLine);
+            reader.ReadLine(std::wstring_view(pWideLine, static_cast<std::size_t>(units)));
         }
     }
     reader.Finish();
 
     std::size_t stored = 0;
     for (const VLayoutNode& node : reader.Nodes()) {
-        const std::wstring* pPos = FindAttribute(node, L"pos");
-        const std::wstring* pWidth = FindAttribute(node, L"width");
-        const std::wstring* pHeight = FindAttribute(node, L"height");
+        const std::wstring* pPos = FindAttribute(node, kPos);
+        const std::wstring* pWidth = FindAttribute(node, kWidth);
+        const std::wstring* pHeight = FindAttribute(node, kHeight);
         if (pPos == nullptr || pWidth == nullptr || pHeight == nullptr) {
             continue;
         }

@@ -92,7 +92,8 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
     }
 
     Kelmar::VStateCollection& states = mpStateGroup->States();
-    for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
+    const Kelmar::VExternalIterator<Kelmar::VState> end = states.End();
+    for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != end; ++it) {
         Kelmar::VState& state = **it;
         const Kelmar::VState* pTarget = manager.GetExecutiveTransition(state);
         if (pTarget == nullptr) {

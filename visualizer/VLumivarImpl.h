@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/logging/Logging.h"
@@ -86,6 +87,8 @@ public:
     // drops the first line, then reads every statement of the others.
     // Returns how many nodes' geometry it stored.
     std::size_t ReadLayout(std::istream& layoutOutput);
+    // The same from the whole output in memory, as the layout run reads it.
+    std::size_t ReadLayout(std::string_view layoutOutput);
 
 protected:
     void DescendVariant(Kelmar::VVariant& variant) override;
@@ -117,11 +120,12 @@ public:
     // before a layout run that reported a bounding box.
     std::optional<VLayoutFrame> mLayoutFrame;
 
-    // Working buffers of the DOT writer, kept so that their memory is reused:
-    // the whole document, and per service its key, its label and a source
-    // state's name.
+    // Working buffers, kept so that their memory is reused from one rendering
+    // to the next: of the DOT writer the whole document, and per service its
+    // key, its label and a source state's name; the layout output as read.
     std::wstring mDotText;
     std::wstring mServiceKey;
     std::wstring mLabel;
     std::wstring mSourceName;
+    std::string mLayoutBytes;
 };

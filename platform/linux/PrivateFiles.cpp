@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -94,19 +95,25 @@ bool VPrivateFile::ReadAll(std::string& bytes) {
     if (mFile < 0 || ::lseek(static_cast<int>(mFile), 0, SEEK_SET) != 0) {
         return false;
     }
-    char buffer[65536];
+    // Straight into `bytes`, with room for the whole file as it is now (and
+    // one byte more, to see its end without growing).
+    struct stat info {};
+    const std::size_t expected =
+        ::fstat(static_cast<int>(mFile), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = ::read(static_cast<int>(mFile), buffer, sizeof buffer);
+        if (size == bytes.size()) {
+            bytes.resize(std::max({size + 1 + expected - std::min(expected, size), 2 * size, std::size_t{65536}}));
+        }
+        const ssize_t got = ::read(static_cast<int>(mFile), bytes.data() + size, bytes.size() - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0) {
-            return false;
+        if (got <= 0) {
+            bytes.resize(size);
+            return got == 0;
         }
-        if (got == 0) {
-            return true;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
 }
 
