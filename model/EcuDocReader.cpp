@@ -15,7 +15,8 @@ namespace Kelmar::NEcuDocReader {
 
 namespace {
 
-using NJsonDocument::Json;
+using NJsonDocument::VKind;
+using NJsonDocument::VValue;
 
 // A place in the description: the JSON pointer to it, spelt out only when a
 // message needs it, so reading a valid file builds no pointer text. A place
@@ -60,20 +61,20 @@ std::string Article(const char* kind) {
     return std::string(vowel ? "an " : "a ") + kind;
 }
 
-void RequireType(const Json& value, Json::value_t type, const char* kind, const VPlace& place) {
-    if (value.type() != type) {
-        Fail(place, "must be " + Article(kind) + ", not " + value.type_name());
+void RequireType(const VValue& value, VKind type, const char* kind, const VPlace& place) {
+    if (value.Kind() != type) {
+        Fail(place, "must be " + Article(kind) + ", not " + value.TypeName());
     }
 }
 
 // A JSON object with a known set of members, and the place that names it.
 class VObject {
 public:
-    VObject(const Json& value, const VPlace& place, std::initializer_list<const char*> fields)
+    VObject(const VValue& value, const VPlace& place, std::initializer_list<const char*> fields)
         : mValue(value), mPlace(place) {
-        RequireType(value, Json::value_t::object, "object", place);
-        for (const auto& member : value.get_ref<const Json::object_t&>()) {
-            const std::string& key = member.first;
+        RequireType(value, VKind::Object, "object", place);
+        for (const VValue& member : value) {
+            const std::string_view key = member.Key();
             bool known = false;
             for (const char* pField : fields) {
                 known = known || key == pField;
@@ -89,13 +90,10 @@ public:
         }
     }
 
-    const Json* Optional(const char* pField) const {
-        auto found = mValue.find(pField);
-        return found == mValue.end() ? nullptr : &*found;
-    }
+    const VValue* Optional(const char* pField) const { return mValue.Find(pField); }
 
-    const Json& Required(const char* pField) const {
-        const Json* pMember = Optional(pField);
+    const VValue& Required(const char* pField) const {
+        const VValue* pMember = Optional(pField);
         if (!pMember) {
             Fail(mPlace, std::string("missing field \"") + pField + "\"");
         }
@@ -107,18 +105,18 @@ public:
     const VPlace& Place() const { return mPlace; }
 
 private:
-    const Json& mValue;
+    const VValue& mValue;
     const VPlace& mPlace;
 };
 
-const std::string& Utf8(const Json& value) {
-    return value.get_ref<const std::string&>();
+std::string_view Utf8(const VValue& value) {
+    return value.String();
 }
 
 // Text of a string member, checked and in UTF-16.
-std::wstring Text(const Json& value, const VPlace& place) {
-    RequireType(value, Json::value_t::string, "string", place);
-    const std::string& text = Utf8(value);
+std::wstring Text(const VValue& value, const VPlace& place) {
+    RequireType(value, VKind::String, "string", place);
+    const std::string_view text = Utf8(value);
     if (text.find('\0') != std::string::npos) {
         Fail(place, "must not contain U+0000");
     }
@@ -133,9 +131,9 @@ struct VId {
 // An identifier: a non-empty string; `noDots` where ids are joined by "." into
 // a service's key.
 VId ReadId(const VObject& object, bool noDots = false) {
-    const Json& value = object.Required("id");
+    const VValue& value = object.Required("id");
     std::wstring text = Text(value, object.At("id"));
-    const std::string& utf8 = Utf8(value);
+    const std::string_view utf8 = Utf8(value);
     if (utf8.empty()) {
         Fail(object.At("id"), "must not be empty");
     }
@@ -145,22 +143,22 @@ VId ReadId(const VObject& object, bool noDots = false) {
     return {utf8, std::move(text)};
 }
 
-unsigned int ReadUnsigned(const Json& value, const VPlace& place) {
-    if (!value.is_number_unsigned() || value.get<Json::number_unsigned_t>() > UINT_MAX) {
-        std::string shown = value.is_number() ? value.dump() : value.type_name();
+unsigned int ReadUnsigned(const VValue& value, const VPlace& place) {
+    if (value.Kind() != VKind::Unsigned || value.Unsigned() > UINT_MAX) {
+        std::string shown = value.IsNumber() ? value.NumberText() : value.TypeName();
         Fail(place, "must be an unsigned integer from 0 to " + std::to_string(UINT_MAX) + ", not " + shown);
     }
-    return static_cast<unsigned int>(value.get<Json::number_unsigned_t>());
+    return static_cast<unsigned int>(value.Unsigned());
 }
 
 template <class Each>
-void ForEachElement(const Json* pArray, const VPlace& place, Each each) {
+void ForEachElement(const VValue* pArray, const VPlace& place, Each each) {
     if (!pArray) {
         return;
     }
-    RequireType(*pArray, Json::value_t::array, "array", place);
+    RequireType(*pArray, VKind::Array, "array", place);
     std::size_t index = 0;
-    for (const Json& element : *pArray) {
+    for (const VValue& element : *pArray) {
         each(element, place.Element(index));
         ++index;
     }
@@ -168,33 +166,33 @@ void ForEachElement(const Json* pArray, const VPlace& place, Each each) {
 
 class VReader {
 public:
-    std::unique_ptr<VEcuDoc> Read(const Json& root) {
+    std::unique_ptr<VEcuDoc> Read(const VValue& root) {
         mpDoc = std::make_unique<VEcuDoc>();
         const VPlace document;
         const VObject top(root, document,
                           {"languages", "defaultLanguage", "stateGroups", "protocolServices", "variants"});
         ReadLanguages(top);
         ForEachElement(top.Optional("stateGroups"), top.At("stateGroups"),
-                       [this](const Json& value, const VPlace& place) { ReadStateGroup(value, place); });
+                       [this](const VValue& value, const VPlace& place) { ReadStateGroup(value, place); });
         ForEachElement(top.Optional("protocolServices"), top.At("protocolServices"),
-                       [this](const Json& value, const VPlace& place) { ReadProtocolService(value, place); });
+                       [this](const VValue& value, const VPlace& place) { ReadProtocolService(value, place); });
         ForEachElement(top.Optional("variants"), top.At("variants"),
-                       [this](const Json& value, const VPlace& place) { ReadVariant(value, place); });
+                       [this](const VValue& value, const VPlace& place) { ReadVariant(value, place); });
         return std::move(mpDoc);
     }
 
 private:
     void ReadLanguages(const VObject& top) {
-        ForEachElement(top.Optional("languages"), top.At("languages"), [this](const Json& value, const VPlace& place) {
+        ForEachElement(top.Optional("languages"), top.At("languages"), [this](const VValue& value, const VPlace& place) {
             const VObject language(value, place, {"id", "name"});
             const unsigned int id = ReadUnsigned(language.Required("id"), language.At("id"));
-            const Json* pName = language.Optional("name");
+            const VValue* pName = language.Optional("name");
             std::wstring name = pName ? Text(*pName, language.At("name")) : std::to_wstring(id);
             if (!mpDoc->Languages().Add(id, std::move(name))) {
                 Fail(language.At("id"), "duplicate language id " + std::to_string(id));
             }
         });
-        if (const Json* pDefault = top.Optional("defaultLanguage")) {
+        if (const VValue* pDefault = top.Optional("defaultLanguage")) {
             const unsigned int id = ReadUnsigned(*pDefault, top.At("defaultLanguage"));
             if (!mpDoc->Languages().SetDefault(id)) {
                 Fail(top.At("defaultLanguage"), "language " + std::to_string(id) + " is not declared in /languages");
@@ -205,20 +203,21 @@ private:
     // A name: one string for every language, or an object from decimal
     // language ids (declared ones only) to texts; missing, it is the id.
     VName ReadName(const VObject& object, const VId& id) const {
-        const Json* pName = object.Optional("name");
+        const VValue* pName = object.Optional("name");
         if (!pName) {
             return VName(id.text);
         }
         const VPlace place = object.At("name");
-        if (pName->is_string()) {
+        if (pName->IsString()) {
             return VName(Text(*pName, place));
         }
-        if (!pName->is_object()) {
+        if (!pName->IsObject()) {
             Fail(place, std::string("must be a string or an object from language ids to texts, not ") +
-                            pName->type_name());
+                            pName->TypeName());
         }
         std::map<unsigned int, std::wstring> perLanguage;
-        for (const auto& [key, text] : pName->get_ref<const Json::object_t&>()) {
+        for (const VValue& text : *pName) {
+            const std::string_view key = text.Key();
             const VPlace keyPlace = place.Member(key);
             const unsigned int languageId = LanguageId(key, keyPlace);
             if (!perLanguage.emplace(languageId, Text(text, keyPlace)).second) {
@@ -228,7 +227,7 @@ private:
         return VName(std::move(perLanguage));
     }
 
-    unsigned int LanguageId(const std::string& key, const VPlace& place) const {
+    unsigned int LanguageId(std::string_view key, const VPlace& place) const {
         bool digits = !key.empty() && key.size() <= 10;
         for (char c : key) {
             digits = digits && c >= '0' && c <= '9';
@@ -243,7 +242,7 @@ private:
             value = value * 10 + static_cast<unsigned long long>(c - '0');
         }
         if (value > UINT_MAX) {
-            Fail(place, "language id " + key + " is out of range (at most " + std::to_string(UINT_MAX) + ")");
+            Fail(place, "language id " + std::string(key) + " is out of range (at most " + std::to_string(UINT_MAX) + ")");
         }
         const auto id = static_cast<unsigned int>(value);
         if (!mpDoc->Languages().Find(id)) {
@@ -252,7 +251,7 @@ private:
         return id;
     }
 
-    void ReadStateGroup(const Json& value, const VPlace& place) {
+    void ReadStateGroup(const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "states"});
         const VId id = ReadId(object);
         VStateGroup* pGroup = mpDoc->AddStateGroup(id.text, ReadName(object, id));
@@ -261,7 +260,7 @@ private:
         }
         mGroupsByUtf8.emplace(id.utf8, pGroup);
         ForEachElement(object.Optional("states"), object.At("states"),
-                       [&](const Json& stateValue, const VPlace& statePlace) {
+                       [&](const VValue& stateValue, const VPlace& statePlace) {
                            const VObject state(stateValue, statePlace, {"id", "name"});
                            const VId stateId = ReadId(state);
                            if (!pGroup->AddState(stateId.text, ReadName(state, stateId))) {
@@ -271,14 +270,14 @@ private:
                        });
     }
 
-    void ReadProtocolService(const Json& value, const VPlace& place) {
+    void ReadProtocolService(const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "request"});
         const VId id = ReadId(object);
-        const Json& request = object.Required("request");
-        RequireType(request, Json::value_t::string, "string", object.At("request"));
+        const VValue& request = object.Required("request");
+        RequireType(request, VKind::String, "string", object.At("request"));
         std::string problem;
         // "" is a request without bytes: ODX requests without leading constants.
-        const std::string& requestText = Utf8(request);
+        const std::string_view requestText = Utf8(request);
         std::optional<std::vector<std::uint8_t>> bytes =
             requestText.empty() ? std::vector<std::uint8_t>{} : NHexBytes::Parse(requestText, problem);
         if (!bytes) {
@@ -289,7 +288,7 @@ private:
         }
     }
 
-    void ReadVariant(const Json& value, const VPlace& place) {
+    void ReadVariant(const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "classes"});
         const VId id = ReadId(object);
         VVariant* pVariant = mpDoc->AddVariant(id.text, ReadName(object, id));
@@ -297,12 +296,12 @@ private:
             Fail(object.At("id"), "duplicate variant id " + Quoted(id.utf8));
         }
         ForEachElement(object.Optional("classes"), object.At("classes"),
-                       [&](const Json& classValue, const VPlace& classPlace) {
+                       [&](const VValue& classValue, const VPlace& classPlace) {
                            ReadClass(*pVariant, id, classValue, classPlace);
                        });
     }
 
-    void ReadClass(VVariant& variant, const VId& variantId, const Json& value, const VPlace& place) {
+    void ReadClass(VVariant& variant, const VId& variantId, const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "instances"});
         const VId id = ReadId(object, true);
         VDiagClassTemplate* pClass = variant.AddDiagClass(id.text, ReadName(object, id));
@@ -310,21 +309,21 @@ private:
             Fail(object.At("id"), "duplicate class id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
         }
         ForEachElement(object.Optional("instances"), object.At("instances"),
-                       [&](const Json& instanceValue, const VPlace& instancePlace) {
+                       [&](const VValue& instanceValue, const VPlace& instancePlace) {
                            ReadInstance(*pClass, variantId, instanceValue, instancePlace);
                        });
     }
 
-    void ReadInstance(VDiagClassTemplate& diagClass, const VId& variantId, const Json& value, const VPlace& place) {
+    void ReadInstance(VDiagClassTemplate& diagClass, const VId& variantId, const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "activated", "staticValue", "services"});
         const VId id = ReadId(object, true);
         bool activated = true;
-        if (const Json* pActivated = object.Optional("activated")) {
-            RequireType(*pActivated, Json::value_t::boolean, "boolean", object.At("activated"));
-            activated = pActivated->get<bool>();
+        if (const VValue* pActivated = object.Optional("activated")) {
+            RequireType(*pActivated, VKind::Boolean, "boolean", object.At("activated"));
+            activated = pActivated->Boolean();
         }
         std::optional<unsigned int> staticValue;
-        if (const Json* pStatic = object.Optional("staticValue")) {
+        if (const VValue* pStatic = object.Optional("staticValue")) {
             staticValue = ReadUnsigned(*pStatic, object.At("staticValue"));
         }
         VDiagInstance* pInstance = diagClass.AddInstance(id.text, ReadName(object, id), activated, staticValue);
@@ -333,15 +332,15 @@ private:
                  "duplicate instance id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
         }
         ForEachElement(object.Optional("services"), object.At("services"),
-                       [&](const Json& serviceValue, const VPlace& servicePlace) {
+                       [&](const VValue& serviceValue, const VPlace& servicePlace) {
                            ReadService(*pInstance, id, serviceValue, servicePlace);
                        });
     }
 
-    void ReadService(VDiagInstance& instance, const VId& instanceId, const Json& value, const VPlace& place) {
+    void ReadService(VDiagInstance& instance, const VId& instanceId, const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "protocolService", "transitions", "preconditions"});
         const VId id = ReadId(object, true);
-        const Json& protocolValue = object.Required("protocolService");
+        const VValue& protocolValue = object.Required("protocolService");
         const std::wstring protocolId = Text(protocolValue, object.At("protocolService"));
         VProtocolService* pProtocol = mpDoc->FindProtocolService(protocolId);
         if (!pProtocol) {
@@ -352,10 +351,10 @@ private:
             Fail(object.At("id"),
                  "duplicate service id " + Quoted(id.utf8) + " in instance " + Quoted(instanceId.utf8));
         }
-        if (const Json* pTransitions = object.Optional("transitions")) {
+        if (const VValue* pTransitions = object.Optional("transitions")) {
             ReadTransitions(*pService, *pTransitions, object.At("transitions"));
         }
-        if (const Json* pPreconditions = object.Optional("preconditions")) {
+        if (const VValue* pPreconditions = object.Optional("preconditions")) {
             ReadPreconditions(*pService, *pPreconditions, object.At("preconditions"));
         }
     }
@@ -363,7 +362,7 @@ private:
     // Transitions and preconditions name groups by the ids of the file;
     // equal UTF-8 ids are equal UTF-16 ids, so a group is looked up by its
     // key as it stands.
-    VStateGroup& Group(const std::string& key, const VPlace& place) const {
+    VStateGroup& Group(std::string_view key, const VPlace& place) const {
         const auto found = mGroupsByUtf8.find(key);
         if (found == mGroupsByUtf8.end()) {
             Fail(place, "no state group " + Quoted(key));
@@ -373,19 +372,18 @@ private:
 
     // Each group key is given once per object and names a group of its own,
     // so the manager starts empty here and its own look-ups find repeats.
-    void ReadTransitions(VService& service, const Json& value, const VPlace& place) {
-        RequireType(value, Json::value_t::object, "object", place);
-        for (const auto& member : value.get_ref<const Json::object_t&>()) {
-            const std::string& key = member.first;
-            const Json& pairs = member.second;
+    void ReadTransitions(VService& service, const VValue& value, const VPlace& place) {
+        RequireType(value, VKind::Object, "object", place);
+        for (const VValue& pairs : value) {
+            const std::string_view key = pairs.Key();
             const VPlace groupPlace = place.Member(key);
             VStateGroup& group = Group(key, groupPlace);
             VStateManager& manager = service.Transitions().StateManager(group);
-            ForEachElement(&pairs, groupPlace, [&](const Json& pair, const VPlace& pairPlace) {
-                if (!pair.is_array() || pair.size() != 2) {
+            ForEachElement(&pairs, groupPlace, [&](const VValue& pair, const VPlace& pairPlace) {
+                if (!pair.IsArray() || pair.size() != 2) {
                     Fail(pairPlace, std::string("must be a pair [from, to] of state ids, not ") +
-                                        (pair.is_array() ? "an array of " + std::to_string(pair.size())
-                                                         : std::string(pair.type_name())));
+                                        (pair.IsArray() ? "an array of " + std::to_string(pair.size())
+                                                        : std::string(pair.TypeName())));
                 }
                 VState& from = StateOf(group, key, pair[0], pairPlace.Element(0));
                 VState& to = StateOf(group, key, pair[1], pairPlace.Element(1));
@@ -398,15 +396,14 @@ private:
         }
     }
 
-    void ReadPreconditions(VService& service, const Json& value, const VPlace& place) {
-        RequireType(value, Json::value_t::object, "object", place);
-        for (const auto& member : value.get_ref<const Json::object_t&>()) {
-            const std::string& key = member.first;
-            const Json& states = member.second;
+    void ReadPreconditions(VService& service, const VValue& value, const VPlace& place) {
+        RequireType(value, VKind::Object, "object", place);
+        for (const VValue& states : value) {
+            const std::string_view key = states.Key();
             const VPlace groupPlace = place.Member(key);
             VStateGroup& group = Group(key, groupPlace);
             VStateManager& manager = service.Transitions().StateManager(group);
-            ForEachElement(&states, groupPlace, [&](const Json& state, const VPlace& statePlace) {
+            ForEachElement(&states, groupPlace, [&](const VValue& state, const VPlace& statePlace) {
                 VState& precondition = StateOf(group, key, state, statePlace);
                 if (!manager.Preconditions().empty() && manager.MayBeExecuted(precondition)) {
                     Fail(statePlace, "state " + Quoted(Utf8(state)) + " is named twice");
@@ -418,9 +415,9 @@ private:
 
     // A state named by its id; the id is converted into one buffer kept for
     // every look-up, so naming a state allocates nothing.
-    VState& StateOf(const VStateGroup& group, const std::string& groupKey, const Json& value, const VPlace& place) {
-        if (value.is_string() && Utf8(value).size() <= static_cast<std::size_t>(INT_MAX)) {
-            const std::string& id = Utf8(value);
+    VState& StateOf(const VStateGroup& group, std::string_view groupKey, const VValue& value, const VPlace& place) {
+        if (value.IsString() && Utf8(value).size() <= static_cast<std::size_t>(INT_MAX)) {
+            const std::string_view id = Utf8(value);
             const int length = static_cast<int>(id.size());
             mIdBuffer.resize(id.size());
             const int written = MultiByteToWideChar(CP_UTF8, 0, id.data(), length, mIdBuffer.data(), length);
@@ -442,8 +439,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<VEcuDoc> Read(const Json& root) {
-    return VReader().Read(root);
+std::unique_ptr<VEcuDoc> Read(const NJsonDocument::VTree& tree) {
+    return VReader().Read(tree.Root());
 }
 
 }  // namespace Kelmar::NEcuDocReader

@@ -23,6 +23,6 @@ private:
 };
 
 // The whole document, or VReadError at the first problem found.
-std::unique_ptr<VEcuDoc> Read(const NJsonDocument::Json& root);
+std::unique_ptr<VEcuDoc> Read(const NJsonDocument::VTree& tree);
 
 }  // namespace Kelmar::NEcuDocReader

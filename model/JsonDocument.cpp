@@ -2,8 +2,11 @@
 
 #include "model/MessageText.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
-#include <tuple>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -12,8 +15,53 @@ namespace Kelmar::NJsonDocument {
 
 namespace {
 
+// Hands out memory from large blocks that the tree keeps; a block is never
+// freed or moved before the tree, so what it holds stays in place.
+class VArena {
+public:
+    explicit VArena(std::vector<std::unique_ptr<std::byte[]>>& blocks) : mBlocks(blocks) {}
+
+    template <class T>
+    T* Allocate(std::size_t count) {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(mpNext) % alignof(T);
+        std::size_t skip = misalignment == 0 ? 0 : alignof(T) - misalignment;
+        if (count > (mLeft - std::min(skip, mLeft)) / sizeof(T)) {
+            NewBlock(count * sizeof(T) + alignof(T));
+            skip = 0;  // new[] aligns for every fundamental type
+        }
+        T* pItems = reinterpret_cast<T*>(mpNext + skip);
+        mpNext += skip + count * sizeof(T);
+        mLeft -= skip + count * sizeof(T);
+        return pItems;
+    }
+
+private:
+    // Blocks grow to kLargest, so a small text takes little memory and a
+    // large one few blocks.
+    static constexpr std::size_t kFirst = std::size_t{16} << 10;
+    static constexpr std::size_t kLargest = std::size_t{4} << 20;
+
+    void NewBlock(std::size_t atLeast) {
+        mBlockSize = mBlocks.empty() ? kFirst : std::min(2 * mBlockSize, kLargest);
+        const std::size_t size = std::max(atLeast, mBlockSize);
+        mBlocks.emplace_back(new std::byte[size]);
+        mpNext = mBlocks.back().get();
+        mLeft = size;
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>>& mBlocks;
+    std::byte* mpNext = nullptr;
+    std::size_t mLeft = 0;
+    std::size_t mBlockSize = 0;
+};
+
+}  // namespace
+
 // Builds the tree from the parser's events, without recursion, so nesting
-// depth costs heap and never stack.
+// depth costs heap and never stack. The values of every open container wait
+// on one stack; when the container closes they move into the arena, next to
+// each other, and the container takes their place on the stack.
 class VTreeBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -22,34 +70,59 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    Json mRoot;
+    explicit VTreeBuilder(VTree& tree) : mTree(tree), mArena(tree.mBlocks) {}
+
     bool mDuplicate = false;
     std::string mDuplicatePointer;
+    std::string mDuplicateMessage;
     std::size_t mErrorPosition = 0;
     std::string mErrorMessage;
 
-    bool null() { return Add(nullptr); }
-    bool boolean(bool value) { return Add(value); }
-    bool number_integer(number_integer_t value) { return Add(value); }
-    bool number_unsigned(number_unsigned_t value) { return Add(value); }
-    bool number_float(number_float_t value, const string_t& /*text*/) { return Add(value); }
-    // Strings and names are copied, not taken: the parser reuses its buffer
-    // for the next token, and a taken one would have to grow anew each time.
-    bool string(string_t& value) { return Add(static_cast<const string_t&>(value)); }
-    bool binary(binary_t& value) { return Add(Json::binary(std::move(value))); }
+    bool null() {
+        Add(VKind::Null);
+        return true;
+    }
+    bool boolean(bool value) {
+        Add(VKind::Boolean).mPayload.boolean = value;
+        return true;
+    }
+    bool number_integer(number_integer_t value) {
+        Add(VKind::Integer).mPayload.integer = value;
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t value) {
+        Add(VKind::Unsigned).mPayload.unsignedNumber = value;
+        return true;
+    }
+    bool number_float(number_float_t value, const string_t& /*text*/) {
+        Add(VKind::Float).mPayload.floating = value;
+        return true;
+    }
+    bool string(string_t& value) {
+        const char* pText = Copy(value);
+        VValue& added = Add(VKind::String);
+        added.mPayload.pText = pText;
+        added.mCount = value.size();
+        return true;
+    }
+    // JSON text holds no binary values.
+    bool binary(binary_t& /*value*/) { return false; }
 
-    bool start_object(std::size_t /*size*/) { return Open(Json::value_t::object); }
-    bool start_array(std::size_t /*size*/) { return Open(Json::value_t::array); }
+    bool start_object(std::size_t /*size*/) { return Open(VKind::Object); }
+    bool start_array(std::size_t /*size*/) { return Open(VKind::Array); }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
 
     bool key(string_t& name) {
-        if (!mStack.back().NoteKey(name)) {
-            mDuplicate = true;
-            mDuplicatePointer = OpenPointer() + "/" + EscapePointerToken(name);
-            return false;
+        if (name.size() > UINT32_MAX) {
+            return Refuse(name, "member name longer than " + std::to_string(UINT32_MAX) + " bytes");
         }
-        mPendingKey = name;
+        if (!mFrames.back().NoteKey(name, mValues)) {
+            return Refuse(name, "member name given twice in one object");
+        }
+        mpPendingKey = Copy(name);
+        mPendingKeyLength = static_cast<std::uint32_t>(name.size());
+        mFrames.back().NoteStoredKey({mpPendingKey, name.size()});
         return true;
     }
 
@@ -59,97 +132,117 @@ public:
         return false;
     }
 
+    // After a successful parse: the tree's root.
+    void Finish() { mTree.mRoot = mValues.front(); }
+
 private:
-    // An open container and its place in its parent; the pointer to it is
-    // spelled out only when an error needs it.
+    // An open container: where its values start on the stack.
     struct VFrame {
         // Objects with more members than this look names up in a set; below,
         // a scan of the members is faster.
         static constexpr std::size_t kScanLimit = 16;
 
-        Json* pContainer;
-        std::size_t position;
-        std::unique_ptr<std::unordered_set<std::string>> pKeys;
+        std::size_t start;
+        std::unique_ptr<std::unordered_set<std::string_view>> pKeys;
 
-        // False when an object already has a member of that name.
-        bool NoteKey(const std::string& name) {
-            const Json::object_t& members = pContainer->get_ref<const Json::object_t&>();
-            if (!pKeys && members.size() < kScanLimit) {
-                for (const auto& member : members) {
-                    if (member.first == name) {
+        // False when the open object already has a member of that name.
+        bool NoteKey(std::string_view name, const std::vector<VValue>& values) {
+            const std::size_t members = values.size() - start;
+            if (!pKeys && members < kScanLimit) {
+                for (std::size_t i = start; i < values.size(); ++i) {
+                    if (values[i].Key() == name) {
                         return false;
                     }
                 }
                 return true;
             }
             if (!pKeys) {
-                pKeys = std::make_unique<std::unordered_set<std::string>>();
-                for (const auto& member : members) {
-                    pKeys->insert(member.first);
+                pKeys = std::make_unique<std::unordered_set<std::string_view>>();
+                for (std::size_t i = start; i < values.size(); ++i) {
+                    pKeys->insert(values[i].Key());
                 }
             }
-            return pKeys->insert(name).second;
+            return pKeys->count(name) == 0;
+        }
+
+        // The set views the stored copy, which outlives the parse.
+        void NoteStoredKey(std::string_view stored) {
+            if (pKeys) {
+                pKeys->insert(stored);
+            }
         }
     };
 
+    bool Refuse(std::string_view name, std::string message) {
+        mDuplicate = true;
+        mDuplicatePointer = OpenPointer() + "/" + EscapePointerToken(name);
+        mDuplicateMessage = std::move(message);
+        return false;
+    }
+
+    // The pointer of the innermost open container: each container's place
+    // in the one around it, its member name or its index there.
     std::string OpenPointer() const {
         std::string pointer;
-        for (std::size_t i = 1; i < mStack.size(); ++i) {
-            const Json& parent = *mStack[i - 1].pContainer;
-            const std::size_t position = mStack[i].position;
+        for (std::size_t i = 1; i < mFrames.size(); ++i) {
+            const VValue& container = mValues[mFrames[i].start - 1];
             pointer += "/";
-            if (parent.is_array()) {
-                pointer += std::to_string(position);
+            if (mValues[mFrames[i - 1].start - 1].IsArray()) {
+                pointer += std::to_string(mFrames[i].start - 1 - mFrames[i - 1].start);
             } else {
-                const auto& members = static_cast<const Json::object_t::Container&>(
-                    parent.get_ref<const Json::object_t&>());
-                pointer += EscapePointerToken(members[position].first);
+                pointer += EscapePointerToken(container.Key());
             }
         }
         return pointer;
     }
 
-    // Makes a value in the open container (or as the root) from `argument`
-    // and returns it with its position there. Member names were checked by
-    // key(), so a member is appended without looking for its name again.
-    template <class Argument>
-    std::pair<Json*, std::size_t> Place(Argument&& argument) {
-        if (mStack.empty()) {
-            mRoot = Json(std::forward<Argument>(argument));
-            return {&mRoot, 0};
-        }
-        Json& container = *mStack.back().pContainer;
-        if (container.is_array()) {
-            Json::array_t& elements = container.get_ref<Json::array_t&>();
-            elements.emplace_back(std::forward<Argument>(argument));
-            return {&elements.back(), elements.size() - 1};
-        }
-        auto& members = static_cast<Json::object_t::Container&>(container.get_ref<Json::object_t&>());
-        members.emplace_back(std::piecewise_construct, std::forward_as_tuple(mPendingKey),
-                             std::forward_as_tuple(std::forward<Argument>(argument)));
-        return {&members.back().second, members.size() - 1};
+    const char* Copy(const std::string& text) {
+        char* pCopy = mArena.Allocate<char>(text.size());
+        std::copy(text.begin(), text.end(), pCopy);
+        return pCopy;
     }
 
-    template <class Argument>
-    bool Add(Argument&& argument) {
-        Place(std::forward<Argument>(argument));
-        return true;
+    // A new value in the open container (or as the root), with the member
+    // name key() gave; key() has checked that name already.
+    VValue& Add(VKind kind) {
+        VValue& added = mValues.emplace_back();
+        added.mKind = kind;
+        if (!mFrames.empty() && mValues[mFrames.back().start - 1].IsObject()) {
+            added.mpKey = mpPendingKey;
+            added.mKeyLength = mPendingKeyLength;
+        }
+        return added;
     }
 
-    bool Open(Json::value_t type) {
-        const auto [pPlaced, position] = Place(type);
-        mStack.push_back(VFrame{pPlaced, position, nullptr});
+    bool Open(VKind kind) {
+        Add(kind);
+        mFrames.push_back(VFrame{mValues.size(), nullptr});
         return true;
     }
 
     bool Close() {
-        mStack.pop_back();
+        const std::size_t start = mFrames.back().start;
+        const std::size_t count = mValues.size() - start;
+        VValue* pChildren = mArena.Allocate<VValue>(count);
+        std::copy(mValues.begin() + static_cast<std::ptrdiff_t>(start), mValues.end(), pChildren);
+        mValues.resize(start);
+        VValue& container = mValues.back();
+        container.mPayload.pChildren = pChildren;
+        container.mCount = count;
+        mFrames.pop_back();
         return true;
     }
 
-    std::vector<VFrame> mStack;
-    std::string mPendingKey;
+    VTree& mTree;
+    VArena mArena;
+    // The values of the open containers, each container just before its own.
+    std::vector<VValue> mValues;
+    std::vector<VFrame> mFrames;
+    const char* mpPendingKey = nullptr;
+    std::uint32_t mPendingKeyLength = 0;
 };
+
+namespace {
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -184,9 +277,54 @@ void PlaceAt(std::string_view text, std::size_t offset, VParseOutcome& outcome) 
 
 }  // namespace
 
+const char* VValue::TypeName() const {
+    switch (mKind) {
+    case VKind::Null:
+        return "null";
+    case VKind::Boolean:
+        return "boolean";
+    case VKind::Integer:
+    case VKind::Unsigned:
+    case VKind::Float:
+        return "number";
+    case VKind::String:
+        return "string";
+    case VKind::Array:
+        return "array";
+    case VKind::Object:
+        return "object";
+    }
+    return "null";
+}
+
+std::string VValue::NumberText() const {
+    switch (mKind) {
+    case VKind::Integer:
+        return Json(mPayload.integer).dump();
+    case VKind::Unsigned:
+        return Json(mPayload.unsignedNumber).dump();
+    case VKind::Float:
+        return Json(mPayload.floating).dump();
+    default:
+        return TypeName();
+    }
+}
+
+const VValue* VValue::Find(std::string_view name) const {
+    if (mKind != VKind::Object) {
+        return nullptr;
+    }
+    for (const VValue& member : *this) {
+        if (member.Key() == name) {
+            return &member;
+        }
+    }
+    return nullptr;
+}
+
 VParseOutcome Parse(std::string_view text) {
-    VTreeBuilder builder;
     VParseOutcome outcome;
+    VTreeBuilder builder(outcome.value);
     const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
     // The parser takes a NUL byte for the end of the input and accepts what
     // stands before it; a NUL cannot be part of a valid document (inside a
@@ -199,13 +337,13 @@ VParseOutcome Parse(std::string_view text) {
         return outcome;
     }
     if (ok) {
-        outcome.value = std::move(builder.mRoot);
+        builder.Finish();
         outcome.ok = true;
         return outcome;
     }
     if (builder.mDuplicate) {
         outcome.pointer = std::move(builder.mDuplicatePointer);
-        outcome.message = "member name given twice in one object";
+        outcome.message = std::move(builder.mDuplicateMessage);
         return outcome;
     }
     // The parser names the offending byte by its 1-based position; at the end
