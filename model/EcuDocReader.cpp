@@ -259,7 +259,11 @@ private:
             Fail(object.At("id"), "duplicate state group id " + Quoted(id.utf8));
         }
         mGroupsByUtf8.emplace(id.utf8, pGroup);
-        ForEachElement(object.Optional("states"), object.At("states"),
+        const VValue* pStates = object.Optional("states");
+        if (pStates && pStates->IsArray()) {
+            pGroup->ReserveStates(pStates->size());
+        }
+        ForEachElement(pStates, object.At("states"),
                        [&](const VValue& stateValue, const VPlace& statePlace) {
                            const VObject state(stateValue, statePlace, {"id", "name"});
                            const VId stateId = ReadId(state);

@@ -10,8 +10,7 @@ namespace {
 
 template <class T>
 T* FindById(const VIdIndex<T>& index, std::wstring_view id) {
-    const auto found = index.find(id);
-    return found == index.end() ? nullptr : found->second;
+    return index.Find(id);
 }
 
 // Stores a new object at the end of `items` and under its id in `index`, or
@@ -19,7 +18,7 @@ T* FindById(const VIdIndex<T>& index, std::wstring_view id) {
 template <class T>
 T* AddById(std::vector<std::unique_ptr<T>>& items, VIdIndex<T>& index, std::unique_ptr<T> item) {
     ReserveOneMore(items);
-    if (!index.emplace(item->Id(), item.get()).second) {
+    if (!index.Insert(item->Id(), item.get())) {
         return nullptr;
     }
     items.push_back(std::move(item));
@@ -54,12 +53,12 @@ VService* VDiagInstance::AddService(std::wstring id, VName name, VProtocolServic
     VVariant& variant = DiagClassTemplate().Variant();
     auto service = std::make_unique<VService>(Doc(), *this, std::move(id), std::move(name), protocolService);
     VService* pService = service.get();
-    const auto [key, fresh] = variant.mServiceByKey.emplace(pService->GetNamePaths(), pService);
+    const bool fresh = variant.mServiceByKey.Insert(pService->GetNamePaths(), pService);
     try {
         AddById(mServices, mServiceById, std::move(service));
     } catch (...) {
         if (fresh) {
-            variant.mServiceByKey.erase(key);
+            variant.mServiceByKey.Erase(pService->GetNamePaths());
         }
         throw;
     }

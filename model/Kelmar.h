@@ -38,9 +38,114 @@ class VProtocolService;
 class VLanguageSet;
 
 // Finds objects by id in constant time. The keys view the ids the objects
-// hold, which never change or move.
+// hold, which never change or move. One array of slots, each with the key's
+// hash: a look-up of an id that is not there reads a slot or two and no id,
+// and an entry costs no allocation of its own.
 template <class T>
-using VIdIndex = std::unordered_map<std::wstring_view, T*>;
+class VIdIndex {
+public:
+    T* Find(std::wstring_view id) const { return mCount == 0 ? nullptr : Find(id, Hash(id)); }
+
+    // Adds `pObject` (not null) under `id`; false, with nothing changed, when
+    // the id is taken. On an exception the index is as it was.
+    bool Insert(std::wstring_view id, T* pObject) {
+        const std::size_t hash = Hash(id);
+        if (mCount != 0 && Find(id, hash)) {
+            return false;
+        }
+        Reserve(mCount + 1);
+        Place(VSlot{hash, id.data(), id.size(), pObject});
+        ++mCount;
+        return true;
+    }
+
+    void Erase(std::wstring_view id) {
+        if (mCount == 0) {
+            return;
+        }
+        const std::size_t hash = Hash(id);
+        std::size_t hole = hash & Mask();
+        for (;; hole = (hole + 1) & Mask()) {
+            const VSlot& slot = mSlots[hole];
+            if (!slot.pObject) {
+                return;
+            }
+            if (slot.hash == hash && slot.Id() == id) {
+                break;
+            }
+        }
+        // Moves back each later entry of the run that its probe would no
+        // longer reach across the hole.
+        for (std::size_t next = (hole + 1) & Mask(); mSlots[next].pObject; next = (next + 1) & Mask()) {
+            const std::size_t home = mSlots[next].hash & Mask();
+            if (((next - home) & Mask()) >= ((next - hole) & Mask())) {
+                mSlots[hole] = mSlots[next];
+                hole = next;
+            }
+        }
+        mSlots[hole] = VSlot{};
+        --mCount;
+    }
+
+    // Room for `count` entries in all, so that adding up to that many moves
+    // nothing.
+    void Reserve(std::size_t count) {
+        std::size_t capacity = mSlots.empty() ? 8 : mSlots.size();
+        while (count > capacity / 4 * 3) {
+            capacity *= 2;
+        }
+        if (capacity == mSlots.size()) {
+            return;
+        }
+        std::vector<VSlot> old(capacity);
+        old.swap(mSlots);
+        for (const VSlot& slot : old) {
+            if (slot.pObject) {
+                Place(slot);
+            }
+        }
+    }
+
+    std::size_t Size() const { return mCount; }
+
+private:
+    struct VSlot {
+        std::size_t hash = 0;
+        const wchar_t* pId = nullptr;
+        std::size_t idLength = 0;
+        T* pObject = nullptr;  // null in an empty slot
+
+        std::wstring_view Id() const { return {pId, idLength}; }
+    };
+
+    static std::size_t Hash(std::wstring_view id) { return std::hash<std::wstring_view>()(id); }
+    std::size_t Mask() const { return mSlots.size() - 1; }
+
+    T* Find(std::wstring_view id, std::size_t hash) const {
+        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const VSlot& slot = mSlots[i];
+            if (!slot.pObject) {
+                return nullptr;
+            }
+            if (slot.hash == hash && slot.Id() == id) {
+                return slot.pObject;
+            }
+        }
+    }
+
+    // The table has room and does not hold the key.
+    void Place(const VSlot& entry) {
+        std::size_t i = entry.hash & Mask();
+        while (mSlots[i].pObject) {
+            i = (i + 1) & Mask();
+        }
+        mSlots[i] = entry;
+    }
+
+    // A power of two in size, at most three quarters full.
+    std::vector<VSlot> mSlots;
+    std::size_t mCount = 0;
+};
 
 // A non-owning handle to a model object; never null.
 template <class T>
@@ -190,6 +295,9 @@ public:
 
     // Appends a state; null when the id is taken in this group.
     VState* AddState(std::wstring id, VName name);
+    // Room for `count` states in all, so that adding that many moves no
+    // state and rebuilds no index.
+    void ReserveStates(std::size_t count);
 
 private:
     VStateCollection mStates;

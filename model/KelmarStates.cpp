@@ -9,24 +9,28 @@ VState::VState(const VEcuDoc& doc, VStateGroup& group, std::wstring id, VName na
     : VNamedElement(doc, std::move(id), std::move(name)), mGroup(group) {}
 
 VState* VStateCollection::Find(std::wstring_view id) const {
-    const auto found = mById.find(id);
-    return found == mById.end() ? nullptr : found->second;
+    return mById.Find(id);
 }
 
 VStateGroup::VStateGroup(const VEcuDoc& doc, std::wstring id, VName name)
     : VNamedElement(doc, std::move(id), std::move(name)) {}
 
 VState* VStateGroup::AddState(std::wstring id, VName name) {
-    id = NUtf16::Normalize(std::move(id));
-    if (mStates.Find(id)) {
-        return nullptr;
-    }
+    // Made first, so that one look-up both checks and indexes the id; a
+    // taken id costs the state made in vain.
     auto state = std::make_unique<VState>(Doc(), *this, std::move(id), std::move(name));
     std::vector<std::unique_ptr<VState>>& states = mStates.mStates;
     ReserveOneMore(states);
-    mStates.mById.emplace(state->Id(), state.get());
+    if (!mStates.mById.Insert(state->Id(), state.get())) {
+        return nullptr;
+    }
     states.push_back(std::move(state));
     return states.back().get();
+}
+
+void VStateGroup::ReserveStates(std::size_t count) {
+    mStates.mStates.reserve(count);
+    mStates.mById.Reserve(count);
 }
 
 bool VStateManager::MayBeExecuted(VState& state) const {
