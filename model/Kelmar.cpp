@@ -8,17 +8,12 @@ namespace Kelmar {
 
 namespace {
 
-template <class T>
-T* FindById(const VIdIndex<T>& index, std::wstring_view id) {
-    return index.Find(id);
-}
-
 // Stores a new object at the end of `items` and under its id in `index`, or
 // leaves both as they were when the id is taken (or memory runs out).
 template <class T>
 T* AddById(std::vector<std::unique_ptr<T>>& items, VIdIndex<T>& index, std::unique_ptr<T> item) {
     ReserveOneMore(items);
-    if (!index.Insert(item->Id(), item.get())) {
+    if (!index.Insert(*item)) {
         return nullptr;
     }
     items.push_back(std::move(item));
@@ -47,13 +42,13 @@ VDiagInstance::VDiagInstance(const VEcuDoc& doc, VDiagClassTemplate& diagClass, 
 
 VService* VDiagInstance::AddService(std::wstring id, VName name, VProtocolService& protocolService) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mServiceById, id)) {
+    if (mServiceById.Find(id)) {
         return nullptr;
     }
     VVariant& variant = DiagClassTemplate().Variant();
     auto service = std::make_unique<VService>(Doc(), *this, std::move(id), std::move(name), protocolService);
     VService* pService = service.get();
-    const bool fresh = variant.mServiceByKey.Insert(pService->GetNamePaths(), pService);
+    const bool fresh = variant.mServiceByKey.Insert(*pService);
     try {
         AddById(mServices, mServiceById, std::move(service));
     } catch (...) {
@@ -77,7 +72,7 @@ VDiagInstance* VDiagClassTemplate::AddInstance(std::wstring id, VName name, bool
                                                std::optional<unsigned int> staticValue) {
     id = NUtf16::Normalize(std::move(id));
     VVariant& variant = mVariant;
-    if (FindById(variant.mInstanceById, id)) {
+    if (variant.mInstanceById.Find(id)) {
         return nullptr;
     }
 
@@ -114,7 +109,7 @@ VEcuDoc& VVariant::EcuDoc() const {
 
 VDiagClassTemplate* VVariant::AddDiagClass(std::wstring id, VName name) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mClassById, id)) {
+    if (mClassById.Find(id)) {
         return nullptr;
     }
     auto diagClass = std::make_unique<VDiagClassTemplate>(mDoc, *this, std::move(id), std::move(name));
@@ -124,7 +119,7 @@ VDiagClassTemplate* VVariant::AddDiagClass(std::wstring id, VName name) {
 
 VService* VVariant::FindService(std::wstring_view namePaths) const {
     if (!mKeysCollide) {
-        return FindById(mServiceByKey, namePaths);
+        return mServiceByKey.Find(namePaths);
     }
     for (const VDiagInstance* pInstance : mInstances) {
         for (const auto& service : pInstance->Services()) {
@@ -163,7 +158,7 @@ void VEcuDoc::Accept(VEcuDocTraverser& traverser) {
 
 VStateGroup* VEcuDoc::AddStateGroup(std::wstring id, VName name) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mStateGroupById, id)) {
+    if (mStateGroupById.Find(id)) {
         return nullptr;
     }
     return AddById(mStateGroups, mStateGroupById,
@@ -172,7 +167,7 @@ VStateGroup* VEcuDoc::AddStateGroup(std::wstring id, VName name) {
 
 VProtocolService* VEcuDoc::AddProtocolService(std::wstring id, std::vector<std::uint8_t> request) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mProtocolServiceById, id)) {
+    if (mProtocolServiceById.Find(id)) {
         return nullptr;
     }
     return AddById(mProtocolServices, mProtocolServiceById,
@@ -181,22 +176,22 @@ VProtocolService* VEcuDoc::AddProtocolService(std::wstring id, std::vector<std::
 
 VVariant* VEcuDoc::AddVariant(std::wstring id, VName name) {
     id = NUtf16::Normalize(std::move(id));
-    if (FindById(mVariantById, id)) {
+    if (mVariantById.Find(id)) {
         return nullptr;
     }
     return AddById(mVariants, mVariantById, std::make_unique<VVariant>(*this, std::move(id), std::move(name)));
 }
 
 VStateGroup* VEcuDoc::FindStateGroup(std::wstring_view id) const {
-    return FindById(mStateGroupById, id);
+    return mStateGroupById.Find(id);
 }
 
 VProtocolService* VEcuDoc::FindProtocolService(std::wstring_view id) const {
-    return FindById(mProtocolServiceById, id);
+    return mProtocolServiceById.Find(id);
 }
 
 VVariant* VEcuDoc::FindVariant(std::wstring_view id) const {
-    return FindById(mVariantById, id);
+    return mVariantById.Find(id);
 }
 
 }  // namespace Kelmar

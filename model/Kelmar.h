@@ -37,40 +37,49 @@ class VStateManager;
 class VProtocolService;
 class VLanguageSet;
 
-// Finds objects by id in constant time. The keys view the ids the objects
-// hold, which never change or move. One array of slots, each with the key's
-// hash: a look-up of an id that is not there reads a slot or two and no id,
-// and an entry costs no allocation of its own.
-template <class T>
+// The key an index finds an object by: its id.
+struct VKeyById {
+    template <class T>
+    static std::wstring_view Of(const T& object) {
+        return object.Id();
+    }
+};
+
+// Finds objects by a key they hold, which never changes or moves, in
+// constant time. One array of slots, each with the key's hash and the
+// object: a look-up of a key that is not there reads a slot or two and no
+// key, and an entry costs no allocation of its own.
+template <class T, class Key = VKeyById>
 class VIdIndex {
 public:
-    T* Find(std::wstring_view id) const { return mCount == 0 ? nullptr : Find(id, Hash(id)); }
+    T* Find(std::wstring_view key) const { return mCount == 0 ? nullptr : Find(key, Hash(key)); }
 
-    // Adds `pObject` (not null) under `id`; false, with nothing changed, when
-    // the id is taken. On an exception the index is as it was.
-    bool Insert(std::wstring_view id, T* pObject) {
-        const std::size_t hash = Hash(id);
-        if (mCount != 0 && Find(id, hash)) {
+    // Adds `object` under its key; false, with nothing changed, when the key
+    // is taken. On an exception the index is as it was.
+    bool Insert(T& object) {
+        const std::wstring_view key = Key::Of(object);
+        const std::size_t hash = Hash(key);
+        if (mCount != 0 && Find(key, hash)) {
             return false;
         }
         Reserve(mCount + 1);
-        Place(VSlot{hash, id.data(), id.size(), pObject});
+        Place(VSlot{hash, &object});
         ++mCount;
         return true;
     }
 
-    void Erase(std::wstring_view id) {
+    void Erase(std::wstring_view key) {
         if (mCount == 0) {
             return;
         }
-        const std::size_t hash = Hash(id);
+        const std::size_t hash = Hash(key);
         std::size_t hole = hash & Mask();
         for (;; hole = (hole + 1) & Mask()) {
             const VSlot& slot = mSlots[hole];
             if (!slot.pObject) {
                 return;
             }
-            if (slot.hash == hash && slot.Id() == id) {
+            if (slot.hash == hash && Key::Of(*slot.pObject) == key) {
                 break;
             }
         }
@@ -111,23 +120,19 @@ public:
 private:
     struct VSlot {
         std::size_t hash = 0;
-        const wchar_t* pId = nullptr;
-        std::size_t idLength = 0;
         T* pObject = nullptr;  // null in an empty slot
-
-        std::wstring_view Id() const { return {pId, idLength}; }
     };
 
-    static std::size_t Hash(std::wstring_view id) { return std::hash<std::wstring_view>()(id); }
+    static std::size_t Hash(std::wstring_view key) { return std::hash<std::wstring_view>()(key); }
     std::size_t Mask() const { return mSlots.size() - 1; }
 
-    T* Find(std::wstring_view id, std::size_t hash) const {
+    T* Find(std::wstring_view key, std::size_t hash) const {
         for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             const VSlot& slot = mSlots[i];
             if (!slot.pObject) {
                 return nullptr;
             }
-            if (slot.hash == hash && slot.Id() == id) {
+            if (slot.hash == hash && Key::Of(*slot.pObject) == key) {
                 return slot.pObject;
             }
         }
@@ -493,9 +498,12 @@ private:
     std::vector<VDiagInstance*> mInstances;
     VIdIndex<VDiagClassTemplate> mClassById;
     VIdIndex<VDiagInstance> mInstanceById;
+    struct VKeyByNamePaths {
+        static std::wstring_view Of(const VService& service) { return service.GetNamePaths(); }
+    };
     // Services by GetNamePaths(). Ids with "." can give two services one key;
     // then FindService walks the instances, so the first in walk order wins.
-    VIdIndex<VService> mServiceByKey;
+    VIdIndex<VService, VKeyByNamePaths> mServiceByKey;
     bool mKeysCollide = false;
 };
 

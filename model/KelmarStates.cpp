@@ -21,7 +21,7 @@ VState* VStateGroup::AddState(std::wstring id, VName name) {
     auto state = std::make_unique<VState>(Doc(), *this, std::move(id), std::move(name));
     std::vector<std::unique_ptr<VState>>& states = mStates.mStates;
     ReserveOneMore(states);
-    if (!mStates.mById.Insert(state->Id(), state.get())) {
+    if (!mStates.mById.Insert(*state)) {
         return nullptr;
     }
     states.push_back(std::move(state));

@@ -183,4 +183,46 @@ TEST_F(StructureTest, StatesKeepInsertionOrderAndNeverMove) {
     EXPECT_EQ(pFirst->Id(), L"S0");
 }
 
+// The id index keeps runs of colliding slots; removing one from the middle
+// of a run must leave every other entry findable, wherever the table wraps.
+struct VKeyed {
+    std::wstring mId;
+    const std::wstring& Id() const { return mId; }
+};
+
+TEST(IdIndexTest, EraseKeepsEveryOtherEntryFindable) {
+    struct VEraseCase {
+        const char* what;
+        std::size_t count;
+        std::size_t eraseEvery;  // erase entries 0, n, 2n, ...
+        bool reserveFirst;
+    };
+    for (const VEraseCase& c : {VEraseCase{"few, all erased", 5, 1, false}, VEraseCase{"grown, every third", 1000, 3, false},
+                                VEraseCase{"reserved, every other", 3000, 2, true}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<VKeyed> objects(c.count);
+        VIdIndex<VKeyed> index;
+        if (c.reserveFirst) {
+            index.Reserve(c.count);
+        }
+        for (std::size_t i = 0; i < c.count; ++i) {
+            objects[i].mId = L"k" + std::to_wstring(i);
+            ASSERT_TRUE(index.Insert(objects[i]));
+        }
+        VKeyed twin{objects[0].mId};
+        EXPECT_FALSE(index.Insert(twin));
+        for (std::size_t i = 0; i < c.count; i += c.eraseEvery) {
+            index.Erase(objects[i].mId);
+        }
+        index.Erase(L"absent");
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const bool erased = i % c.eraseEvery == 0;
+            kept += erased ? 0 : 1;
+            EXPECT_EQ(index.Find(objects[i].mId), erased ? nullptr : &objects[i]) << "k" << i;
+        }
+        EXPECT_EQ(index.Size(), kept);
+    }
+}
+
 }  // namespace
