@@ -36,6 +36,24 @@ VShape FiveVariants(long /*unused*/) {
     return shape;
 }
 
+// Both loops run the same text of the size's shape, and count the freeing
+// of what they made.
+nlohmann::json BareJson(const std::string& text) {
+    return nlohmann::json::parse(text);
+}
+
+void Count(benchmark::State& state, const std::string& text) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(state.range(0));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    // Time per service or state: flat where the cost is linear.
+    if (state.range(0) > 0) {
+        state.counters["per_item"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+    }
+}
+
 template <VShape (*Shape)(long)>
 void Load(benchmark::State& state) {
     const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
@@ -47,9 +65,7 @@ void Load(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(result.doc.get());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.SetComplexityN(state.range(0));
-    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    Count(state, text);
 }
 
 // The JSON library's own parse into its tree, without ordering or checks.
@@ -57,28 +73,28 @@ template <VShape (*Shape)(long)>
 void BareParse(benchmark::State& state) {
     const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
     for (auto _ : state) {
-        nlohmann::json value = nlohmann::json::parse(text);
-        benchmark::DoNotOptimize(value.size());
+        benchmark::DoNotOptimize(BareJson(text).size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.SetComplexityN(state.range(0));
-    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    Count(state, text);
 }
 
 constexpr auto kUnit = benchmark::kMillisecond;
 
+// Sizes 1, 2, 5, 10, 20, 50, ... from `from` to `to`, so the complexity fit
+// has points all along the range and none dominates it alone.
 void Sizes(benchmark::internal::Benchmark* pBenchmark, long from, long to) {
-    for (long n = from; n <= to; n *= 10) {
-        pBenchmark->Arg(n);
-        if (n * 3 < to) {
-            pBenchmark->Arg(n * 3);
+    for (long decade = from; decade <= to; decade *= 10) {
+        for (long step : {1, 2, 5}) {
+            if (decade * step <= to) {
+                pBenchmark->Arg(decade * step);
+            }
         }
     }
     pBenchmark->Unit(kUnit)->Complexity();
 }
 
-BENCHMARK(Load<Services>)->Name("Load/services")->Apply([](auto* p) { Sizes(p, 1000, 100000); });
-BENCHMARK(BareParse<Services>)->Name("BareParse/services")->Apply([](auto* p) { Sizes(p, 1000, 100000); });
+BENCHMARK(Load<Services>)->Name("Load/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
+BENCHMARK(BareParse<Services>)->Name("BareParse/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(Load<States>)->Name("Load/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(BareParse<States>)->Name("BareParse/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit);
