@@ -287,9 +287,11 @@ private:
         if (!bytes) {
             Fail(object.At("request"), "bad hex string " + Quoted(Utf8(request)) + ": " + problem);
         }
-        if (!mpDoc->AddProtocolService(id.text, std::move(*bytes))) {
+        VProtocolService* pProtocol = mpDoc->AddProtocolService(id.text, std::move(*bytes));
+        if (!pProtocol) {
             Fail(object.At("id"), "duplicate protocol service id " + Quoted(id.utf8));
         }
+        mProtocolsByUtf8.emplace(id.utf8, pProtocol);
     }
 
     void ReadVariant(const VValue& value, const VPlace& place) {
@@ -345,11 +347,7 @@ private:
         const VObject object(value, place, {"id", "name", "protocolService", "transitions", "preconditions"});
         const VId id = ReadId(object, true);
         const VValue& protocolValue = object.Required("protocolService");
-        const std::wstring protocolId = Text(protocolValue, object.At("protocolService"));
-        VProtocolService* pProtocol = mpDoc->FindProtocolService(protocolId);
-        if (!pProtocol) {
-            Fail(object.At("protocolService"), "no protocol service " + Quoted(Utf8(protocolValue)));
-        }
+        VProtocolService* pProtocol = ProtocolOf(protocolValue, object.At("protocolService"));
         VService* pService = instance.AddService(id.text, ReadName(object, id), *pProtocol);
         if (!pService) {
             Fail(object.At("id"),
@@ -361,6 +359,21 @@ private:
         if (const VValue* pPreconditions = object.Optional("preconditions")) {
             ReadPreconditions(*pService, *pPreconditions, object.At("preconditions"));
         }
+    }
+
+    // Equal UTF-8 ids are equal UTF-16 ids, so a protocol service is looked
+    // up by the text as it stands; the UTF-16 look-up only says what is
+    // wrong with a value that names none.
+    VProtocolService* ProtocolOf(const VValue& value, const VPlace& place) const {
+        if (value.IsString()) {
+            if (const auto found = mProtocolsByUtf8.find(Utf8(value)); found != mProtocolsByUtf8.end()) {
+                return found->second;
+            }
+        }
+        if (VProtocolService* pProtocol = mpDoc->FindProtocolService(Text(value, place))) {
+            return pProtocol;
+        }
+        Fail(place, "no protocol service " + Quoted(Utf8(value)));
     }
 
     // Transitions and preconditions name groups by the ids of the file;
@@ -438,6 +451,7 @@ private:
 
     std::unique_ptr<VEcuDoc> mpDoc;
     std::unordered_map<std::string_view, VStateGroup*> mGroupsByUtf8;
+    std::unordered_map<std::string_view, VProtocolService*> mProtocolsByUtf8;
     std::wstring mIdBuffer;
 };
 
