@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/HexBytes.h"
 #include "model/MessageText.h"
@@ -215,14 +216,30 @@ private:
             Fail(place, std::string("must be a string or an object from language ids to texts, not ") +
                             pName->TypeName());
         }
-        std::map<unsigned int, std::wstring> perLanguage;
+        // Decimal keys differ where ids are equal ("1033", "01033"); a name
+        // has few languages, so they are compared in a scan, and kept in a
+        // set where a name has many.
+        constexpr std::size_t kScanLimit = 8;
+        VTextsPerLanguage perLanguage;
+        perLanguage.reserve(pName->size());
+        std::unordered_set<unsigned int> seen;
         for (const VValue& text : *pName) {
             const std::string_view key = text.Key();
             const VPlace keyPlace = place.Member(key);
             const unsigned int languageId = LanguageId(key, keyPlace);
-            if (!perLanguage.emplace(languageId, Text(text, keyPlace)).second) {
+            std::wstring wide = Text(text, keyPlace);
+            bool twice = false;
+            if (pName->size() <= kScanLimit) {
+                for (const auto& entry : perLanguage) {
+                    twice = twice || entry.first == languageId;
+                }
+            } else {
+                twice = !seen.insert(languageId).second;
+            }
+            if (twice) {
                 Fail(keyPlace, "language " + std::to_string(languageId) + " is given twice");
             }
+            perLanguage.emplace_back(languageId, std::move(wide));
         }
         return VName(std::move(perLanguage));
     }

@@ -190,6 +190,9 @@ private:
     Storage mPosition;
 };
 
+// Texts by language id, in ascending order of the ids, each id once.
+using VTextsPerLanguage = std::vector<std::pair<unsigned int, std::wstring>>;
+
 // A display name: one text for every language, or a text per language id.
 class KELMAR_API VName {
 public:
@@ -197,6 +200,8 @@ public:
     VName(std::wstring everyLanguage);                        // NOLINT: implicit by design
     VName(const wchar_t* everyLanguage);                      // NOLINT
     VName(std::map<unsigned int, std::wstring> perLanguage);  // NOLINT
+    // Texts of distinct language ids, in any order.
+    VName(VTextsPerLanguage perLanguage);  // NOLINT
 
     // The text for `languageId`: the text of that language, else the text of
     // `defaultLanguageId`, else the text for every language, else empty.
@@ -204,11 +209,14 @@ public:
 
     bool HasEveryLanguageText() const { return mEveryLanguage.has_value(); }
     const std::optional<std::wstring>& EveryLanguageText() const { return mEveryLanguage; }
-    const std::map<unsigned int, std::wstring>& PerLanguage() const { return mPerLanguage; }
+    const VTextsPerLanguage& PerLanguage() const { return mPerLanguage; }
 
 private:
+    const std::wstring* Find(unsigned int languageId) const;
+
     std::optional<std::wstring> mEveryLanguage;
-    std::map<unsigned int, std::wstring> mPerLanguage;
+    // One block for every text, where a tree would take one per language.
+    VTextsPerLanguage mPerLanguage;
 };
 
 // Something with an identifier and a display name in the document's languages.

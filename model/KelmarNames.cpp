@@ -1,4 +1,6 @@
 // Display names, named elements and the language set.
+#include <algorithm>
+
 #include "model/Kelmar.h"
 #include "model/Reserve.h"
 #include "model/Utf16.h"
@@ -18,18 +20,33 @@ VName::VName(std::wstring everyLanguage) : mEveryLanguage(NUtf16::Normalize(std:
 
 VName::VName(const wchar_t* everyLanguage) : VName(std::wstring(everyLanguage ? everyLanguage : L"")) {}
 
-VName::VName(std::map<unsigned int, std::wstring> perLanguage) : mPerLanguage(std::move(perLanguage)) {
+VName::VName(std::map<unsigned int, std::wstring> perLanguage) {
+    mPerLanguage.reserve(perLanguage.size());
+    for (auto& entry : perLanguage) {
+        mPerLanguage.emplace_back(entry.first, NUtf16::Normalize(std::move(entry.second)));
+    }
+}
+
+VName::VName(VTextsPerLanguage perLanguage) : mPerLanguage(std::move(perLanguage)) {
+    std::sort(mPerLanguage.begin(), mPerLanguage.end(),
+              [](const auto& left, const auto& right) { return left.first < right.first; });
     for (auto& entry : mPerLanguage) {
         entry.second = NUtf16::Normalize(std::move(entry.second));
     }
 }
 
+const std::wstring* VName::Find(unsigned int languageId) const {
+    const auto found = std::lower_bound(mPerLanguage.begin(), mPerLanguage.end(), languageId,
+                                        [](const auto& entry, unsigned int id) { return entry.first < id; });
+    return found != mPerLanguage.end() && found->first == languageId ? &found->second : nullptr;
+}
+
 const std::wstring& VName::Get(unsigned int languageId, unsigned int defaultLanguageId) const {
-    if (auto found = mPerLanguage.find(languageId); found != mPerLanguage.end()) {
-        return found->second;
+    if (const std::wstring* pText = Find(languageId)) {
+        return *pText;
     }
-    if (auto found = mPerLanguage.find(defaultLanguageId); found != mPerLanguage.end()) {
-        return found->second;
+    if (const std::wstring* pText = Find(defaultLanguageId)) {
+        return *pText;
     }
     if (mEveryLanguage) {
         return *mEveryLanguage;

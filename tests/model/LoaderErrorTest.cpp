@@ -33,6 +33,18 @@ std::string WithService(const std::string& service) {
                         service + " ] } ] } ] } ]");
 }
 
+// Ten declared languages and a variant named in each, then in `more`.
+std::string ManyLanguages(const std::string& more) {
+    std::string languages;
+    std::string names;
+    for (int id = 1000; id < 1010; ++id) {
+        languages += (languages.empty() ? "" : ", ") + std::string("{ \"id\": ") + std::to_string(id) + " }";
+        names += "\"" + std::to_string(id) + "\": \"n\", ";
+    }
+    return "{ \"languages\": [ " + languages + " ], \"variants\": [ { \"id\": \"V\", \"name\": { " + names + more +
+           " } } ] }";
+}
+
 constexpr const char* kService = "/variants/0/classes/0/instances/0/services/0";
 
 struct ErrorCase {
@@ -162,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "/variants/0/name/4294967296", "out of range"},
         ErrorCase{"one language twice in a name", WithVariants(R"([ { "id": "V", "name": { "1033": "x", "01033": "y" } } ])"),
                   "/variants/0/name/01033", "language 1033 is given twice"},
+        ErrorCase{"one language twice in a name of many languages", ManyLanguages("\"01003\": \"again\""),
+                  "/variants/0/name/01003", "language 1003 is given twice"},
         ErrorCase{"language key far out of range", WithVariants(R"([ { "id": "V", "name": { "123456789012345678901": "x" } } ])"),
                   "/variants/0/name/123456789012345678901", "is not a decimal number"}),
     NCaseName::VFromWhat());
