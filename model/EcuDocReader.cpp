@@ -184,15 +184,16 @@ public:
 
 private:
     void ReadLanguages(const VObject& top) {
-        ForEachElement(top.Optional("languages"), top.At("languages"), [this](const VValue& value, const VPlace& place) {
-            const VObject language(value, place, {"id", "name"});
-            const unsigned int id = ReadUnsigned(language.Required("id"), language.At("id"));
-            const VValue* pName = language.Optional("name");
-            std::wstring name = pName ? Text(*pName, language.At("name")) : std::to_wstring(id);
-            if (!mpDoc->Languages().Add(id, std::move(name))) {
-                Fail(language.At("id"), "duplicate language id " + std::to_string(id));
-            }
-        });
+        ForEachElement(top.Optional("languages"), top.At("languages"),
+                       [this](const VValue& value, const VPlace& place) {
+                           const VObject language(value, place, {"id", "name"});
+                           const unsigned int id = ReadUnsigned(language.Required("id"), language.At("id"));
+                           const VValue* pName = language.Optional("name");
+                           std::wstring name = pName ? Text(*pName, language.At("name")) : std::to_wstring(id);
+                           if (!mpDoc->Languages().Add(id, std::move(name))) {
+                               Fail(language.At("id"), "duplicate language id " + std::to_string(id));
+                           }
+                       });
         if (const VValue* pDefault = top.Optional("defaultLanguage")) {
             const unsigned int id = ReadUnsigned(*pDefault, top.At("defaultLanguage"));
             if (!mpDoc->Languages().SetDefault(id)) {
@@ -259,7 +260,8 @@ private:
             value = value * 10 + static_cast<unsigned long long>(c - '0');
         }
         if (value > UINT_MAX) {
-            Fail(place, "language id " + std::string(key) + " is out of range (at most " + std::to_string(UINT_MAX) + ")");
+            Fail(place, "language id " + std::string(key) + " is out of range (at most " +
+                            std::to_string(UINT_MAX) + ")");
         }
         const auto id = static_cast<unsigned int>(value);
         if (!mpDoc->Languages().Find(id)) {

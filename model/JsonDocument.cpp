@@ -3,7 +3,6 @@
 #include "model/MessageText.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -72,9 +71,9 @@ public:
 
     explicit VTreeBuilder(VTree& tree) : mTree(tree), mArena(tree.mBlocks) {}
 
-    bool mDuplicate = false;
-    std::string mDuplicatePointer;
-    std::string mDuplicateMessage;
+    bool mRefused = false;
+    std::string mRefusedPointer;
+    std::string mRefusedMessage;
     std::size_t mErrorPosition = 0;
     std::string mErrorMessage;
 
@@ -174,9 +173,9 @@ private:
     };
 
     bool Refuse(std::string_view name, std::string message) {
-        mDuplicate = true;
-        mDuplicatePointer = OpenPointer() + "/" + EscapePointerToken(name);
-        mDuplicateMessage = std::move(message);
+        mRefused = true;
+        mRefusedPointer = OpenPointer() + "/" + EscapePointerToken(name);
+        mRefusedMessage = std::move(message);
         return false;
     }
 
@@ -341,9 +340,9 @@ VParseOutcome Parse(std::string_view text) {
         outcome.ok = true;
         return outcome;
     }
-    if (builder.mDuplicate) {
-        outcome.pointer = std::move(builder.mDuplicatePointer);
-        outcome.message = std::move(builder.mDuplicateMessage);
+    if (builder.mRefused) {
+        outcome.pointer = std::move(builder.mRefusedPointer);
+        outcome.message = std::move(builder.mRefusedMessage);
         return outcome;
     }
     // The parser names the offending byte by its 1-based position; at the end

@@ -87,8 +87,8 @@ struct VParseOutcome {
     // For a syntax error: where it is, 1-based; the column counts characters.
     std::size_t line = 0;
     std::size_t column = 0;
-    // For a member name given twice in one object: the JSON pointer of the
-    // second one; empty for syntax errors.
+    // For a member name given twice in one object (or one too long to
+    // keep): the JSON pointer of that member; empty for syntax errors.
     std::string pointer;
     std::string message;
 };

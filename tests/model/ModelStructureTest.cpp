@@ -197,7 +197,8 @@ TEST(IdIndexTest, EraseKeepsEveryOtherEntryFindable) {
         std::size_t eraseEvery;  // erase entries 0, n, 2n, ...
         bool reserveFirst;
     };
-    for (const VEraseCase& c : {VEraseCase{"few, all erased", 5, 1, false}, VEraseCase{"grown, every third", 1000, 3, false},
+    for (const VEraseCase& c : {VEraseCase{"few, all erased", 5, 1, false},
+                                VEraseCase{"grown, every third", 1000, 3, false},
                                 VEraseCase{"reserved, every other", 3000, 2, true}}) {
         SCOPED_TRACE(c.what);
         std::vector<VKeyed> objects(c.count);
