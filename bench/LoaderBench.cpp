@@ -36,12 +36,7 @@ VShape FiveVariants(long /*unused*/) {
     return shape;
 }
 
-// Both loops run the same text of the size's shape, and count the freeing
-// of what they made.
-nlohmann::json BareJson(const std::string& text) {
-    return nlohmann::json::parse(text);
-}
-
+// What both benchmarks report for the text of one size.
 void Count(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(state.range(0));
@@ -73,12 +68,18 @@ template <VShape (*Shape)(long)>
 void BareParse(benchmark::State& state) {
     const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BareJson(text).size());
+        nlohmann::json value = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(value.size());
     }
     Count(state, text);
 }
 
 constexpr auto kUnit = benchmark::kMillisecond;
+
+// The first load of a size grows the heap to it and is slower than the
+// others; a large size runs once per repetition, so that load would stand
+// out in the complexity fit.
+constexpr double kWarmUpSeconds = 0.5;
 
 // Sizes 1, 2, 5, 10, 20, 50, ... from `from` to `to`, so the complexity fit
 // has points all along the range and none dominates it alone.
@@ -90,14 +91,14 @@ void Sizes(benchmark::internal::Benchmark* pBenchmark, long from, long to) {
             }
         }
     }
-    pBenchmark->Unit(kUnit)->Complexity();
+    pBenchmark->Unit(kUnit)->MinWarmUpTime(kWarmUpSeconds)->Complexity();
 }
 
 BENCHMARK(Load<Services>)->Name("Load/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(BareParse<Services>)->Name("BareParse/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(Load<States>)->Name("Load/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(BareParse<States>)->Name("BareParse/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
-BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit);
-BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit);
+BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit)->MinWarmUpTime(kWarmUpSeconds);
+BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit)->MinWarmUpTime(kWarmUpSeconds);
 
 }  // namespace
