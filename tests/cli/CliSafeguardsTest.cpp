@@ -263,10 +263,120 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
 
 #else  // _WIN32
 
+// The Windows side: renderings in separate processes that share one
+// temporary directory take turns through LockFileEx on its lock file. The
+// Linux cases drive shell scripts, signals, posix_spawn and /proc.
 #include <gtest/gtest.h>
 
-TEST(CliSafeguards, NotOnWindows) {
-    GTEST_SKIP() << "They drive shell scripts, signals, posix_spawn and /proc of Linux.";
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/CliFixture.h"
+#include "tests/support/Files.h"
+#include "tests/support/RenderEnvironment.h"
+
+namespace {
+
+// A description of one state group whose states are named after `rendering`
+// (R<rendering>S<k>, one more per rendering), chained by one service, so
+// that each rendering's answers can only come from its own drawing.
+std::string ChainDescription(int rendering) {
+    std::string states;
+    std::string transitions;
+    for (int k = 0; k <= rendering + 1; ++k) {
+        const std::string id = "R" + std::to_string(rendering) + "S" + std::to_string(k);
+        states += std::string(k == 0 ? "" : ", ") + R"({"id": ")" + id + R"(", "name": ")" + id + R"("})";
+        if (k > 0) {
+            transitions += std::string(k == 1 ? "" : ", ") + R"([")" + "R" + std::to_string(rendering) + "S" +
+                           std::to_string(k - 1) + R"(", ")" + id + R"("])";
+        }
+    }
+    return R"({"languages": [{"id": 1033, "name": "English"}], "defaultLanguage": 1033,
+  "stateGroups": [{"id": "G", "name": "G", "states": [)" + states + R"(]}],
+  "protocolServices": [{"id": "DSC", "request": "10"}],
+  "variants": [{"id": "Ecu", "name": "Ecu", "classes": [{"id": "C", "name": "C", "instances": [
+    {"id": "I", "name": "I", "staticValue": 1, "services": [
+      {"id": "Next", "name": "Next", "protocolService": "DSC", "transitions": {"G": [)" + transitions + R"(]}}]}]}]}]})";
 }
+
+class VSharedTempTest : public VCliTest {};
+
+// Eight lumivar.exe processes, each drawing a description of its own, are
+// started together with the same TMP and TEMP: each gives what it gives
+// alone, the same image bytes and the same answers. The processes share no
+// mutex, only the lock file.
+TEST_F(VSharedTempTest, ParallelRenderingsInProcessesGiveTheSerialResults) {
+    NTestEnvironment::RequireDot();
+    constexpr int kRenderings = 8;
+    const VEnvChanges sharedTemp = {{"TMP", Temp().string()}, {"TEMP", Temp().string()}};
+    std::vector<std::string> at;
+    for (int x = 10; x < 700; x += 40) {
+        for (int y = 10; y < 700; y += 40) {
+            at.push_back("--at");
+            at.push_back(std::to_string(x) + "," + std::to_string(y));
+        }
+    }
+    std::vector<std::string> docs;
+    for (int i = 0; i < kRenderings; ++i) {
+        docs.push_back(WriteWorkFile("doc" + std::to_string(i) + ".json", ChainDescription(i)));
+    }
+    const auto args = [&](int i, const std::string& output) {
+        std::vector<std::string> a{"render", docs[i], "-o", WorkFile(output)};
+        a.insert(a.end(), at.begin(), at.end());
+        return a;
+    };
+    const auto answers = [](const std::string& out) {
+        std::vector<std::string> lines;
+        for (const std::string& line : Lines(out)) {
+            if (line.find('\t') != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    const auto image = [&](const std::string& kind, int i) {
+        return NTestEnvironment::ReadFile(WorkFile(kind + std::to_string(i) + ".png"));
+    };
+
+    std::vector<VCliResult> serial;
+    for (int i = 0; i < kRenderings; ++i) {
+        serial.push_back(Run(args(i, "serial" + std::to_string(i) + ".png"), sharedTemp));
+        ASSERT_EQ(serial.back().mStatus, 0) << serial.back().mErr;
+    }
+    std::vector<VCliResult> parallel(kRenderings);
+    {
+        std::latch start(kRenderings);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kRenderings; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                parallel[i] = Run(args(i, "parallel" + std::to_string(i) + ".png"), sharedTemp);
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    for (int i = 0; i < kRenderings; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(parallel[i].mStatus, 0) << parallel[i].mErr;
+        EXPECT_EQ(answers(parallel[i].mOut), answers(serial[i].mOut));
+        // Every state of its own is found somewhere, and no other's.
+        const std::string own = "\tR" + std::to_string(i) + "S";
+        std::size_t found = 0;
+        for (const std::string& line : answers(serial[i].mOut)) {
+            EXPECT_TRUE(line.ends_with("\t-") || line.find(own) != std::string::npos) << line;
+            found += line.find(own) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GT(found, 0u);
+        EXPECT_FALSE(image("parallel", i).empty());
+        EXPECT_TRUE(image("parallel", i) == image("serial", i));
+    }
+    EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+}
+
+}  // namespace
 
 #endif  // _WIN32

@@ -184,10 +184,90 @@ TEST(SharedTempDir, RenderingFromWithinARenderingIsRefused) {
 
 #else  // _WIN32
 
+// The Windows side: names planted in the temporary directory as a second
+// name of a file of the user's, or as a symbolic link. The Linux cases plant
+// FIFOs, set the umask and post to a window of the test's own.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
-TEST(SharedTempDir, NotOnWindows) {
-    GTEST_SKIP() << "They plant symbolic and hard links and FIFOs and set the umask, as on Linux.";
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Files.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/visualizer/RenderFixture.h"
+
+using NTestEnvironment::ReadFile;
+
+namespace {
+
+struct VChain : VRenderFixture {
+    NSampleDocs::VChainDoc chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar{L"dot", *chain.pVariant, *chain.pSession};
+    NTestEnvironment::VScratchDir victims{"victims"};
+
+    // A file of the user's elsewhere, which a link planted under `name` in
+    // the temporary directory would reach.
+    std::filesystem::path Victim(const std::string& name) const {
+        return victims.AddFile(name + ".victim", "precious");
+    }
+    std::filesystem::path Planted(const std::string& name) const { return environment.TempDir() / name; }
+};
+
+// A link under the DOT file's name leaves the rendering undone before any
+// command runs; one under the layout output's name leaves the layout run out,
+// so the image is drawn and no position read back. Neither writes through.
+struct VPlantCase {
+    const char* name;
+    bool drawn;
+};
+const VPlantCase kPlantCases[] = {{"tempDotFile.tmp", false}, {"tempCalcFile.tmp", true}};
+
+void ExpectRefused(VChain& fixture, const VPlantCase& c, const std::filesystem::path& victim) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(fixture.lumivar.Render(fixture.WideOutput("chain.png").c_str(), L"png", 96, L"", 0, false, nullptr,
+                                     nullptr),
+              c.drawn);
+    const std::string commands = ::testing::internal::GetCapturedStdout();
+    if (!c.drawn) {
+        EXPECT_EQ(commands, "") << "a command was run";
+    }
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_EQ(std::filesystem::exists(fixture.Output("chain.png")), c.drawn);
+    EXPECT_TRUE(fixture.lumivar.mNodeGeometry.empty());
 }
+
+TEST(PlantedLinks, HardLinkIsRefused) {
+    for (const VPlantCase& c : kPlantCases) {
+        SCOPED_TRACE(c.name);
+        VChain fixture;
+        const std::filesystem::path victim = fixture.Victim(c.name);
+        ASSERT_TRUE(CreateHardLinkW(fixture.Planted(c.name).c_str(), victim.c_str(), nullptr));
+        ExpectRefused(fixture, c, victim);
+    }
+}
+
+// A symbolic link is a reparse point: opened itself, not followed, and
+// refused. Wine 8 makes none (its CreateSymbolicLinkW succeeds and makes
+// nothing, FSCTL_SET_REPARSE_POINT is not supported, and it shows a Unix
+// symbolic link as the file it points to), and Windows makes one only with
+// developer mode or the privilege to.
+TEST(PlantedLinks, SymbolicLinkIsRefused) {
+    for (const VPlantCase& c : kPlantCases) {
+        SCOPED_TRACE(c.name);
+        VChain fixture;
+        const std::filesystem::path victim = fixture.Victim(c.name);
+        const std::filesystem::path link = fixture.Planted(c.name);
+        CreateSymbolicLinkW(link.c_str(), victim.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+        const DWORD attributes = GetFileAttributesW(link.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            GTEST_SKIP() << "the system made no symbolic link here";
+        }
+        ExpectRefused(fixture, c, victim);
+    }
+}
+
+}  // namespace
 
 #endif  // _WIN32
