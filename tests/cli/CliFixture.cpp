@@ -80,3 +80,13 @@ std::vector<std::string> Lines(const std::string& text) {
     }
     return lines;
 }
+
+std::vector<std::string> HitAnswers(const std::string& out) {
+    std::vector<std::string> answers;
+    for (const std::string& line : Lines(out)) {
+        if (line.find('\t') != std::string::npos) {
+            answers.push_back(line);
+        }
+    }
+    return answers;
+}

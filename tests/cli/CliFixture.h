@@ -43,3 +43,6 @@ private:
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+
+// The hit answers ("X,Y<TAB>NAME") among a rendering's output lines.
+std::vector<std::string> HitAnswers(const std::string& out);

@@ -143,15 +143,6 @@ TEST_F(VSafeguardTest, ParallelRenderingsGiveTheSerialResults) {
         a.insert(a.end(), at.begin(), at.end());
         return a;
     };
-    const auto answers = [](const std::string& out) {
-        std::vector<std::string> lines;
-        for (const std::string& line : Lines(out)) {
-            if (line.find('\t') != std::string::npos) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    };
 
     std::vector<VCliResult> serial;
     for (std::size_t i = 0; i < configs.size(); ++i) {
@@ -171,8 +162,8 @@ TEST_F(VSafeguardTest, ParallelRenderingsGiveTheSerialResults) {
     for (std::size_t i = 0; i < configs.size(); ++i) {
         SCOPED_TRACE(std::string(configs[i].variant) + " " + configs[i].group);
         EXPECT_EQ(parallel[i].mStatus, 0) << parallel[i].mErr;
-        EXPECT_EQ(answers(parallel[i].mOut), answers(serial[i].mOut));
-        EXPECT_NE(answers(serial[i].mOut), std::vector<std::string>(answers(serial[i].mOut).size(), ""));
+        EXPECT_EQ(HitAnswers(parallel[i].mOut), HitAnswers(serial[i].mOut));
+        EXPECT_NE(HitAnswers(serial[i].mOut), std::vector<std::string>(HitAnswers(serial[i].mOut).size(), ""));
         const std::string image = NTestEnvironment::ReadFile(WorkFile("parallel" + std::to_string(i) + ".png"));
         EXPECT_FALSE(image.empty());
         EXPECT_TRUE(image == NTestEnvironment::ReadFile(WorkFile("serial" + std::to_string(i) + ".png")));
@@ -327,15 +318,6 @@ TEST_F(VSharedTempTest, ParallelRenderingsInProcessesGiveTheSerialResults) {
         a.insert(a.end(), at.begin(), at.end());
         return a;
     };
-    const auto answers = [](const std::string& out) {
-        std::vector<std::string> lines;
-        for (const std::string& line : Lines(out)) {
-            if (line.find('\t') != std::string::npos) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    };
     const auto image = [&](const std::string& kind, int i) {
         return NTestEnvironment::ReadFile(WorkFile(kind + std::to_string(i) + ".png"));
     };
@@ -362,11 +344,11 @@ TEST_F(VSharedTempTest, ParallelRenderingsInProcessesGiveTheSerialResults) {
     for (int i = 0; i < kRenderings; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(parallel[i].mStatus, 0) << parallel[i].mErr;
-        EXPECT_EQ(answers(parallel[i].mOut), answers(serial[i].mOut));
+        EXPECT_EQ(HitAnswers(parallel[i].mOut), HitAnswers(serial[i].mOut));
         // Every state of its own is found somewhere, and no other's.
         const std::string own = "\tR" + std::to_string(i) + "S";
         std::size_t found = 0;
-        for (const std::string& line : answers(serial[i].mOut)) {
+        for (const std::string& line : HitAnswers(serial[i].mOut)) {
             EXPECT_TRUE(line.ends_with("\t-") || line.find(own) != std::string::npos) << line;
             found += line.find(own) != std::string::npos ? 1 : 0;
         }
