@@ -177,8 +177,12 @@ public:
             if (n > mCapacity - mCount) {
                 return false;
             }
+            // Through a local pointer: a store through the member, when T is
+            // char, might change the members themselves, so the compiler would
+            // reload them for every unit and copy one unit at a time.
+            T* const pTo = mpData + mCount;
             for (std::size_t i = 0; i < n; ++i) {
-                mpData[mCount + i] = static_cast<T>(p[i]);
+                pTo[i] = static_cast<T>(p[i]);
             }
         }
         mCount += n;
@@ -219,6 +223,19 @@ bool PutUtf8(Out& out, char32_t cp) {
 // within one run of other units, so each run converts on its own.
 template <typename U>
 std::size_t AsciiRun(const U* p, std::size_t from, std::size_t n) {
+    // Whole blocks first, with a loop of fixed length and no early exit that
+    // the compiler turns into vector instructions; the rest unit by unit.
+    constexpr std::size_t kBlock = 16;
+    while (n - from >= kBlock) {
+        std::uint32_t any = 0;
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            any |= static_cast<std::uint32_t>(p[from + i]);
+        }
+        if (any >= 0x80) {
+            break;
+        }
+        from += kBlock;
+    }
     while (from < n && static_cast<std::uint32_t>(p[from]) < 0x80) {
         ++from;
     }
