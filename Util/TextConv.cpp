@@ -161,7 +161,36 @@ std::string WideToUtf8(std::wstring text)
     return std::string(WideToNarrow(CP_UTF8, text, mUtf8BytesPerUnit));
 }
 
-std::string_view WideToUtf8InScratch(std::wstring_view text)
+std::string_view WideToUtf8InScratch(std::initializer_list<std::wstring_view> pieces)
 {
-    return WideToNarrow(CP_UTF8, text, mUtf8BytesPerUnit);
+    LUMIVAR_ASSERT(mpBuffers);
+
+    std::size_t units = 0;
+    for (std::wstring_view piece : pieces) {
+        if (piece.size() > static_cast<std::size_t>(INT_MAX) / mUtf8BytesPerUnit - units) {
+            return std::string_view();
+        }
+        units += piece.size();
+    }
+    const std::size_t capacity = units * mUtf8BytesPerUnit;
+    char* const pOut = mpBuffers->GetNarrowBuffer(capacity);
+    if (pOut == nullptr) {
+        return std::string_view();
+    }
+    // Every piece still to come has room behind the ones written, at three
+    // bytes per unit, so no conversion is ever given a capacity of 0 (which
+    // would only ask for the size).
+    std::size_t written = 0;
+    for (std::wstring_view piece : pieces) {
+        if (piece.empty()) {
+            continue;
+        }
+        const int count = WideCharToMultiByte(CP_UTF8, 0, piece.data(), static_cast<int>(piece.size()),
+                                              pOut + written, static_cast<int>(capacity - written), nullptr, nullptr);
+        if (count <= 0) {
+            return std::string_view();
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return std::string_view(pOut, written);
 }

@@ -3,6 +3,7 @@
 // library, and the test whether a text fits Windows-1252.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,9 @@ int ClassifyForCp1252(const wchar_t* pText);
 std::string WideToCp1252(std::wstring text);
 std::string WideToUtf8(std::wstring text);
 
-// The text in UTF-8 in a scratch buffer, valid until the next conversion;
-// empty when the conversion fails. Nothing is copied or allocated beyond the
-// scratch buffer's growth.
-std::string_view WideToUtf8InScratch(std::wstring_view text);
+// The pieces one after the other in UTF-8, in one scratch buffer valid until
+// the next conversion; empty when a conversion fails. Each piece is converted
+// on its own, so a surrogate pair must not be split between two. Nothing is
+// copied or allocated beyond the scratch buffer's growth: a text made of
+// parts need not be joined first.
+std::string_view WideToUtf8InScratch(std::initializer_list<std::wstring_view> pieces);

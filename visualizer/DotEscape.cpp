@@ -1,12 +1,16 @@
 #include "visualizer/DotEscape.h"
 
 void AppendDotEscaped(std::wstring& out, std::wstring_view text) {
-    for (wchar_t unit : text) {
-        if (unit == L'"' || unit == L'\\') {
+    // The runs between the units to escape are appended whole.
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'"' || text[i] == L'\\') {
+            out.append(text.substr(runStart, i - runStart));
             out += L'\\';
+            runStart = i;
         }
-        out += unit;
     }
+    out.append(text.substr(runStart));
 }
 
 void AppendDotNodeName(std::wstring& out, std::wstring_view name) {

@@ -1,6 +1,7 @@
 // The DOT document around the collected statements, written to the temporary
 // DOT file.
 #include <string>
+#include <string_view>
 
 #include "Util/TextConv.h"
 #include "host/buffers/NBuffers.h"
@@ -14,23 +15,21 @@ bool VLumivarImpl::WriteDotFile() {
     mNodes.clear();
     mpVariant->EcuDoc().Accept(*this);
 
-    // In a buffer the object keeps: its memory is reused from one writing to
-    // the next instead of being taken from the system and given back.
-    std::wstring& text = mDotText;
-    text.assign(L"digraph {graph [dpi=");
-    text += std::to_wstring(mDpi);
-    text += L"]\n";
+    // The opening lines in a buffer the object keeps, whose memory is reused
+    // from one writing to the next; the statements stay where the walk put
+    // them and are converted from there.
+    std::wstring& header = mDotHeader;
+    header.assign(L"digraph {graph [dpi=");
+    header += std::to_wstring(mDpi);
+    header += L"]\n";
     if (!mFontName.empty()) {
-        text += L"\nnode [fontname =\"";
-        AppendDotEscaped(text, mFontName);
-        text += L"\"];";
-        text += L"\nedge [fontname =\"";
-        AppendDotEscaped(text, mFontName);
-        text += L"\"];";
+        header += L"\nnode [fontname =\"";
+        AppendDotEscaped(header, mFontName);
+        header += L"\"];";
+        header += L"\nedge [fontname =\"";
+        AppendDotEscaped(header, mFontName);
+        header += L"\"];";
     }
-    text += mNodes;
-    text += mEdges;
-    text += L"\n}\n";
 
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
 
@@ -43,6 +42,6 @@ bool VLumivarImpl::WriteDotFile() {
 
     // The layout tool reads its input as UTF-8, so the file is UTF-8
     // throughout, without byte-order mark; ASCII text is the same either way.
-    file.Write(WideToUtf8InScratch(text));
+    file.Write(WideToUtf8InScratch({header, mNodes, mEdges, std::wstring_view(L"\n}\n")}));
     return true;
 }

@@ -23,6 +23,13 @@ constexpr std::wstring_view kEdgeEnd = L" fontsize =\"8\"]";
 // The layout tool's line break inside a label, not a line feed.
 constexpr std::wstring_view kLabelBreak = L":\\n";
 
+void AppendColours(std::wstring& out, const std::wstring& lineColour, const std::wstring& labelColour) {
+    out += kColor;
+    out += lineColour;
+    out += kFontColor;
+    out += labelColour;
+}
+
 }  // namespace
 
 void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
@@ -73,55 +80,73 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
                                          ? *mpStateManager
                                          : service.Transitions().StateManager(*mpStateGroup);
 
-    // The key and the label are the same for every edge of the service. They,
-    // and the source name, go into buffers the object keeps, whose memory is
+    // The key and what follows the target's name are the same for every edge
+    // of the service, the colours too unless each edge asks for them
+    // (AppendEdge). They go into buffers the object keeps, whose memory is
     // reused from one service and one rendering to the next.
     const bool grayed = mpSelectedService != nullptr && mpSelectedService != &service;
-    if (!grayed && mServiceColoring) {
+    mColourPerEdge = !grayed && mServiceColoring;
+    if (mColourPerEdge) {
         mServiceKey.assign(service.GetNamePaths());
     }
-    mLabel.clear();
+    mEdgeTail.assign(kEdgeAttributes);
     if (mQualifiedLabels) {
-        AppendDotEscaped(mLabel, instance.DiagClassTemplate().GetName(mLanguageId));
-        mLabel += kLabelBreak;
-        AppendDotEscaped(mLabel, instance.GetName(mLanguageId));
-        mLabel += kLabelBreak;
-        AppendDotEscaped(mLabel, service.GetName(mLanguageId));
+        AppendDotEscaped(mEdgeTail, instance.DiagClassTemplate().GetName(mLanguageId));
+        mEdgeTail += kLabelBreak;
+        AppendDotEscaped(mEdgeTail, instance.GetName(mLanguageId));
+        mEdgeTail += kLabelBreak;
+        AppendDotEscaped(mEdgeTail, service.GetName(mLanguageId));
     } else {
-        AppendDotEscaped(mLabel, generator.GetReqStr());
+        AppendDotEscaped(mEdgeTail, generator.GetReqStr());
+    }
+    mEdgeTail += kLabelEnd;
+    if (grayed) {
+        mEdgeTail += kGrayEdge;
+        mEdgeTail += kEdgeEnd;
+    } else if (!mColourPerEdge) {
+        // Colouring is off: "black" for line and label, nothing handed out.
+        const std::wstring& colour = ServiceColor(mServiceKey);
+        AppendColours(mEdgeTail, colour, colour);
+        mEdgeTail += kEdgeEnd;
     }
 
     Kelmar::VStateCollection& states = mpStateGroup->States();
     const Kelmar::VExternalIterator<Kelmar::VState> end = states.End();
+    // Only the question to the manager is asked of every state; what an edge
+    // takes lies outside the loop, so that the loop keeps its few values in
+    // registers across the call.
     for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != end; ++it) {
         Kelmar::VState& state = **it;
         const Kelmar::VState* pTarget = manager.GetExecutiveTransition(state);
-        if (pTarget == nullptr) {
-            continue;
+        if (pTarget != nullptr) {
+            AppendEdge(state, *pTarget);
         }
-        // The model may hand out every name in one buffer that its next
-        // GetName call reuses: the source's name is copied before the
-        // target's is asked for.
-        mSourceName.assign(state.GetName(mLanguageId));
-        const std::wstring_view target = pTarget->GetName(mLanguageId);
-        if (mSourceName.empty() || target.empty()) {
-            continue;
-        }
-        mEdges += kEdgeStart;
-        AppendDotNodeName(mEdges, mSourceName);
-        mEdges += kEdgeArrow;
-        AppendDotNodeName(mEdges, target);
-        mEdges += kEdgeAttributes;
-        mEdges += mLabel;
-        mEdges += kLabelEnd;
-        if (grayed) {
-            mEdges += kGrayEdge;
-        } else {
-            mEdges += kColor;
-            mEdges += ServiceColor(mServiceKey);
-            mEdges += kFontColor;
-            mEdges += ServiceColor(mServiceKey);
-        }
+    }
+}
+
+void VLumivarImpl::AppendEdge(const Kelmar::VState& source, const Kelmar::VState& target) {
+    // The model may hand out every name in one buffer that its next GetName
+    // call reuses: the source's name is in the text before the target's is
+    // asked for, and taken back out when the edge is not drawn.
+    const std::size_t edgeStart = mEdges.size();
+    mEdges += kEdgeStart;
+    const std::wstring_view sourceName = source.GetName(mLanguageId);
+    const bool noSourceName = sourceName.empty();
+    AppendDotNodeName(mEdges, sourceName);
+    const std::wstring_view targetName = target.GetName(mLanguageId);
+    if (noSourceName || targetName.empty()) {
+        mEdges.resize(edgeStart);
+        return;
+    }
+    mEdges += kEdgeArrow;
+    AppendDotNodeName(mEdges, targetName);
+    mEdges += mEdgeTail;
+    if (mColourPerEdge) {
+        // Each edge asks for its colour twice, once for the line and once for
+        // the label: a service that draws palette entry 0 keeps not that one
+        // but the next, so its first edge's two colours differ.
+        const std::wstring& lineColour = ServiceColor(mServiceKey);
+        AppendColours(mEdges, lineColour, ServiceColor(mServiceKey));
         mEdges += kEdgeEnd;
     }
 }

@@ -95,6 +95,12 @@ protected:
     void DescendDiagInstance(Kelmar::VDiagInstance& instance) override;
     void DescendService(Kelmar::VService& service) override;
 
+private:
+    // The edge statement from `source` to `target` of the service being
+    // walked, unless one of the two has no name.
+    void AppendEdge(const Kelmar::VState& source, const Kelmar::VState& target);
+
+
 public:
     Kelmar::VStateGroup* mpStateGroup;
     Kelmar::VVariant* mpVariant;
@@ -121,11 +127,14 @@ public:
     std::optional<VLayoutFrame> mLayoutFrame;
 
     // Working buffers, kept so that their memory is reused from one rendering
-    // to the next: of the DOT writer the whole document, and per service its
-    // key, its label and a source state's name; the layout output as read.
-    std::wstring mDotText;
+    // to the next: of the DOT writer the document's opening lines, and per
+    // service its key and what its edges have behind the target's name (the
+    // label, and the colours and the end unless each edge asks for its
+    // colours); the layout output as read.
+    std::wstring mDotHeader;
     std::wstring mServiceKey;
-    std::wstring mLabel;
-    std::wstring mSourceName;
+    std::wstring mEdgeTail;
+    // Whether each edge of the service being walked asks for its colours.
+    bool mColourPerEdge = false;
     std::string mLayoutBytes;
 };

@@ -44,9 +44,12 @@ VPrivateFile::VPrivateFile(const std::wstring& path, VMode mode) : mFile(-1) {
     }
     struct stat info {};
     // Written over only once it is known to be ours: a hard link to another
-    // file of the user is refused, not changed.
+    // file of the user is refused, not changed. Of the flags it was opened
+    // with, O_NONBLOCK is the only file status flag (the access mode and the
+    // others are not, and F_SETFL leaves them), so setting none clears it
+    // without asking for the flags first.
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return;
     }

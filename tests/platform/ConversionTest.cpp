@@ -282,6 +282,42 @@ TEST(WideCharToMultiByte, Utf8CaseTable) {
     }
 }
 
+// ASCII stretches are taken in blocks of several units: a unit of another
+// kind at every position of an ASCII text several blocks long.
+TEST(CodePageConversion, Utf8OtherUnitAtEveryPositionOfAsciiText) {
+    const struct {
+        const char* name;
+        std::wstring units;
+        std::string_view utf8;
+    } others[] = {
+        {"first two-byte", Units({0x80}), "\xC2\x80"sv},
+        {"two-byte", Units({0xFC}), "\xC3\xBC"sv},
+        {"three-byte", Units({0x20AC}), "\xE2\x82\xAC"sv},
+        {"pair", Units({0xD83D, 0xDE00}), "\xF0\x9F\x98\x80"sv},
+    };
+    constexpr std::size_t kLength = 50;
+    for (const auto& other : others) {
+        for (std::size_t at = 0; at <= kLength; ++at) {
+            std::wstring units(kLength, L'a');
+            units.insert(at, other.units);
+            std::string utf8(kLength, 'a');
+            utf8.insert(at, other.utf8);
+            EXPECT_EQ(Hex(ToNarrow(CP_UTF8, units)), Hex(utf8)) << other.name << " at " << at;
+            EXPECT_EQ(Hex(ToWide(CP_UTF8, utf8)), Hex(units)) << other.name << " at " << at;
+        }
+    }
+    if (kWideUnitsAbove16Bits) {
+        // A wchar_t with its sign bit set is no ASCII either.
+        for (std::size_t at = 0; at <= kLength; ++at) {
+            std::wstring units(kLength, L'a');
+            units.insert(at, Units({0xFFFFFFFFu}));
+            std::string utf8(kLength, 'a');
+            utf8.insert(at, "\xEF\xBF\xBD");
+            EXPECT_EQ(Hex(ToNarrow(CP_UTF8, units)), Hex(utf8)) << "wchar_t -1 at " << at;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Windows-1252
 // ---------------------------------------------------------------------------

@@ -256,6 +256,41 @@ TEST_F(TextConvConvertTest, RefusedBufferGivesNullOrEmptyText)
     EXPECT_EQ(Utf8ToWide("abc"), nullptr);
     EXPECT_EQ(WideToCp1252(kGruesseEuro), "");
     EXPECT_EQ(WideToUtf8(kGruesseEuro), "");
+    EXPECT_TRUE(WideToUtf8InScratch({kGruesseEuro, L"x"}).empty());
+}
+
+// --- Pieces of one text into one scratch buffer -----------------------------
+
+// One request for all pieces, at three bytes per unit, and each piece's bytes
+// right behind the previous one's; empty pieces add nothing.
+TEST_F(TextConvConvertTest, WideToUtf8InScratchJoinsThePieces)
+{
+    const std::string_view joined = WideToUtf8InScratch({L"Gr", L"", L"\u00FC\u00DF", L"e \u20AC"});
+    EXPECT_EQ(std::string(joined), Bytes({0x47, 0x72, 0xC3, 0xBC, 0xC3, 0x9F, 0x65, 0x20, 0xE2, 0x82, 0xAC}));
+    EXPECT_EQ(joined.data(), mBuffers.mpNarrow.get());
+    EXPECT_EQ(mBuffers.mNarrowRequests, std::vector<std::size_t>{3 * 7});
+
+    // Every byte of an exactly sized buffer, over a piece boundary.
+    mBuffers.mNarrowRequests.clear();
+    EXPECT_EQ(std::string(WideToUtf8InScratch({Repeat(L"\u20AC", 3), L"\u20AC"})),
+              Repeat(Bytes({0xE2, 0x82, 0xAC}), 4));
+    EXPECT_EQ(mBuffers.mNarrowRequests, std::vector<std::size_t>{3 * 4});
+}
+
+TEST_F(TextConvConvertTest, WideToUtf8InScratchOfNothingIsEmpty)
+{
+    EXPECT_TRUE(WideToUtf8InScratch({}).empty());
+    EXPECT_TRUE(WideToUtf8InScratch({L"", L""}).empty());
+}
+
+// Each piece is converted on its own: the halves of a pair in two pieces are
+// two lone surrogates.
+TEST_F(TextConvConvertTest, WideToUtf8InScratchConvertsEachPieceOnItsOwn)
+{
+    const std::wstring high = Units({0xD83D});
+    const std::wstring low = Units({0xDE00});
+    EXPECT_EQ(std::string(WideToUtf8InScratch({high, low})), Bytes({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD}));
+    EXPECT_EQ(std::string(WideToUtf8InScratch({high + low})), Bytes({0xF0, 0x9F, 0x98, 0x80}));
 }
 
 // --- The same with the buffer library's providers ---------------------------
@@ -298,6 +333,7 @@ TEST_F(TextConvNullProviderTest, ConversionsFail)
     EXPECT_EQ(Utf8ToWide("\xE2\x82\xAC"), nullptr);
     EXPECT_EQ(WideToCp1252(kGruesseEuro), "");
     EXPECT_EQ(WideToUtf8(L"\u20AC"), "");
+    EXPECT_TRUE(WideToUtf8InScratch({L"\u20AC"}).empty());
 
     wchar_t placeholder = 0;
     wchar_t* pWide = &placeholder;

@@ -87,4 +87,25 @@ TEST(ServiceColors, ColoursLastAcrossWalks) {
     EXPECT_NE(firstWalk.find(L"color = darkolivegreen4 fontcolor = darkolivegreen4"), std::wstring::npos);
 }
 
+// Each edge asks for its line colour and then its label colour: the service
+// that draws palette entry 0 (the 19th) has it on the line of its first edge
+// only, and the next entry everywhere else.
+TEST(ServiceColors, EachEdgeAsksForLineAndLabelColour) {
+    VWalkFixture fixture;
+    Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"G", {L"A", L"B"});
+    for (int number = 1; number <= 19; ++number) {
+        fixture.doc.AddService(fixture.doc.AddInstance(L"I" + std::to_wstring(number)), L"S", group,
+                               {{L"A", L"B"}, {L"B", L"A"}});
+    }
+    VLumivarImpl& lumivar = fixture.For(group);
+    lumivar.SetServiceColoring(true);
+    fixture.Walk();
+    const std::wstring& edges = lumivar.mEdges;
+    const std::size_t last = edges.find(L"color = blue4 fontcolor = brown3");
+    ASSERT_NE(last, std::wstring::npos) << edges;
+    EXPECT_NE(edges.rfind(L"color = violetred4 fontcolor = violetred4", last), std::wstring::npos);
+    EXPECT_NE(edges.find(L"color = brown3 fontcolor = brown3", last), std::wstring::npos);
+    EXPECT_EQ(lumivar.mColorCounter, 21u);
+}
+
 }  // namespace
