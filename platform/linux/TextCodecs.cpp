@@ -225,7 +225,7 @@ template <typename U>
 std::size_t AsciiRun(const U* p, std::size_t from, std::size_t n) {
     // Whole blocks first, with a loop of fixed length and no early exit that
     // the compiler turns into vector instructions; the rest unit by unit.
-    constexpr std::size_t kBlock = 16;
+    constexpr std::size_t kBlock = 32;
     while (n - from >= kBlock) {
         std::uint32_t any = 0;
         for (std::size_t i = 0; i < kBlock; ++i) {

@@ -295,7 +295,7 @@ TEST(CodePageConversion, Utf8OtherUnitAtEveryPositionOfAsciiText) {
         {"three-byte", Units({0x20AC}), "\xE2\x82\xAC"sv},
         {"pair", Units({0xD83D, 0xDE00}), "\xF0\x9F\x98\x80"sv},
     };
-    constexpr std::size_t kLength = 50;
+    constexpr std::size_t kLength = 100;
     for (const auto& other : others) {
         for (std::size_t at = 0; at <= kLength; ++at) {
             std::wstring units(kLength, L'a');
