@@ -1,13 +1,22 @@
-// render-vs-dot: times `lumivar render` against the two layout tool runs it
+// render-vs-dot: times a rendering against the two layout tool runs it
 // makes, started directly on the same DOT text, for graphs of a few sizes.
 //
-//   render-vs-dot [--rounds N] [--mode dot|standin|both]
+//   render-vs-dot [--rounds N] [--mode MODES]
 //
-// Mode dot alternates a rendering with the two direct `dot` runs (image, then
-// coordinates) and prints the minimum and median of each and the median of
-// the per-pair ratios. Mode standin renders with lumivar-layout-standin,
-// which copies prepared output, so the time is the component's own (with
-// the stand-in's two starts, also shown alone). Both modes also time one
+// MODES is a comma-separated list of
+//   dot       `lumivar render` alternating with the two direct `dot` runs
+//             (image, then coordinates): minimum and median of each and the
+//             median of the per-pair ratios;
+//   standin   `lumivar render` with lumivar-layout-standin, which copies
+//             prepared output, beside the stand-in's two starts alone: the
+//             difference is the time outside the layout tool, the `lumivar`
+//             process start and the description's loading included;
+//   host      the component's Render called in this process, as a host calls
+//             it (CreateLumivar on a description loaded once), alternating
+//             with the two direct `dot` runs;
+//   host-standin  the same Render with the stand-in: the component's own
+//             time, less the stand-in's two starts;
+// or "both" (dot,standin) or "all" (the default). Every mode also times one
 // start of the command interpreter. The programs are taken from the
 // directory of this one; the DOT text is the one the component writes.
 #include <algorithm>
@@ -18,6 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,6 +40,10 @@
 #include <unistd.h>
 
 #include "bench/DescriptionGenerator.h"
+#include "bench/QuietOutput.h"
+#include "host/logging/Logging.h"
+#include "model/EcuDocLoader.h"
+#include "visualizer/VLumivar.h"
 
 extern char** environ;
 
@@ -141,16 +157,107 @@ void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Error entries the component has logged (a command that failed, a missing
+// interpreter): any of them makes a timing worthless.
+unsigned long gLoggedErrors = 0;
+
+// The component as a host holds it: a description loaded once and a
+// visualizer of its first variant and the group "Session".
+class VHostRendering {
+public:
+    VHostRendering(const std::string& descriptionText, const std::wstring& layoutTool) {
+        Kelmar::VLoadResult loaded = Kelmar::LoadEcuDocText(descriptionText, "description.json");
+        if (!loaded.doc) {
+            std::fprintf(stderr, "render-vs-dot: %s\n", loaded.error.c_str());
+            std::exit(1);
+        }
+        mpDoc = std::move(loaded.doc);
+        mpVisualizer.reset(CreateLumivar(layoutTool.c_str(), *mpDoc->FindVariant(L"Variant0"),
+                                         *mpDoc->FindStateGroup(L"Session")));
+    }
+
+    // One Render to `image`, its elapsed time in ms; a failed one ends the
+    // harness.
+    double Render(const fs::path& image) {
+        const std::wstring output = image.wstring();
+        const unsigned long errorsBefore = gLoggedErrors;
+        bool rendered = false;
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::time_point end;
+        {
+            const VQuietOutput quiet;
+            start = std::chrono::steady_clock::now();
+            rendered = mpVisualizer->Render(output.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+            end = std::chrono::steady_clock::now();
+        }
+        std::error_code missing;
+        if (!rendered || gLoggedErrors != errorsBefore || fs::file_size(image, missing) == 0 || missing) {
+            std::fprintf(stderr, "render-vs-dot: Render failed\n");
+            std::exit(1);
+        }
+        return std::chrono::duration<double, std::milli>(end - start).count();
+    }
+
+private:
+    std::unique_ptr<Kelmar::VEcuDoc> mpDoc;
+    std::unique_ptr<VLumivar> mpVisualizer;
+};
+
+// Times `rendering` against `direct` (the two direct layout runs) in pairs
+// and prints both and the ratios.
+void PrintAgainstDirect(const char* label, int rounds, const std::function<double()>& rendering,
+                        const std::function<double()>& direct) {
+    auto times = Alternate(rounds, {rendering, direct});
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+        ratios.push_back(times[0][i] / times[1][i]);
+    }
+    const VStats rendered = Stats(times[0]);
+    const VStats alone = Stats(times[1]);
+    std::printf("  %-23s %9.2f / %9.2f\n", label, rendered.min, rendered.median);
+    std::printf("  dot, dot directly       %9.2f / %9.2f\n", alone.min, alone.median);
+    std::printf("  ratio: median of pairs %.3f, of minima %.3f, of medians %.3f\n", Stats(ratios).median,
+                rendered.min / alone.min, rendered.median / alone.median);
+}
+
+// Times `rendering` with the stand-in against the stand-in's two starts
+// alone and prints both and their difference.
+void PrintOwnTime(const char* label, int rounds, const std::function<double()>& rendering,
+                  const std::function<double()>& standInAlone) {
+    auto times = Alternate(rounds, {rendering, standInAlone});
+    const VStats rendered = Stats(times[0]);
+    const VStats alone = Stats(times[1]);
+    std::printf("  %-23s %9.2f / %9.2f\n", label, rendered.min, rendered.median);
+    std::printf("  stand-in twice, alone   %9.2f / %9.2f\n", alone.min, alone.median);
+    std::printf("  component's own time    %9.2f / %9.2f\n", rendered.min - alone.min, rendered.median - alone.median);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rounds = 21;
-    std::string mode = "both";
+    std::string modeList = "all";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--mode") == 0) {
-            mode = argv[i + 1];
+            modeList = argv[i + 1];
+        }
+    }
+    const std::set<std::string> known = {"dot", "standin", "host", "host-standin"};
+    std::set<std::string> modes;
+    std::istringstream modeWords(modeList);
+    for (std::string word; std::getline(modeWords, word, ',');) {
+        if (word == "all") {
+            modes = known;
+        } else if (word == "both") {
+            modes.insert({"dot", "standin"});
+        } else if (known.count(word) != 0) {
+            modes.insert(word);
+        } else {
+            std::fprintf(stderr, "render-vs-dot: unknown mode '%s' (dot, standin, host, host-standin, both, all)\n",
+                         word.c_str());
+            return 2;
         }
     }
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
@@ -168,10 +275,17 @@ int main(int argc, char** argv) {
     fs::create_directory(temp);
     fs::permissions(temp, fs::perms::owner_all);
 
-    VEnvironment environment;
-    environment.Set("TMPDIR", temp.string());
-    environment.Set("ComSpec", interpreter);
-    environment.Set("LUMIVAR_STANDIN_DIR", scratch.string());
+    // Set in this process too, for the renderings of the host modes.
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    ::setenv("ComSpec", interpreter.c_str(), 1);
+    ::setenv("LUMIVAR_STANDIN_DIR", scratch.c_str(), 1);
+    const VEnvironment environment;
+    Logging::Initialize([](const Logging::VEntry& entry) {
+        if (entry.level == Logging::Error) {
+            ++gLoggedErrors;
+        }
+        Logging::WriteToStandardError(entry);
+    });
 
     std::printf("rounds per figure: %d; times in ms (min / median)\n", rounds);
     const double interpreterStart = Stats(Alternate(rounds * 5, {[&] {
@@ -185,8 +299,9 @@ int main(int argc, char** argv) {
         shape.states = size.states;
         shape.transitionsPerService = 2;
         shape.servicesPerVariant = size.transitions / 2;
+        const std::string descriptionText = NDescriptionGenerator::Generate(shape);
         const fs::path description = scratch / "description.json";
-        Write(description, NDescriptionGenerator::Generate(shape));
+        Write(description, descriptionText);
         const fs::path image = scratch / "out.png";
         const fs::path dotText = scratch / "input.dot";
         const std::vector<std::string> render = {lumivar, "render", description.string(), "--state-group",
@@ -210,48 +325,42 @@ int main(int argc, char** argv) {
         Run({"dot", "-Tpng", "-o" + (scratch / "prepared.png").string(), dotText.string()}, environment);
         Run({"dot", "-q", "-Tdot", "-o" + (scratch / "prepared.dot").string(), dotText.string()}, environment);
 
+        const std::string directImage = "-o" + (scratch / "direct.png").string();
+        const std::string directLayout = "-o" + (scratch / "direct.dot").string();
+        const auto direct = [&] {
+            return Run({"dot", "-Tpng", directImage, dotText.string()}, environment) +
+                   Run({"dot", "-q", "-Tdot", directLayout, dotText.string()}, environment);
+        };
+        const std::string copiedImage = "-o" + (scratch / "copied.png").string();
+        const std::string copiedLayout = "-o" + (scratch / "copied.dot").string();
+        const auto standInAlone = [&] {
+            return Run({standIn, "-Tpng", copiedImage, dotText.string()}, environment) +
+                   Run({standIn, "-q", "-Tdot", copiedLayout, dotText.string()}, environment);
+        };
+        std::vector<std::string> standInRender = render;
+        standInRender.insert(standInRender.end(), {"--layout-tool", standIn});
+
         std::printf("\n%d states, %d transitions\n", size.states, size.transitions);
-        if (mode == "dot" || mode == "both") {
-            const std::string directImage = "-o" + (scratch / "direct.png").string();
-            const std::string directLayout = "-o" + (scratch / "direct.dot").string();
-            auto times = Alternate(rounds, {[&] { return Run(render, environment); },
-                                            [&] {
-                                                return Run({"dot", "-Tpng", directImage, dotText.string()},
-                                                           environment) +
-                                                       Run({"dot", "-q", "-Tdot", directLayout, dotText.string()},
-                                                           environment);
-                                            }});
-            std::vector<double> ratios;
-            for (int i = 0; i < rounds; ++i) {
-                ratios.push_back(times[0][i] / times[1][i]);
-            }
-            const VStats rendered = Stats(times[0]);
-            const VStats direct = Stats(times[1]);
-            std::printf("  lumivar render          %9.2f / %9.2f\n", rendered.min, rendered.median);
-            std::printf("  dot, dot directly       %9.2f / %9.2f\n", direct.min, direct.median);
-            std::printf("  ratio: median of pairs %.3f, of minima %.3f, of medians %.3f\n", Stats(ratios).median,
-                        rendered.min / direct.min, rendered.median / direct.median);
+        if (modes.count("dot") != 0) {
+            PrintAgainstDirect("lumivar render", rounds, [&] { return Run(render, environment); }, direct);
         }
-        if (mode == "standin" || mode == "both") {
-            std::vector<std::string> standInRender = render;
-            standInRender.insert(standInRender.end(), {"--layout-tool", standIn});
-            const std::string copiedImage = "-o" + (scratch / "copied.png").string();
-            const std::string copiedLayout = "-o" + (scratch / "copied.dot").string();
-            auto times = Alternate(rounds * 3, {[&] { return Run(standInRender, environment); },
-                                                [&] {
-                                                    return Run({standIn, "-Tpng", copiedImage, dotText.string()},
-                                                               environment) +
-                                                           Run({standIn, "-q", "-Tdot", copiedLayout,
-                                                                dotText.string()},
-                                                               environment);
-                                                }});
-            const VStats rendered = Stats(times[0]);
-            const VStats standInAlone = Stats(times[1]);
-            std::printf("  render with stand-in    %9.2f / %9.2f\n", rendered.min, rendered.median);
-            std::printf("  stand-in twice, alone   %9.2f / %9.2f\n", standInAlone.min, standInAlone.median);
-            std::printf("  component's own time    %9.2f / %9.2f\n", rendered.min - standInAlone.min,
-                        rendered.median - standInAlone.median);
+        if (modes.count("standin") != 0) {
+            PrintOwnTime("render with stand-in", rounds * 3, [&] { return Run(standInRender, environment); },
+                         standInAlone);
+        }
+        // A host renders again and again: the first rendering, which finds
+        // the temporary directory and the lock file new, is not timed.
+        if (modes.count("host") != 0) {
+            VHostRendering host(descriptionText, L"dot");
+            host.Render(image);
+            PrintAgainstDirect("Render in this process", rounds, [&] { return host.Render(image); }, direct);
+        }
+        if (modes.count("host-standin") != 0) {
+            VHostRendering host(descriptionText, fs::path(standIn).wstring());
+            host.Render(image);
+            PrintOwnTime("Render with stand-in", rounds * 3, [&] { return host.Render(image); }, standInAlone);
         }
     }
+    Logging::Shutdown();
     return 0;
 }

@@ -8,15 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "bench/DescriptionGenerator.h"
+#include "bench/QuietOutput.h"
 #include "model/EcuDocLoader.h"
 #include "visualizer/VLumivarImpl.h"
 
@@ -75,31 +72,6 @@ struct VDrawing {
     }
 
     fs::path DotFile() const { return fs::path(pImpl->mTempDir) / "tempDotFile.tmp"; }
-};
-
-// Standard output goes to /dev/null while it lives: the component echoes
-// every command line it runs.
-class VQuietOutput {
-public:
-    VQuietOutput() {
-        std::fflush(stdout);
-        std::wcout.flush();
-        mSaved = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~VQuietOutput() {
-        std::wcout.flush();
-        std::fflush(stdout);
-        ::dup2(mSaved, 1);
-        ::close(mSaved);
-    }
-    VQuietOutput(const VQuietOutput&) = delete;
-    VQuietOutput& operator=(const VQuietOutput&) = delete;
-
-private:
-    int mSaved = -1;
 };
 
 // As many services as states, so the walk's pairs grow as the square.
