@@ -15,6 +15,7 @@
 #include "bench/DescriptionGenerator.h"
 #include "bench/QuietOutput.h"
 #include "model/EcuDocLoader.h"
+#include "platform/Platform.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
@@ -171,11 +172,34 @@ void RenderWithStandIn(benchmark::State& state) {
     fs::remove_all(prepared);
 }
 
+// One run of the command interpreter with nothing to do, as the component
+// starts it (process group, null input and output, captured error output)
+// and waits for it: what each of a rendering's four commands costs beyond
+// its own work.
+void InterpreterRun(benchmark::State& state) {
+    const std::wstring interpreter = (ProgramDirectory() / "lumivar-cmd").wstring();
+    for (auto _ : state) {
+        NPlatform::VCommandProcess process;
+        std::wstring commandLine = L"/C ";
+        if (!process.Start(interpreter, commandLine.data())) {
+            state.SkipWithError("lumivar-cmd did not start");
+            return;
+        }
+        HANDLE handle = process.Process();
+        MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, 0);
+        if (process.Outcome().end != NPlatform::VCommandOutcome::VEnd::Exited) {
+            state.SkipWithError("lumivar-cmd did not end");
+            return;
+        }
+    }
+}
+
 BENCHMARK(DotText)->RangeMultiplier(10)->Range(100, 10000)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadLayoutOutput)->RangeMultiplier(10)->Range(100, 10000)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond)
     ->Complexity();
 BENCHMARK(GetStateAt<true>)->Name("GetStateAt/hit")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
 BENCHMARK(GetStateAt<false>)->Name("GetStateAt/miss")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
+BENCHMARK(InterpreterRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(RenderWithStandIn)->Args({20, 40})->Args({100, 150})->Args({300, 600})->Unit(benchmark::kMillisecond);
 
 }  // namespace

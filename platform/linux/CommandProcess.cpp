@@ -1,26 +1,23 @@
 // Command runs of the Linux platform layer.
 //
-// The interpreter is started with posix_spawn, which does not copy the
-// host's address space (a fork would, at a cost that grows with the host's
-// memory): it becomes the leader of a process group of its own (everything it
-// starts stays in that group unless it leaves on purpose), with no signal
-// blocked, the null device as standard input and output and an anonymous
-// memory file as standard error. The interpreter arms its own parent-death
-// signal at start; the host's process id in kParentVariable lets it see that
-// the host ended before that, and end at once. A program that cannot be
-// executed makes posix_spawn fail, so that Start fails as CreateProcessW does.
+// The interpreter is started by StartProgram, which does not copy the host's
+// address space (a fork would, at a cost that grows with the host's memory):
+// it becomes the leader of a process group of its own (everything it starts
+// stays in that group unless it leaves on purpose), with no signal blocked,
+// the null device as standard input and output and an anonymous memory file
+// as standard error. The interpreter arms its own parent-death signal at
+// start; the host's process id in kParentVariable lets it see that the host
+// ended before that, and end at once. A program that cannot be executed makes
+// StartProgram fail, so that Start fails as CreateProcessW does.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,10 +28,6 @@
 #include "tools/interpreter/Invocation.h"
 
 extern char** environ;
-
-#ifndef SYS_pidfd_open
-#define SYS_pidfd_open 434
-#endif
 
 namespace {
 
@@ -95,48 +88,6 @@ private:
     std::vector<char*> mBlock;
 };
 
-// The attributes and file actions of one start, released however it ends.
-class VSpawnSetup {
-public:
-    VSpawnSetup() {
-        mValid = ::posix_spawnattr_init(&mAttributes) == 0;
-        if (!mValid) {
-            return;
-        }
-        if (::posix_spawn_file_actions_init(&mActions) != 0) {
-            ::posix_spawnattr_destroy(&mAttributes);
-            mValid = false;
-        }
-    }
-    ~VSpawnSetup() {
-        if (mValid) {
-            ::posix_spawn_file_actions_destroy(&mActions);
-            ::posix_spawnattr_destroy(&mAttributes);
-        }
-    }
-    VSpawnSetup(const VSpawnSetup&) = delete;
-    VSpawnSetup& operator=(const VSpawnSetup&) = delete;
-
-    bool Prepare(int nullFd, int errorFd) {
-        sigset_t none;
-        sigemptyset(&none);
-        const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK;
-        return mValid && ::posix_spawnattr_setflags(&mAttributes, flags) == 0 &&
-               ::posix_spawnattr_setpgroup(&mAttributes, 0) == 0 &&
-               ::posix_spawnattr_setsigmask(&mAttributes, &none) == 0 &&
-               ::posix_spawn_file_actions_adddup2(&mActions, nullFd, STDIN_FILENO) == 0 &&
-               ::posix_spawn_file_actions_adddup2(&mActions, nullFd, STDOUT_FILENO) == 0 &&
-               ::posix_spawn_file_actions_adddup2(&mActions, errorFd, STDERR_FILENO) == 0;
-    }
-    const posix_spawnattr_t* Attributes() const { return &mAttributes; }
-    const posix_spawn_file_actions_t* Actions() const { return &mActions; }
-
-private:
-    bool mValid = false;
-    posix_spawnattr_t mAttributes{};
-    posix_spawn_file_actions_t mActions{};
-};
-
 }  // namespace
 
 namespace NPlatform {
@@ -173,30 +124,24 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
 
     mpState->null.Reset(AboveStandardStreams(::open("/dev/null", O_RDWR | O_CLOEXEC)));
     mpState->error.Reset(AboveStandardStreams(::memfd_create("lumivar-command-stderr", MFD_CLOEXEC)));
-    VSpawnSetup setup;
-    if (mpState->null.Get() < 0 || mpState->error.Get() < 0 ||
-        !setup.Prepare(mpState->null.Get(), mpState->error.Get())) {
+    if (mpState->null.Get() < 0 || mpState->error.Get() < 0) {
         return false;
     }
+    NLinuxPlatform::VStartOptions options;
+    options.newProcessGroup = true;
+    options.standardStreams[STDIN_FILENO] = mpState->null.Get();
+    options.standardStreams[STDOUT_FILENO] = mpState->null.Get();
+    options.standardStreams[STDERR_FILENO] = mpState->error.Get();
     const VChildEnvironment environment;
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv, environment.Block()) !=
-        0) {
+    NLinuxPlatform::VStartedChild child{};
+    if (!NLinuxPlatform::StartProgram(program.c_str(), argv, environment.Block(), options, &child)) {
         return false;
     }
-    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd < 0) {
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return false;
-    }
-    mpState->process = NLinuxPlatform::AdoptChild(pid, pidFd);
+    mpState->process = NLinuxPlatform::AdoptChild(child.pid, child.pidFd);
     if (mpState->process == nullptr) {
         return false;
     }
-    mpState->pid = pid;
+    mpState->pid = child.pid;
     return true;
 }
 

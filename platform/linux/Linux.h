@@ -1,6 +1,6 @@
 // Declarations the files of the Linux platform layer share, one file per
-// concern: TextCodecs, Environment, Console, Processes, Messages, Wait,
-// Cursors. Internal to the library; nothing here is exported.
+// concern: TextCodecs, Environment, Console, Processes, Spawn, Messages,
+// Wait, Cursors. Internal to the library; nothing here is exported.
 //
 // Wide text is UTF-16 held in wchar_t (32 bits here): every unit is at most
 // 0xFFFF and characters beyond the Basic Multilingual Plane are surrogate
@@ -63,6 +63,33 @@ std::shared_ptr<VChildProcess> FindChild(HANDLE handle);
 // Null (the child is then ended and reaped, the descriptor closed) when no
 // handle can be had.
 HANDLE AdoptChild(pid_t pid, int pidFd);
+
+// ---- Program starts (Spawn.cpp)
+
+// How StartProgram prepares the child before its exec.
+struct VStartOptions {
+    // The child's working directory; null: the caller's.
+    const char* pDirectory = nullptr;
+    // The child leads a process group of its own.
+    bool newProcessGroup = false;
+    // Descriptors that become the child's standard input, output and error
+    // (each above 2); -1 leaves that stream as the caller's.
+    int standardStreams[3] = {-1, -1, -1};
+};
+
+struct VStartedChild {
+    pid_t pid;
+    int pidFd;  // close-on-exec; the caller owns it
+};
+
+// Starts `pProgram`, used as given (no PATH search), with `argv` and `envp`,
+// without copying the caller's memory. The child starts with no signal
+// blocked, every signal the caller catches at its default and those it
+// ignores still ignored, and the caller's descriptors but those marked
+// close-on-exec. False, with errno set, when it did not start, a failed exec
+// included (that child is reaped).
+bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], const VStartOptions& options,
+                  VStartedChild* pStarted);
 
 // ---- Message queues (Messages.cpp)
 

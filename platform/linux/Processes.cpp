@@ -6,7 +6,7 @@
 // reused (windows draw from the same counter, so no HWND equals a HANDLE).
 //
 // CreateProcessW starts the program at lpApplicationName (no PATH search, as
-// Windows with an application name) through posix_spawn, with argv {program,
+// Windows with an application name) through StartProgram, with argv {program,
 // command line}: the command line reaches the program whole, as one
 // argument, and the program splits it itself. Standard streams, other
 // inheritable descriptors, the environment and, unless lpCurrentDirectory
@@ -21,8 +21,6 @@
 // then is handed to a detached thread that reaps it when it ends, so that no
 // zombie stays behind. Both handles are signalled when the process has ended.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,10 +40,6 @@
 #include "platform/linux/Linux.h"
 
 extern char** environ;
-
-#ifndef SYS_pidfd_open
-#define SYS_pidfd_open 434
-#endif
 
 using NLinuxPlatform::FindChild;
 using NLinuxPlatform::NewObjectNumber;
@@ -72,54 +66,6 @@ VHandleTable& Handles() {
     static VHandleTable* const pTable = new VHandleTable;  // never destroyed
     return *pTable;
 }
-
-// posix_spawn's attribute and file-action objects, destroyed on every path.
-class VSpawnSetup {
-public:
-    VSpawnSetup() {
-        mAttrOk = ::posix_spawnattr_init(&mAttr) == 0;
-        mActionsOk = ::posix_spawn_file_actions_init(&mActions) == 0;
-    }
-    ~VSpawnSetup() {
-        if (mAttrOk) {
-            ::posix_spawnattr_destroy(&mAttr);
-        }
-        if (mActionsOk) {
-            ::posix_spawn_file_actions_destroy(&mActions);
-        }
-    }
-    VSpawnSetup(const VSpawnSetup&) = delete;
-    VSpawnSetup& operator=(const VSpawnSetup&) = delete;
-
-    bool Prepare(const std::string* pDirectory) {
-        if (!mAttrOk || !mActionsOk) {
-            return false;
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        if (::posix_spawnattr_setsigmask(&mAttr, &none) != 0 ||
-            ::posix_spawnattr_setflags(&mAttr, POSIX_SPAWN_SETSIGMASK) != 0) {
-            return false;
-        }
-        if (pDirectory != nullptr) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-            return ::posix_spawn_file_actions_addchdir_np(&mActions, pDirectory->c_str()) == 0;
-#else
-            return false;
-#endif
-        }
-        return true;
-    }
-
-    const posix_spawnattr_t* Attr() const { return &mAttr; }
-    const posix_spawn_file_actions_t* Actions() const { return &mActions; }
-
-private:
-    posix_spawnattr_t mAttr{};
-    posix_spawn_file_actions_t mActions{};
-    bool mAttrOk = false;
-    bool mActionsOk = false;
-};
 
 // Ends and reaps a child that was started but cannot be handed out.
 void Abandon(pid_t pid) {
@@ -236,19 +182,14 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, SECURITY_AT
             const std::lock_guard<std::mutex> lock(table.mutex);
             table.entries.reserve(table.entries.size() + 2);
         }
-        VSpawnSetup setup;
-        if (!setup.Prepare(directory ? &*directory : nullptr)) {
-            return FALSE;
+        NLinuxPlatform::VStartOptions options;
+        options.pDirectory = directory ? directory->c_str() : nullptr;
+        NLinuxPlatform::VStartedChild child{};
+        if (!NLinuxPlatform::StartProgram(program.c_str(), argv, environ, options, &child)) {
+            return FALSE;  // a failed exec included
         }
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attr(), argv, environ) != 0) {
-            return FALSE;  // glibc reports a failed exec here
-        }
-        const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (pidFd < 0) {
-            Abandon(pid);
-            return FALSE;
-        }
+        const pid_t pid = child.pid;
+        const int pidFd = child.pidFd;
         const std::shared_ptr<VChildProcess> pChild = NLinuxPlatform::RecordChild(pid, pidFd);
         if (pChild == nullptr) {
             return FALSE;
