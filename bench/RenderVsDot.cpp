@@ -1,7 +1,7 @@
 // render-vs-dot: times a rendering against the two layout tool runs it
 // makes, started directly on the same DOT text, for graphs of a few sizes.
 //
-//   render-vs-dot [--rounds N] [--mode MODES]
+//   render-vs-dot [--rounds N] [--mode MODES] [--states 20|100|300]
 //
 // MODES is a comma-separated list of
 //   dot       `lumivar render` alternating with the two direct `dot` runs
@@ -16,7 +16,8 @@
 //             with the two direct `dot` runs;
 //   host-standin  the same Render with the stand-in: the component's own
 //             time, less the stand-in's two starts;
-// or "both" (dot,standin) or "all" (the default). Every mode also times one
+// or "both" (dot,standin) or "all" (the default). --states times one size
+// only (20, 100 or 300 states); by default all three. Every mode also times one
 // start of the command interpreter. The programs are taken from the
 // directory of this one; the DOT text is the one the component writes.
 #include <algorithm>
@@ -237,11 +238,14 @@ void PrintOwnTime(const char* label, int rounds, const std::function<double()>& 
 int main(int argc, char** argv) {
     int rounds = 21;
     std::string modeList = "all";
+    int onlyStates = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--mode") == 0) {
             modeList = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--states") == 0) {
+            onlyStates = std::atoi(argv[i + 1]);
         }
     }
     const std::set<std::string> known = {"dot", "standin", "host", "host-standin"};
@@ -295,6 +299,9 @@ int main(int argc, char** argv) {
     std::printf("interpreter start (lumivar-cmd \"/C \"): median %.3f\n", interpreterStart);
 
     for (const VSize size : {VSize{20, 40}, VSize{100, 150}, VSize{300, 600}}) {
+        if (onlyStates != 0 && size.states != onlyStates) {
+            continue;
+        }
         NDescriptionGenerator::VShape shape;
         shape.states = size.states;
         shape.transitionsPerService = 2;
