@@ -9,10 +9,13 @@
 //   echo-after-stdio  EchoLine after output through printf
 //   echo-broken-pipe  EchoLine with no reader on standard output
 //   cursor-initial    exits 0 when GetCursor() is null in a fresh process
+//   signal-state      exits 0 when no signal is blocked, SIGUSR1 is at its
+//                     default and SIGUSR2 is ignored; 1, 2 or 3 otherwise
 //
 // When LUMIVAR_HELPER_OUT names a file, the helper first writes into it its
 // argument count, its arguments, its current directory and its process id,
 // each followed by a NUL byte.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +100,15 @@ int main(int argc, char** argv) {
         NPlatform::EchoLine(kEchoText);
         std::fprintf(stderr, "survived\n");
         return 0;
+    }
+    if (job == "signal-state") {
+        sigset_t blocked;
+        sigprocmask(SIG_BLOCK, nullptr, &blocked);
+        struct sigaction user1 {};
+        struct sigaction user2 {};
+        sigaction(SIGUSR1, nullptr, &user1);
+        sigaction(SIGUSR2, nullptr, &user2);
+        return !sigisemptyset(&blocked) ? 1 : user1.sa_handler != SIG_DFL ? 2 : user2.sa_handler != SIG_IGN ? 3 : 0;
     }
     if (job == "cursor-initial") {
         return NWindowStandIn::GetCursor() == nullptr ? 0 : 1;

@@ -176,7 +176,56 @@ TEST(CreateProcessW, FailsWhenTheProgramCannotStart) {
         EXPECT_FALSE(Start(c.program, L"exit 0", info)) << c.name;
         EXPECT_EQ(info.hProcess, nullptr) << c.name;
         EXPECT_EQ(info.hThread, nullptr) << c.name;
+        // A child whose exec failed is reaped at once.
+        siginfo_t ended{};
+        const int waited = ::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT);
+        EXPECT_TRUE(waited != 0 || ended.si_pid == 0) << c.name << ": child " << ended.si_pid << " left unreaped";
     }
+}
+
+// The starting thread blocks two signals, catches SIGUSR1 and ignores
+// SIGUSR2 while it starts the helper; all of it is put back afterwards.
+class VHostSignals {
+public:
+    VHostSignals() {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR1);
+        sigaddset(&block, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &block, &mMask);
+        struct sigaction caught {};
+        caught.sa_handler = [](int) {};
+        sigaction(SIGUSR1, &caught, &mUser1);
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        sigaction(SIGUSR2, &ignored, &mUser2);
+    }
+    ~VHostSignals() {
+        sigaction(SIGUSR2, &mUser2, nullptr);
+        sigaction(SIGUSR1, &mUser1, nullptr);
+        pthread_sigmask(SIG_SETMASK, &mMask, nullptr);
+    }
+    VHostSignals(const VHostSignals&) = delete;
+    VHostSignals& operator=(const VHostSignals&) = delete;
+
+private:
+    sigset_t mMask{};
+    struct sigaction mUser1 {};
+    struct sigaction mUser2 {};
+};
+
+// The child blocks nothing, whatever the starting thread blocked; what the
+// host catches is at its default and what it ignores stays ignored.
+TEST(CreateProcessW, ChildStartsWithNoSignalBlocked) {
+    const VHostSignals host;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(Start(Helper(), L"signal-state", info));
+    VHandles handles(info);
+    ASSERT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+    siginfo_t end{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(info.dwProcessId), &end, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(end.si_code, CLD_EXITED);
+    EXPECT_EQ(end.si_status, 0) << "1: a signal blocked, 2: SIGUSR1 not at its default, 3: SIGUSR2 not ignored";
 }
 
 TEST(CreateProcessW, RefusesArgumentsItCannotServe) {

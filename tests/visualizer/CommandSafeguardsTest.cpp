@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -163,6 +166,55 @@ TEST(CommandSafeguards, CommandsGetTheNullDeviceAndNoneOfTheHostsStreams) {
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(NTestEnvironment::ReadFile(fixture.File("in")), "/dev/null\n");
     EXPECT_EQ(NTestEnvironment::ReadFile(fixture.File("out")), "/dev/null\n");
+}
+
+// The interpreter (the script's parent) leads a process group of its own
+// and blocks no signal, although the host's thread does.
+TEST(CommandSafeguards, TheInterpreterLeadsAGroupOfItsOwnWithNoSignalBlocked) {
+    VSafeguardFixture fixture;
+    const std::string command =
+        fixture.Script("state.sh",
+                       "cut -d' ' -f1,5 /proc/$PPID/stat > \"$1\"\ngrep SigBlk /proc/$PPID/status >> \"$1\"\n") +
+        " " + fixture.File("state");
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &block, &previous);
+    VLogCapture log;
+    const bool ran = fixture.Run(command);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(log.Entries().empty());
+    std::istringstream state(NTestEnvironment::ReadFile(fixture.File("state")));
+    pid_t interpreter = 0;
+    pid_t group = 0;
+    std::string blockedKey;
+    std::string blocked;
+    state >> interpreter >> group >> blockedKey >> blocked;
+    EXPECT_NE(interpreter, 0);
+    EXPECT_EQ(group, interpreter);
+    EXPECT_EQ(blockedKey, "SigBlk:");
+    EXPECT_EQ(blocked, "0000000000000000");
+}
+
+// An interpreter that passes the checks before the start but whose exec
+// fails (no format the system runs, a script whose interpreter is missing)
+// makes the run fail as one that is missing does, and leaves no child.
+TEST(CommandSafeguards, InterpreterWhoseExecFailsIsNotRun) {
+    VSafeguardFixture fixture;
+    for (const char* pBody : {"\x01\x02 no executable format\n", "#!/nonexistent/interpreter\n"}) {
+        SCOPED_TRACE(pBody);
+        const std::filesystem::path interpreter = fixture.scratch.Path() / "interpreter";
+        NTestEnvironment::WriteFile(interpreter, pBody);
+        ::chmod(interpreter.c_str(), 0755);
+        VScopedEnv badInterpreter("ComSpec", interpreter.string());
+        EXPECT_FALSE(fixture.Run("true"));
+        siginfo_t ended{};
+        const int waited = ::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT);
+        EXPECT_TRUE(waited != 0 || ended.si_pid == 0) << "child " << ended.si_pid << " left unreaped";
+    }
 }
 
 }  // namespace
