@@ -80,7 +80,7 @@ struct VChildRequest {
 // Sets every caught signal back to its default. The C library refuses to
 // touch its own two signals, whose handlers ignore signals from other
 // processes; they are left as they are.
-void ResetCaughtSignals() {
+__attribute__((no_sanitize("address"))) void ResetCaughtSignals() {
     for (int signal = 1; signal < _NSIG; ++signal) {
         if (signal == SIGKILL || signal == SIGSTOP) {
             continue;
@@ -96,8 +96,9 @@ void ResetCaughtSignals() {
     }
 }
 
-// The child, up to its exec: system calls only, on its own stack.
-int ChildMain(void* pArgument) {
+// The child, up to its exec: system calls only, on its own stack, which the
+// address sanitizer does not know (it would warn at the _exit).
+__attribute__((no_sanitize("address"))) int ChildMain(void* pArgument) {
     VChildRequest& request = *static_cast<VChildRequest*>(pArgument);
     const NLinuxPlatform::VStartOptions& options = *request.pOptions;
     ResetCaughtSignals();
