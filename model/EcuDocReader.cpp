@@ -4,6 +4,7 @@
 #include <climits>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,14 +115,34 @@ std::string_view Utf8(const VValue& value) {
     return value.String();
 }
 
-// Text of a string member, checked and in UTF-16.
-std::wstring Text(const VValue& value, const VPlace& place) {
+// A string member's text, which must hold no U+0000.
+void CheckText(const VValue& value, const VPlace& place) {
     RequireType(value, VKind::String, "string", place);
-    const std::string_view text = Utf8(value);
-    if (text.find('\0') != std::string::npos) {
+    if (Utf8(value).find('\0') != std::string::npos) {
         Fail(place, "must not contain U+0000");
     }
-    return NPlatform::WideFromUtf8(text);
+}
+
+// Text of a string member, checked and in UTF-16.
+std::wstring Text(const VValue& value, const VPlace& place) {
+    CheckText(value, place);
+    return NPlatform::WideFromUtf8(Utf8(value));
+}
+
+// UTF-8 that the JSON parser has checked, as UTF-16 in `wide`, whose memory
+// is kept from one call to the next; false, with `wide` empty, for a text
+// too long to convert or one the conversion refuses.
+bool WideInto(std::string_view utf8, std::wstring& wide) {
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
+        wide.clear();
+        return false;
+    }
+    // UTF-8 never needs more UTF-16 units than it has bytes.
+    const int length = static_cast<int>(utf8.size());
+    wide.resize(utf8.size());
+    const int written = length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(std::max(written, 0)));
+    return written > 0 || length == 0;
 }
 
 struct VId {
@@ -204,7 +225,7 @@ private:
 
     // A name: one string for every language, or an object from decimal
     // language ids (declared ones only) to texts; missing, it is the id.
-    VName ReadName(const VObject& object, const VId& id) const {
+    VName ReadName(const VObject& object, const VId& id) {
         const VValue* pName = object.Optional("name");
         if (!pName) {
             return VName(id.text);
@@ -221,18 +242,21 @@ private:
         // has few languages, so they are compared in a scan, and kept in a
         // set where a name has many.
         constexpr std::size_t kScanLimit = 8;
-        VTextsPerLanguage perLanguage;
-        perLanguage.reserve(pName->size());
+        // The texts are converted into the strings kept from the last name,
+        // and the name copies them into one block.
+        VTextsPerLanguage& perLanguage = mNameTexts;
+        perLanguage.resize(pName->size());
         std::unordered_set<unsigned int> seen;
+        std::size_t count = 0;
         for (const VValue& text : *pName) {
             const std::string_view key = text.Key();
             const VPlace keyPlace = place.Member(key);
             const unsigned int languageId = LanguageId(key, keyPlace);
-            std::wstring wide = Text(text, keyPlace);
+            CheckText(text, keyPlace);
             bool twice = false;
             if (pName->size() <= kScanLimit) {
-                for (const auto& entry : perLanguage) {
-                    twice = twice || entry.first == languageId;
+                for (std::size_t i = 0; i < count; ++i) {
+                    twice = twice || perLanguage[i].first == languageId;
                 }
             } else {
                 twice = !seen.insert(languageId).second;
@@ -240,9 +264,13 @@ private:
             if (twice) {
                 Fail(keyPlace, "language " + std::to_string(languageId) + " is given twice");
             }
-            perLanguage.emplace_back(languageId, std::move(wide));
+            perLanguage[count].first = languageId;
+            if (!WideInto(Utf8(text), perLanguage[count].second) && Utf8(text).size() > INT_MAX) {
+                throw std::length_error("text too long to convert");  // as NPlatform::WideFromUtf8
+            }
+            ++count;
         }
-        return VName(std::move(perLanguage));
+        return VName(perLanguage);
     }
 
     unsigned int LanguageId(std::string_view key, const VPlace& place) const {
@@ -272,8 +300,9 @@ private:
 
     void ReadStateGroup(const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "states"});
-        const VId id = ReadId(object);
-        VStateGroup* pGroup = mpDoc->AddStateGroup(id.text, ReadName(object, id));
+        VId id = ReadId(object);
+        VName name = ReadName(object, id);
+        VStateGroup* pGroup = mpDoc->AddStateGroup(std::move(id.text), std::move(name));
         if (!pGroup) {
             Fail(object.At("id"), "duplicate state group id " + Quoted(id.utf8));
         }
@@ -285,8 +314,12 @@ private:
         ForEachElement(pStates, object.At("states"),
                        [&](const VValue& stateValue, const VPlace& statePlace) {
                            const VObject state(stateValue, statePlace, {"id", "name"});
-                           const VId stateId = ReadId(state);
-                           if (!pGroup->AddState(stateId.text, ReadName(state, stateId))) {
+                           VId stateId = ReadId(state);
+                           // The index slot the state takes is far from the last one; its
+                           // reading waits less once the name is read.
+                           pGroup->PrefetchState(stateId.text);
+                           VName stateName = ReadName(state, stateId);
+                           if (!pGroup->AddState(std::move(stateId.text), std::move(stateName))) {
                                Fail(state.At("id"), "duplicate state id " + Quoted(stateId.utf8) +
                                                         " in state group " + Quoted(id.utf8));
                            }
@@ -315,8 +348,9 @@ private:
 
     void ReadVariant(const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "classes"});
-        const VId id = ReadId(object);
-        VVariant* pVariant = mpDoc->AddVariant(id.text, ReadName(object, id));
+        VId id = ReadId(object);
+        VName name = ReadName(object, id);
+        VVariant* pVariant = mpDoc->AddVariant(std::move(id.text), std::move(name));
         if (!pVariant) {
             Fail(object.At("id"), "duplicate variant id " + Quoted(id.utf8));
         }
@@ -328,8 +362,9 @@ private:
 
     void ReadClass(VVariant& variant, const VId& variantId, const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "instances"});
-        const VId id = ReadId(object, true);
-        VDiagClassTemplate* pClass = variant.AddDiagClass(id.text, ReadName(object, id));
+        VId id = ReadId(object, true);
+        VName name = ReadName(object, id);
+        VDiagClassTemplate* pClass = variant.AddDiagClass(std::move(id.text), std::move(name));
         if (!pClass) {
             Fail(object.At("id"), "duplicate class id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
         }
@@ -341,7 +376,7 @@ private:
 
     void ReadInstance(VDiagClassTemplate& diagClass, const VId& variantId, const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "activated", "staticValue", "services"});
-        const VId id = ReadId(object, true);
+        VId id = ReadId(object, true);
         bool activated = true;
         if (const VValue* pActivated = object.Optional("activated")) {
             RequireType(*pActivated, VKind::Boolean, "boolean", object.At("activated"));
@@ -351,7 +386,8 @@ private:
         if (const VValue* pStatic = object.Optional("staticValue")) {
             staticValue = ReadUnsigned(*pStatic, object.At("staticValue"));
         }
-        VDiagInstance* pInstance = diagClass.AddInstance(id.text, ReadName(object, id), activated, staticValue);
+        VName name = ReadName(object, id);
+        VDiagInstance* pInstance = diagClass.AddInstance(std::move(id.text), std::move(name), activated, staticValue);
         if (!pInstance) {
             Fail(object.At("id"),
                  "duplicate instance id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
@@ -364,10 +400,11 @@ private:
 
     void ReadService(VDiagInstance& instance, const VId& instanceId, const VValue& value, const VPlace& place) {
         const VObject object(value, place, {"id", "name", "protocolService", "transitions", "preconditions"});
-        const VId id = ReadId(object, true);
+        VId id = ReadId(object, true);
         const VValue& protocolValue = object.Required("protocolService");
         VProtocolService* pProtocol = ProtocolOf(protocolValue, object.At("protocolService"));
-        VService* pService = instance.AddService(id.text, ReadName(object, id), *pProtocol);
+        VName name = ReadName(object, id);
+        VService* pService = instance.AddService(std::move(id.text), std::move(name), *pProtocol);
         if (!pService) {
             Fail(object.At("id"),
                  "duplicate service id " + Quoted(id.utf8) + " in instance " + Quoted(instanceId.utf8));
@@ -452,16 +489,9 @@ private:
     // A state named by its id; the id is converted into one buffer kept for
     // every look-up, so naming a state allocates nothing.
     VState& StateOf(const VStateGroup& group, std::string_view groupKey, const VValue& value, const VPlace& place) {
-        if (value.IsString() && Utf8(value).size() <= static_cast<std::size_t>(INT_MAX)) {
-            const std::string_view id = Utf8(value);
-            const int length = static_cast<int>(id.size());
-            mIdBuffer.resize(id.size());
-            const int written = MultiByteToWideChar(CP_UTF8, 0, id.data(), length, mIdBuffer.data(), length);
-            if (written > 0 || id.empty()) {
-                mIdBuffer.resize(static_cast<std::size_t>(std::max(written, 0)));
-                if (VState* pState = group.States().Find(mIdBuffer)) {
-                    return *pState;
-                }
+        if (value.IsString() && WideInto(Utf8(value), mIdBuffer)) {
+            if (VState* pState = group.States().Find(mIdBuffer)) {
+                return *pState;
             }
         }
         Text(value, place);  // says what is wrong with a value that is no id at all
@@ -472,6 +502,7 @@ private:
     std::unordered_map<std::string_view, VStateGroup*> mGroupsByUtf8;
     std::unordered_map<std::string_view, VProtocolService*> mProtocolsByUtf8;
     std::wstring mIdBuffer;
+    VTextsPerLanguage mNameTexts;
 };
 
 }  // namespace

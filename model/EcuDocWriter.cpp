@@ -12,7 +12,7 @@ namespace {
 
 using NJsonDocument::Json;
 
-std::string Utf8(const std::wstring& text) {
+std::string Utf8(std::wstring_view text) {
     return NPlatform::Utf8FromWide(text);
 }
 

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +119,15 @@ public:
 
     std::size_t Size() const { return mCount; }
 
+    // Starts reading the slot where a look-up or insertion of `key` begins,
+    // so that a caller with other work before that call need not wait for it
+    // there. Only a hint: it changes nothing.
+    void Prefetch(std::wstring_view key) const {
+        if (!mSlots.empty()) {
+            __builtin_prefetch(&mSlots[Hash(key) & Mask()]);
+        }
+    }
+
 private:
     struct VSlot {
         std::size_t hash = 0;
@@ -169,11 +180,11 @@ private:
 template <class T>
 class VExternalIterator {
 public:
-    using Storage = typename std::vector<std::unique_ptr<T>>::const_iterator;
+    using Storage = typename std::vector<T*>::const_iterator;
 
     explicit VExternalIterator(Storage position) : mPosition(position) {}
     VSmarty<T> operator*() const { return VSmarty<T>(**mPosition); }
-    T* operator->() const { return mPosition->get(); }
+    T* operator->() const { return *mPosition; }
     VExternalIterator& operator++() {
         ++mPosition;
         return *this;
@@ -190,33 +201,161 @@ private:
     Storage mPosition;
 };
 
+// Holds objects in a few large blocks instead of an allocation each. An
+// object never moves; all of them end with the holder.
+template <class T>
+class VObjectBlocks {
+public:
+    VObjectBlocks() = default;
+    VObjectBlocks(const VObjectBlocks&) = delete;
+    VObjectBlocks& operator=(const VObjectBlocks&) = delete;
+    ~VObjectBlocks() {
+        for (const VBlock& block : mBlocks) {
+            for (std::size_t i = 0; i < block.used; ++i) {
+                block.pItems[i].~T();
+            }
+            std::allocator<T>().deallocate(block.pItems, block.capacity);
+        }
+    }
+
+    // Room for `count` more objects in one block, so that making them
+    // allocates nothing.
+    void Reserve(std::size_t count) {
+        if (count != 0 && (mBlocks.empty() || mBlocks.back().capacity - mBlocks.back().used < count)) {
+            AddBlock(count);
+        }
+    }
+
+    // Makes an object; when that throws, nothing is kept.
+    template <class... Args>
+    T& Emplace(Args&&... args) {
+        if (mBlocks.empty() || mBlocks.back().used == mBlocks.back().capacity) {
+            AddBlock(mBlocks.empty() ? kFirst : std::min(2 * mBlocks.back().capacity, kLargest));
+        }
+        VBlock& block = mBlocks.back();
+        T* pItem = new (block.pItems + block.used) T(std::forward<Args>(args)...);
+        ++block.used;
+        return *pItem;
+    }
+
+    // Ends the object that Emplace made last.
+    void PopBack() {
+        VBlock& block = mBlocks.back();
+        --block.used;
+        block.pItems[block.used].~T();
+    }
+
+private:
+    static constexpr std::size_t kFirst = 8;
+    static constexpr std::size_t kLargest = 1024;
+
+    struct VBlock {
+        T* pItems;
+        std::size_t used;
+        std::size_t capacity;
+    };
+
+    void AddBlock(std::size_t capacity) {
+        // Room first, so that the block cannot be lost to a throwing push_back.
+        if (mBlocks.size() == mBlocks.capacity()) {
+            mBlocks.reserve(2 * mBlocks.size() + 1);
+        }
+        mBlocks.push_back(VBlock{std::allocator<T>().allocate(capacity), 0, capacity});
+    }
+
+    std::vector<VBlock> mBlocks;
+};
+
 // Texts by language id, in ascending order of the ids, each id once.
 using VTextsPerLanguage = std::vector<std::pair<unsigned int, std::wstring>>;
 
+// One text of a name and its language. The text is followed by a NUL in
+// memory and lives as long as the name.
+struct VLanguageText {
+    unsigned int language;
+    std::wstring_view text;
+};
+
 // A display name: one text for every language, or a text per language id.
 class KELMAR_API VName {
+    struct VEntry {
+        unsigned int language;
+        std::size_t offset;  // in wchar_t after the entries
+        std::size_t length;
+    };
+
 public:
+    // The texts of the languages, in ascending order of their ids.
+    class VTexts {
+    public:
+        class VIterator {
+        public:
+            VIterator(const VEntry* pEntry, const wchar_t* pTexts) : mpEntry(pEntry), mpTexts(pTexts) {}
+            VLanguageText operator*() const { return {mpEntry->language, {mpTexts + mpEntry->offset, mpEntry->length}}; }
+            VIterator& operator++() {
+                ++mpEntry;
+                return *this;
+            }
+            bool operator==(const VIterator& other) const { return mpEntry == other.mpEntry; }
+            bool operator!=(const VIterator& other) const { return mpEntry != other.mpEntry; }
+
+        private:
+            const VEntry* mpEntry;
+            const wchar_t* mpTexts;
+        };
+
+        VIterator begin() const { return {mpEntries, mpTexts}; }
+        VIterator end() const { return {mpEntries + mCount, mpTexts}; }
+        std::size_t size() const { return mCount; }
+        bool empty() const { return mCount == 0; }
+
+    private:
+        friend class VName;
+        VTexts(const VEntry* pEntries, std::size_t count, const wchar_t* pTexts)
+            : mpEntries(pEntries), mCount(count), mpTexts(pTexts) {}
+        const VEntry* mpEntries;
+        std::size_t mCount;
+        const wchar_t* mpTexts;
+    };
+
     VName() = default;
     VName(std::wstring everyLanguage);                        // NOLINT: implicit by design
     VName(const wchar_t* everyLanguage);                      // NOLINT
-    VName(std::map<unsigned int, std::wstring> perLanguage);  // NOLINT
+    VName(const std::map<unsigned int, std::wstring>& perLanguage);  // NOLINT
     // Texts of distinct language ids, in any order.
-    VName(VTextsPerLanguage perLanguage);  // NOLINT
+    VName(const VTextsPerLanguage& perLanguage);  // NOLINT
+    VName(const VName& other);
+    VName& operator=(const VName& other);
+    VName(VName&& other) noexcept = default;
+    VName& operator=(VName&& other) noexcept = default;
+    ~VName() = default;
 
     // The text for `languageId`: the text of that language, else the text of
     // `defaultLanguageId`, else the text for every language, else empty.
-    const std::wstring& Get(unsigned int languageId, unsigned int defaultLanguageId) const;
+    // A NUL follows it in memory.
+    std::wstring_view Get(unsigned int languageId, unsigned int defaultLanguageId) const;
 
     bool HasEveryLanguageText() const { return mEveryLanguage.has_value(); }
     const std::optional<std::wstring>& EveryLanguageText() const { return mEveryLanguage; }
-    const VTextsPerLanguage& PerLanguage() const { return mPerLanguage; }
+    VTexts PerLanguage() const;
 
 private:
-    const std::wstring* Find(unsigned int languageId) const;
+    // The block's size in bytes, then its entries, then their texts.
+    struct VHeader {
+        std::size_t bytes;
+        std::size_t count;
+    };
+
+    template <class Pairs>
+    void Pack(const Pairs& texts);
+    const VEntry* Entries() const;
+    const wchar_t* Texts() const;
+    const VEntry* Find(unsigned int languageId) const;
 
     std::optional<std::wstring> mEveryLanguage;
-    // One block for every text, where a tree would take one per language.
-    VTextsPerLanguage mPerLanguage;
+    // Every per-language text in one block, where a vector of strings would
+    // take an allocation per text and one for the vector; null without any.
+    std::unique_ptr<std::byte[]> mpTexts;
 };
 
 // Something with an identifier and a display name in the document's languages.
@@ -296,7 +435,9 @@ public:
 
 private:
     friend class VStateGroup;
-    std::vector<std::unique_ptr<VState>> mStates;
+    VObjectBlocks<VState> mStorage;
+    // The states in their order.
+    std::vector<VState*> mStates;
     VIdIndex<VState> mById;
 };
 
@@ -311,6 +452,9 @@ public:
     // Room for `count` states in all, so that adding that many moves no
     // state and rebuilds no index.
     void ReserveStates(std::size_t count);
+    // A hint before AddState(id, ...): starts reading the part of the index
+    // that call reads, which in a large group is seldom in the cache.
+    void PrefetchState(std::wstring_view id) const { mStates.mById.Prefetch(id); }
 
 private:
     VStateCollection mStates;
@@ -569,8 +713,8 @@ public:
     // that callers can be tested against that behaviour. Off by default.
     void SetReusedNameBuffer(bool reused) { mReusedNameBuffer = reused; }
     // The text in the document's one name buffer when names share it, else
-    // the text itself.
-    const wchar_t* HandOutName(const std::wstring& name) const;
+    // the text itself, which a NUL must follow in memory.
+    const wchar_t* HandOutName(std::wstring_view name) const;
 
 private:
     bool mReusedNameBuffer = false;

@@ -18,19 +18,31 @@ VStateGroup::VStateGroup(const VEcuDoc& doc, std::wstring id, VName name)
 VState* VStateGroup::AddState(std::wstring id, VName name) {
     // Made first, so that one look-up both checks and indexes the id; a
     // taken id costs the state made in vain.
-    auto state = std::make_unique<VState>(Doc(), *this, std::move(id), std::move(name));
-    std::vector<std::unique_ptr<VState>>& states = mStates.mStates;
+    std::vector<VState*>& states = mStates.mStates;
     ReserveOneMore(states);
-    if (!mStates.mById.Insert(*state)) {
+    VState& state = mStates.mStorage.Emplace(Doc(), *this, std::move(id), std::move(name));
+    bool fresh = false;
+    try {
+        fresh = mStates.mById.Insert(state);
+    } catch (...) {
+        mStates.mStorage.PopBack();
+        throw;
+    }
+    if (!fresh) {
+        mStates.mStorage.PopBack();
         return nullptr;
     }
-    states.push_back(std::move(state));
-    return states.back().get();
+    states.push_back(&state);
+    return &state;
 }
 
 void VStateGroup::ReserveStates(std::size_t count) {
-    mStates.mStates.reserve(count);
+    std::vector<VState*>& states = mStates.mStates;
+    states.reserve(count);
     mStates.mById.Reserve(count);
+    if (count > states.size()) {
+        mStates.mStorage.Reserve(count - states.size());
+    }
 }
 
 bool VStateManager::MayBeExecuted(VState& state) const {

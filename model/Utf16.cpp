@@ -1,5 +1,6 @@
 #include "model/Utf16.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -9,39 +10,64 @@ namespace Kelmar::NUtf16 {
 
 namespace {
 
-// A template, so that the branch for the other width of wchar_t is never
+// Templates, so that the branch for the other width of wchar_t is never
 // instantiated (nor checked against the range of this one).
 template <typename Unit>
-std::wstring NormalizeUnits(std::wstring text) {
+bool HasWideUnits(std::wstring_view text) {
     if constexpr (sizeof(Unit) == 2) {
-        return text;
+        return false;
     } else {
-        bool wide = false;
         for (Unit unit : text) {
             if (static_cast<std::uint32_t>(unit) > 0xFFFF) {
-                wide = true;
-                break;
+                return true;
             }
         }
-        if (!wide) {
-            return text;
-        }
-        std::wstring out;
-        out.reserve(text.size() + 8);
-        for (Unit unit : text) {
-            NCodeUnits::PutUtf16(static_cast<char32_t>(static_cast<std::uint32_t>(unit)), [&out](char16_t half) {
-                out.push_back(static_cast<wchar_t>(half));
+        return false;
+    }
+}
+
+// Calls `emit` with each UTF-16 unit of `text`.
+template <typename Unit, class Emit>
+void ForEachUtf16Unit(std::wstring_view text, Emit emit) {
+    for (Unit unit : text) {
+        if constexpr (sizeof(Unit) == 2) {
+            emit(unit);
+        } else {
+            NCodeUnits::PutUtf16(static_cast<char32_t>(static_cast<std::uint32_t>(unit)), [&emit](char16_t half) {
+                emit(static_cast<wchar_t>(half));
                 return true;
             });
         }
-        return out;
     }
 }
 
 }  // namespace
 
 std::wstring Normalize(std::wstring text) {
-    return NormalizeUnits<wchar_t>(std::move(text));
+    if (!HasWideUnits<wchar_t>(text)) {
+        return text;
+    }
+    std::wstring out;
+    out.reserve(text.size() + 8);
+    ForEachUtf16Unit<wchar_t>(text, [&out](wchar_t unit) { out.push_back(unit); });
+    return out;
+}
+
+std::size_t NormalizedLength(std::wstring_view text) {
+    if (!HasWideUnits<wchar_t>(text)) {
+        return text.size();
+    }
+    std::size_t length = 0;
+    ForEachUtf16Unit<wchar_t>(text, [&length](wchar_t) { ++length; });
+    return length;
+}
+
+wchar_t* NormalizeInto(std::wstring_view text, wchar_t* pOut) {
+    if (!HasWideUnits<wchar_t>(text)) {
+        return std::copy(text.begin(), text.end(), pOut);
+    }
+    ForEachUtf16Unit<wchar_t>(text, [&pOut](wchar_t unit) { *pOut++ = unit; });
+    return pOut;
 }
 
 }  // namespace Kelmar::NUtf16

@@ -12,4 +12,9 @@ namespace Kelmar::NUtf16 {
 // UTF-16 comes back unchanged.
 std::wstring Normalize(std::wstring text);
 
+// The length Normalize gives `text`, and Normalize's result written at
+// `pOut` (room for that length), returning the end of what it wrote.
+std::size_t NormalizedLength(std::wstring_view text);
+wchar_t* NormalizeInto(std::wstring_view text, wchar_t* pOut);
+
 }  // namespace Kelmar::NUtf16

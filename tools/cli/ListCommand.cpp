@@ -9,7 +9,7 @@
 namespace NListCommand {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return NPrintableText::Utf8(text); }
+std::string Utf8(std::wstring_view text) { return NPrintableText::Utf8(text); }
 
 // The text in double quotes. Built by appending: GCC 12 at -O3 warns
 // falsely (-Wrestrict) about a literal added in front of a temporary string.
@@ -23,7 +23,7 @@ std::string Quoted(const std::string& text) {
 // "Text" in the default language, then [id "text"] for each other language
 // whose text differs.
 std::string FormatName(const Kelmar::VName& name, unsigned int defaultLanguage) {
-    const std::wstring& main = name.Get(defaultLanguage, defaultLanguage);
+    const std::wstring_view main = name.Get(defaultLanguage, defaultLanguage);
     std::string text = Quoted(Utf8(main));
     for (const auto& [language, languageText] : name.PerLanguage()) {
         if (language != defaultLanguage && languageText != main) {
