@@ -76,10 +76,16 @@ void BareParse(benchmark::State& state) {
 
 constexpr auto kUnit = benchmark::kMillisecond;
 
-// The first load of a size grows the heap to it and is slower than the
-// others; a large size runs once per repetition, so that load would stand
-// out in the complexity fit.
-constexpr double kWarmUpSeconds = 0.5;
+// The first loads of a size take fresh pages from the kernel as the heap
+// grows to it (two loads here, as the C library's threshold for mapping
+// large blocks rises after the first); each fresh page costs some 3 µs in
+// this virtual machine, a third of the first load at 100,000 services. A
+// large size runs once per repetition, so those loads would stand out in
+// the complexity fit. The library runs a benchmark's warm-up only when the
+// benchmark also sets its own minimum time (Google Benchmark 1.7), so both
+// are set; the minimum time is the library's default.
+constexpr double kWarmUpSeconds = 1.0;
+constexpr double kMinSeconds = 0.5;
 
 // Sizes 1, 2, 5, 10, 20, 50, ... from `from` to `to`, so the complexity fit
 // has points all along the range and none dominates it alone.
@@ -91,14 +97,14 @@ void Sizes(benchmark::internal::Benchmark* pBenchmark, long from, long to) {
             }
         }
     }
-    pBenchmark->Unit(kUnit)->MinWarmUpTime(kWarmUpSeconds)->Complexity();
+    pBenchmark->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds)->Complexity();
 }
 
 BENCHMARK(Load<Services>)->Name("Load/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(BareParse<Services>)->Name("BareParse/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(Load<States>)->Name("Load/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(BareParse<States>)->Name("BareParse/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
-BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit)->MinWarmUpTime(kWarmUpSeconds);
-BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit)->MinWarmUpTime(kWarmUpSeconds);
+BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
+BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
 
 }  // namespace
