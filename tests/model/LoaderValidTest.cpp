@@ -195,6 +195,38 @@ TEST(LoaderValidTest, Utf8NamesBecomeUtf16WithSurrogatePairs) {
     EXPECT_EQ(service.Transitions().StateManager(*pGroup).GetExecutiveTransition(off), pOn);
 }
 
+// The reader converts names into strings it keeps from one name to the next;
+// a name with fewer languages than the one before must not keep any of its
+// texts, and a longer text must not be cut to a shorter one's length.
+TEST(LoaderValidTest, NamesOfEveryLengthKeepOnlyTheirOwnTexts) {
+    const auto pDoc = Load(R"({
+  "languages": [ { "id": 1 }, { "id": 2 }, { "id": 3 } ],
+  "stateGroups": [ { "id": "G", "states": [
+    { "id": "A", "name": { "3": "three", "1": "one", "2": "two" } },
+    { "id": "B", "name": { "2": "zwei, longer than before" } },
+    { "id": "C", "name": { } },
+    { "id": "D", "name": { "1": "", "3": "drei" } } ] } ]
+})");
+    ASSERT_NE(pDoc, nullptr);
+    const VStateCollection& states = pDoc->StateGroups()[0]->States();
+    struct VExpected {
+        const wchar_t* state;
+        std::vector<std::pair<unsigned int, std::wstring>> texts;
+    };
+    for (const VExpected& expected : {VExpected{L"A", {{1, L"one"}, {2, L"two"}, {3, L"three"}}},
+                                      VExpected{L"B", {{2, L"zwei, longer than before"}}}, VExpected{L"C", {}},
+                                      VExpected{L"D", {{1, L""}, {3, L"drei"}}}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(expected.state)));
+        const VState* pState = states.Find(expected.state);
+        ASSERT_NE(pState, nullptr);
+        std::vector<std::pair<unsigned int, std::wstring>> texts;
+        for (const auto& [language, text] : pState->Name().PerLanguage()) {
+            texts.emplace_back(language, std::wstring(text));
+        }
+        EXPECT_EQ(texts, expected.texts);
+    }
+}
+
 TEST(LoaderValidTest, EscapedSurrogatePairsBecomeThePair) {
     const auto pDoc = Load(R"({"stateGroups": [ { "id": "G", "name": "\ud83d\ude00" } ]})");
     ASSERT_NE(pDoc, nullptr);

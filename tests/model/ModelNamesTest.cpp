@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,30 @@ TEST(NameTest, VNameGetTakesTheDefaultLanguageAsGiven) {
     EXPECT_EQ(name.Get(3, 2), L"two");
     EXPECT_EQ(name.Get(3, 4), L"");
     EXPECT_EQ(name.Get(1, 2), L"one");
+}
+
+// A name keeps its texts in one block: the texts of every language must come
+// out whole and by ascending id whatever order they came in, and a copy
+// must hold texts of its own.
+TEST(NameTest, TextsComeOutByAscendingIdAndCopiesKeepTheirOwn) {
+    const std::vector<std::pair<unsigned int, std::wstring>> expected = {
+        {kGerman, L"Standard"}, {kEnglish, L""}, {kFrench, L"D\u00e9faut"}};
+    auto original = std::make_unique<VName>(VTextsPerLanguage{expected[2], expected[0], expected[1]});
+    VName copy(*original);
+    VName assigned(L"before");
+    assigned = *original;
+    original.reset();
+    for (const VName* pName : {&copy, &assigned}) {
+        std::vector<std::pair<unsigned int, std::wstring>> texts;
+        for (const auto& [language, text] : pName->PerLanguage()) {
+            texts.emplace_back(language, std::wstring(text));
+            EXPECT_EQ(text.data()[text.size()], L'\0');
+        }
+        EXPECT_EQ(texts, expected);
+        EXPECT_FALSE(pName->HasEveryLanguageText());
+        EXPECT_EQ(pName->Get(kFrench, kGerman), L"D\u00e9faut");
+        EXPECT_EQ(pName->Get(0, kGerman), L"Standard");
+    }
 }
 
 TEST(NameTest, EveryElementKindAnswersGetName) {

@@ -169,18 +169,39 @@ TEST_F(StructureTest, InstancesAddedInAnyClassOrderWalkByClass) {
     EXPECT_EQ(mVariant.DiagInstances(), expected);
 }
 
+// States live in blocks: reserved or not, a refused state must leave no
+// trace in its block, and a state must not move when later ones need a new
+// block.
 TEST_F(StructureTest, StatesKeepInsertionOrderAndNeverMove) {
-    VState* pFirst = mGroup.AddState(L"S0", L"S0");
-    for (int i = 1; i < 200; ++i) {
-        ASSERT_NE(mGroup.AddState(L"S" + std::to_wstring(i), L"x"), nullptr);
+    struct VBlockCase {
+        const char* what;
+        std::size_t reserve;  // 0: none
+    };
+    for (const VBlockCase& c : {VBlockCase{"grown", 0}, VBlockCase{"reserved for all", 200},
+                                VBlockCase{"reserved for some", 50}}) {
+        SCOPED_TRACE(c.what);
+        VEcuDoc doc;
+        VStateGroup& group = *doc.AddStateGroup(L"G", L"G");
+        if (c.reserve != 0) {
+            group.ReserveStates(c.reserve);
+        }
+        std::vector<VState*> made;
+        for (int i = 0; i < 200; ++i) {
+            made.push_back(group.AddState(L"S" + std::to_wstring(i), L"N" + std::to_wstring(i)));
+            ASSERT_NE(made.back(), nullptr);
+            if (i % 7 == 0) {
+                ASSERT_EQ(group.AddState(L"S" + std::to_wstring(i / 2), L"twice"), nullptr);
+            }
+        }
+        ASSERT_EQ(group.States().Size(), 200u);
+        std::size_t index = 0;
+        for (auto it = group.States().Begin(); it != group.States().End(); ++it, ++index) {
+            EXPECT_EQ((*it).Get(), made[index]);
+            EXPECT_EQ((*it)->Id(), L"S" + std::to_wstring(index));
+            EXPECT_EQ(std::wstring((*it)->GetName(0)), L"N" + std::to_wstring(index));
+            EXPECT_EQ(group.States().Find((*it)->Id()), made[index]);
+        }
     }
-    ASSERT_EQ(mGroup.States().Size(), 200u);
-    int index = 0;
-    for (auto it = mGroup.States().Begin(); it != mGroup.States().End(); ++it, ++index) {
-        EXPECT_EQ((*it)->Id(), L"S" + std::to_wstring(index));
-    }
-    EXPECT_EQ((*mGroup.States().Begin()).Get(), pFirst);
-    EXPECT_EQ(pFirst->Id(), L"S0");
 }
 
 // The id index keeps runs of colliding slots; removing one from the middle
