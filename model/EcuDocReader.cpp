@@ -315,8 +315,8 @@ private:
                        [&](const VValue& stateValue, const VPlace& statePlace) {
                            const VObject state(stateValue, statePlace, {"id", "name"});
                            VId stateId = ReadId(state);
-                           // The index slot the state takes is far from the last one; its
-                           // reading waits less once the name is read.
+                           // In a large group the state's index slot is seldom in the
+                           // cache: it is fetched while the name is read.
                            pGroup->PrefetchState(stateId.text);
                            VName stateName = ReadName(state, stateId);
                            if (!pGroup->AddState(std::move(stateId.text), std::move(stateName))) {
