@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Platform.h"
+#include "tests/support/Files.h"
 #include "tests/support/SampleDocs.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/System.h"
 #include "tests/support/ScratchDir.h"
 #include "visualizer/VLumivarImpl.h"
 
@@ -76,6 +82,66 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 namespace {
+
+// A DOT file is written over a previous one. A failing allocation in the
+// component's own strings reaches the caller before the file is opened; the
+// scratch buffer that cannot be had gives the result true and an empty file,
+// which the layout tool then rejects, never the previous file's text, which
+// it would lay out as if it were this rendering's.
+TEST(Allocation, AFailedDotFileWritingLeavesNothingOfThePreviousFile) {
+    NTestEnvironment::VScratchDir temp("alloc-dot");
+    NTestEnvironment::VScopedEnv tmpdir(NTestEnvironment::kTempDirVariable, temp.Path().string());
+    const std::filesystem::path dotFile = temp.Path() / "tempDotFile.tmp";
+    auto chain = NSampleDocs::MakeChainDoc();
+    const std::string stale(100000, 'x');
+    const std::string staleRun(16, 'x');
+    // The buffer library keeps its scratch buffer at the largest size lent
+    // so far: a font name longer than any text converted before makes the
+    // conversion ask for a larger one, until one has been lent.
+    const std::wstring longFont(1 << 20, L'F');
+
+    int emptied = 0;
+    bool completed = false;
+    std::string whole;
+    std::vector<std::pair<long, std::string>> partial;
+    for (long failAt = 0; !completed && failAt < 100000; ++failAt) {
+        VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+        lumivar.mFontName = longFont;
+        NTestEnvironment::WriteFile(dotFile, stale);
+        gCounter = VAllocationCounter{true, 0, 0, failAt};
+        bool threw = false;
+        bool written = false;
+        try {
+            written = lumivar.WriteDotFile();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        gCounter.armed = false;
+        completed = gCounter.made <= failAt;
+        if (threw) {
+            continue;
+        }
+        const std::string contents = NTestEnvironment::ReadFile(dotFile);
+        EXPECT_TRUE(written) << "allocation " << failAt;
+        EXPECT_EQ(contents.find(staleRun), std::string::npos) << "allocation " << failAt << " kept the previous file";
+        if (contents.empty()) {
+            ++emptied;
+        } else if (completed) {
+            whole = contents;
+        } else {
+            partial.emplace_back(failAt, contents);
+        }
+    }
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(whole.rfind("digraph {", 0), 0u);
+    for (const auto& [failAt, contents] : partial) {
+        EXPECT_EQ(contents, whole) << "allocation " << failAt;
+    }
+    if (emptied == 0) {
+        GTEST_SKIP() << "no allocation of the buffer library's scratch buffer failed here (its allocator is not "
+                        "the one this program replaces)";
+    }
+}
 
 TEST(Allocation, EveryFailureDuringConstructionIsReportedAndCleanedUp) {
     NTestEnvironment::VScratchDir temp("alloc");
