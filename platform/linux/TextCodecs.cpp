@@ -250,6 +250,23 @@ std::size_t NonAsciiRun(const U* p, std::size_t from, std::size_t n) {
     return from;
 }
 
+// Converts the `n` units at `p` into `out`: ASCII, most of the text here,
+// stands for itself and is copied a run at a time; `convertOther` converts
+// each run of other units between.
+template <typename U, class Out, class ConvertOther>
+bool ConvertByRuns(const U* p, std::size_t n, Out& out, ConvertOther convertOther) {
+    bool ok = true;
+    std::size_t i = 0;
+    while (ok && i < n) {
+        const std::size_t plain = AsciiRun(p, i, n);
+        ok = out.PutAll(p + i, plain - i);
+        const std::size_t other = NonAsciiRun(p, plain, n);
+        ok = ok && convertOther(p + plain, other - plain);
+        i = other;
+    }
+    return ok;
+}
+
 // Appends to a std::string or std::wstring (may throw std::bad_alloc).
 template <typename S>
 struct VAppender {
@@ -334,16 +351,9 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
             ok = out.Put(Cp1252ToUnit(pBytes[i]));
         }
     } else {
-        // ASCII, most of the text here, stands for itself; only the stretches
-        // between are decoded.
-        std::size_t i = 0;
-        while (ok && i < length) {
-            const std::size_t plain = AsciiRun(pBytes, i, length);
-            ok = out.PutAll(pBytes + i, plain - i);
-            const std::size_t other = NonAsciiRun(pBytes, plain, length);
-            ok = ok && DecodeUtf8(pBytes + plain, other - plain, [&](char32_t cp) { return PutUtf16(out, cp); });
-            i = other;
-        }
+        ok = ConvertByRuns(pBytes, length, out, [&out](const unsigned char* pOther, std::size_t count) {
+            return DecodeUtf8(pOther, count, [&out](char32_t cp) { return PutUtf16(out, cp); });
+        });
     }
     return ok ? out.Count() : 0;
 }
@@ -386,16 +396,9 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
             *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
         }
     } else {
-        // As above: ASCII stretches are copied, the others encoded.
-        std::size_t i = 0;
-        while (ok && i < length) {
-            const std::size_t plain = AsciiRun(lpWideCharStr, i, length);
-            ok = out.PutAll(lpWideCharStr + i, plain - i);
-            const std::size_t other = NonAsciiRun(lpWideCharStr, plain, length);
-            ok = ok &&
-                 DecodeUtf16(lpWideCharStr + plain, other - plain, [&](char32_t cp) { return PutUtf8(out, cp); });
-            i = other;
-        }
+        ok = ConvertByRuns(lpWideCharStr, length, out, [&out](const wchar_t* pOther, std::size_t count) {
+            return DecodeUtf16(pOther, count, [&out](char32_t cp) { return PutUtf8(out, cp); });
+        });
     }
     return ok ? out.Count() : 0;
 }
