@@ -259,7 +259,8 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
 // Linux cases drive shell scripts, signals, posix_spawn and /proc.
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +270,30 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
 #include "tests/support/RenderEnvironment.h"
 
 namespace {
+
+// Holds each arriving thread until `count` have arrived. Not std::latch: the
+// MinGW GCC 12 library's wait loads the counter's version, then blocks on its
+// condition variable without checking again under the lock, and the last
+// arrival notifies without taking that lock; a notification in between is
+// lost and that thread waits for ever after the count has reached zero.
+class VStartGate {
+public:
+    explicit VStartGate(int count) : mLeft(count) {}
+
+    void ArriveAndWait() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (--mLeft == 0) {
+            mAllArrived.notify_all();
+            return;
+        }
+        mAllArrived.wait(lock, [this] { return mLeft == 0; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mAllArrived;
+    int mLeft;
+};
 
 // A description of one state group whose states are named after `rendering`
 // (R<rendering>S<k>, one more per rendering), chained by one service, so
@@ -329,11 +354,11 @@ TEST_F(VSharedTempTest, ParallelRenderingsInProcessesGiveTheSerialResults) {
     }
     std::vector<VCliResult> parallel(kRenderings);
     {
-        std::latch start(kRenderings);
+        VStartGate start(kRenderings);
         std::vector<std::thread> threads;
         for (int i = 0; i < kRenderings; ++i) {
             threads.emplace_back([&, i] {
-                start.arrive_and_wait();
+                start.ArriveAndWait();
                 parallel[i] = Run(args(i, "parallel" + std::to_string(i) + ".png"), sharedTemp);
             });
         }
