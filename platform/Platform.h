@@ -263,6 +263,10 @@ public:
     // Starts `interpreter` with the writable command line `pCommandLine`;
     // false when nothing was started. Once per object.
     bool Start(const std::wstring& interpreter, wchar_t* pCommandLine);
+    // After a Start that gave false: the system's error code of the step
+    // that failed (Windows: GetLastError; Linux: errno); 0 when Start was
+    // refused before any system call (a second Start, no command line).
+    unsigned long StartError() const;
     // The interpreter's process handle, signalled when it has ended, for the
     // wait; null before a successful Start.
     HANDLE Process() const;

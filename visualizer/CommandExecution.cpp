@@ -47,8 +47,9 @@ private:
 // seconds; unset, empty, zero or malformed: none.
 constexpr const wchar_t* kTimeLimitVariable = L"LUMIVAR_COMMAND_TIMEOUT";
 
-// Log code of a command that failed, was ended by a signal or by the time
-// limit (1 is the missing interpreter's).
+// Log code of a command whose interpreter could not be started, or that
+// failed, was ended by a signal or by the time limit (1 is the missing
+// interpreter's).
 constexpr unsigned long kCommandFailedCode = 2;
 
 using VClock = std::chrono::steady_clock;
@@ -126,6 +127,16 @@ void WaitForEnd(HANDLE process) {
     }
 }
 
+// Logs a command whose interpreter could not be started, with the system's
+// error code, so that a rendering of which nothing ran is told from one whose
+// tool ran and wrote nothing.
+void ReportStartFailure(const wchar_t* command, const std::wstring& interpreter, unsigned long error) {
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The command interpreter " << interpreter << L" could not be started (system error " << error
+              << L"): " << command;
+    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+}
+
 // Logs a command that failed, was ended by a signal or by the time limit,
 // with its command line and the last lines it wrote to standard error.
 void ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& outcome,
@@ -198,6 +209,7 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
     // that is ended whole (NPlatform::VCommandProcess).
     NPlatform::VCommandProcess process;
     if (!process.Start(interpreter, commandLine.data())) {
+        ReportStartFailure(command, interpreter, process.StartError());
         return false;
     }
     const std::optional<std::chrono::milliseconds> limit = CommandTimeLimit();

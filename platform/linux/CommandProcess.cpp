@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,9 +63,14 @@ int AboveStandardStreams(int fd) {
     return moved;
 }
 
-bool IsExecutableFile(const std::string& program) {
+// 0 when `program` is a regular file this process may execute; otherwise the
+// error an exec of it would give.
+int ExecutableFileError(const std::string& program) {
     struct stat info {};
-    return ::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(program.c_str(), X_OK) == 0;
+    if (::stat(program.c_str(), &info) != 0 || ::access(program.c_str(), X_OK) != 0) {
+        return errno;
+    }
+    return S_ISREG(info.st_mode) ? 0 : EACCES;
 }
 
 // The host's environment with kParentVariable set to this process's id.
@@ -97,6 +103,7 @@ struct VCommandProcess::VState {
     HANDLE process = nullptr;
     VDescriptor error;
     VDescriptor null;
+    unsigned long startError = 0;
 };
 
 VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
@@ -111,21 +118,32 @@ VCommandProcess::~VCommandProcess() {
 }
 
 bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLine) {
+    mpState->startError = 0;
     if (mpState->process != nullptr || pCommandLine == nullptr) {
         return false;
     }
+    const auto failed = [this](int error) {
+        mpState->startError = static_cast<unsigned long>(error);
+        return false;
+    };
     bool valid = false;
     std::string program = NLinuxPlatform::Utf16ToUtf8(interpreter.data(), interpreter.size(), &valid);
-    if (!valid || program.empty() || program.find('\0') != std::string::npos || !IsExecutableFile(program)) {
-        return false;
+    if (!valid || program.empty() || program.find('\0') != std::string::npos) {
+        return failed(ENOENT);
+    }
+    if (const int error = ExecutableFileError(program); error != 0) {
+        return failed(error);
     }
     std::string commandLine = NLinuxPlatform::Utf16ToUtf8(pCommandLine, std::wcslen(pCommandLine));
     char* argv[3] = {program.data(), commandLine.data(), nullptr};
 
     mpState->null.Reset(AboveStandardStreams(::open("/dev/null", O_RDWR | O_CLOEXEC)));
+    if (mpState->null.Get() < 0) {
+        return failed(errno);
+    }
     mpState->error.Reset(AboveStandardStreams(::memfd_create("lumivar-command-stderr", MFD_CLOEXEC)));
-    if (mpState->null.Get() < 0 || mpState->error.Get() < 0) {
-        return false;
+    if (mpState->error.Get() < 0) {
+        return failed(errno);
     }
     NLinuxPlatform::VStartOptions options;
     options.newProcessGroup = true;
@@ -135,14 +153,18 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     const VChildEnvironment environment;
     NLinuxPlatform::VStartedChild child{};
     if (!NLinuxPlatform::StartProgram(program.c_str(), argv, environment.Block(), options, &child)) {
-        return false;
+        return failed(errno);
     }
     mpState->process = NLinuxPlatform::AdoptChild(child.pid, child.pidFd);
     if (mpState->process == nullptr) {
-        return false;
+        return failed(ENOMEM);  // no room to record the child
     }
     mpState->pid = child.pid;
     return true;
+}
+
+unsigned long VCommandProcess::StartError() const {
+    return mpState->startError;
 }
 
 HANDLE VCommandProcess::Process() const {

@@ -67,6 +67,7 @@ struct VCommandProcess::VState {
     VOwnedHandle thread;
     VOwnedHandle null;
     VOwnedHandle error;
+    unsigned long startError = 0;
 };
 
 VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
@@ -80,24 +81,33 @@ VCommandProcess::~VCommandProcess() {
 }
 
 bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLine) {
+    mpState->startError = 0;
     if (mpState->process.Valid() || pCommandLine == nullptr) {
         return false;
     }
+    // Taken right after the call that failed, before a close can replace it.
+    const auto failed = [this] {
+        mpState->startError = GetLastError();
+        return false;
+    };
     mpState->job.Reset(CreateJobObjectW(nullptr, nullptr));
     if (!mpState->job.Valid()) {
-        return false;
+        return failed();
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(mpState->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        return false;
+        return failed();
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     mpState->null.Reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     &inheritable, OPEN_EXISTING, 0, nullptr));
+    if (!mpState->null.Valid()) {
+        return failed();
+    }
     mpState->error.Reset(CreateErrorFile(inheritable));
-    if (!mpState->null.Valid() || !mpState->error.Valid()) {
-        return false;
+    if (!mpState->error.Valid()) {
+        return failed();
     }
 
     STARTUPINFOW startupInfo{};
@@ -110,11 +120,12 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     if (!CreateProcessW(interpreter.c_str(), pCommandLine, nullptr, nullptr, TRUE,
                         CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startupInfo,
                         &processInfo)) {
-        return false;
+        return failed();
     }
     mpState->process.Reset(processInfo.hProcess);
     mpState->thread.Reset(processInfo.hThread);
     if (!AssignProcessToJobObject(mpState->job.Get(), processInfo.hProcess)) {
+        mpState->startError = GetLastError();
         // Never run a command that could not be ended whole.
         TerminateProcess(processInfo.hProcess, 1);
         WaitForSingleObject(processInfo.hProcess, INFINITE);
@@ -124,6 +135,10 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     }
     ResumeThread(processInfo.hThread);
     return true;
+}
+
+unsigned long VCommandProcess::StartError() const {
+    return mpState->startError;
 }
 
 HANDLE VCommandProcess::Process() const {

@@ -248,14 +248,15 @@ TEST_F(VCliTest, OutputPathsWithBlanksAndUmlautsAreWrittenWhole) {
     EXPECT_TRUE(PngSize(NTestEnvironment::ReadFile(output)).has_value());
 }
 
-// Cases where the program runs but no image comes out: status 1, a message,
-// and an image from before left as it was.
+// Cases where the program runs but no image comes out: status 1, a message
+// (holding mMessage, when given), and an image from before left as it was.
 struct VNoImageCase {
     const char* mName;
     std::vector<std::string> mOptions;
     VEnvChanges mEnvironment;
     const char* mOutput;
     bool mOldImage;
+    const char* mMessage = "";
 };
 
 void PrintTo(const VNoImageCase& c, std::ostream* pOut) { *pOut << c.mName; }
@@ -266,8 +267,11 @@ const VNoImageCase kNoImageCases[] = {
     {"LayoutToolFails", {"--layout-tool", "false"}, {}, "graph.png", false},
     {"UnknownFormat", {"--format", "no-such-format"}, {}, "graph.png", false},
     {"MissingOutputDirectory", {}, {}, "absent/graph.png", false},
-    {"MissingInterpreter", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", false},
-    {"MissingInterpreterKeepsOldImage", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", true},
+    // Told from a tool that ran and wrote nothing.
+    {"MissingInterpreter", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", false,
+     "The command interpreter /nonexistent/lumivar-cmd could not be started"},
+    {"MissingInterpreterKeepsOldImage", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", true,
+     "The command interpreter /nonexistent/lumivar-cmd could not be started"},
 };
 
 class VNoImageTest : public VCliTest, public ::testing::WithParamInterface<VNoImageCase> {};
@@ -284,6 +288,7 @@ TEST_P(VNoImageTest, ExitsWithOne) {
 
     EXPECT_EQ(result.mStatus, 1) << result.mErr;
     EXPECT_NE(result.mErr.find("lumivar: "), std::string::npos) << result.mErr;
+    EXPECT_NE(result.mErr.find(GetParam().mMessage), std::string::npos) << result.mErr;
     EXPECT_EQ(result.mOut.find("10,10\t"), std::string::npos) << result.mOut;
     if (GetParam().mOldImage) {
         EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile(GetParam().mOutput)), "old image");

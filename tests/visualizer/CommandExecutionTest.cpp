@@ -177,13 +177,26 @@ TEST(CommandExecution, MissingProgramStillCountsAsRun) {
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(L"no-such-program-anywhere --flag"));
 }
 
-TEST(CommandExecution, InterpreterThatCannotStartGivesFalseAndReenablesTheWindow) {
+// Nothing of the command runs, and that is logged as a failed command with
+// the system's reason (ENOENT and ERROR_FILE_NOT_FOUND are both 2), so that
+// a rendering whose interpreter never started is not taken for one whose
+// tool ran and wrote nothing.
+TEST(CommandExecution, InterpreterThatCannotStartGivesFalseIsLoggedAndReenablesTheWindow) {
     VCommandFixture fixture;
-    VScopedEnv badComSpec("ComSpec", (fixture.scratch.Path() / "no-interpreter").string());
+    const std::string interpreter = (fixture.scratch.Path() / "no-interpreter").string();
+    VScopedEnv badComSpec("ComSpec", interpreter);
+    VLogCapture log;
     VRecordingWindow window;
     ForegroundOrSkip(window.handle);
-    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
+    const std::wstring command = fixture.TouchMarker();
+    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(command.c_str()));
     EXPECT_TRUE(IsWindowEnabled(window.handle));
+    EXPECT_FALSE(std::filesystem::exists(fixture.Marker()));
+    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
+        log, {L"could not be started (system error 2): ", command, Wide(interpreter)}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].code, 2u);
+    EXPECT_EQ(log.Entries()[0].level, Logging::Error);
     NTestWindows::MakeForeground(nullptr);
 }
 

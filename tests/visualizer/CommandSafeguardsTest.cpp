@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -201,16 +202,25 @@ TEST(CommandSafeguards, TheInterpreterLeadsAGroupOfItsOwnWithNoSignalBlocked) {
 
 // An interpreter that passes the checks before the start but whose exec
 // fails (no format the system runs, a script whose interpreter is missing)
-// makes the run fail as one that is missing does, and leaves no child.
+// makes the run fail as one that is missing does, is logged with the exec's
+// own error, and leaves no child.
 TEST(CommandSafeguards, InterpreterWhoseExecFailsIsNotRun) {
     VSafeguardFixture fixture;
-    for (const char* pBody : {"\x01\x02 no executable format\n", "#!/nonexistent/interpreter\n"}) {
-        SCOPED_TRACE(pBody);
+    struct VCase {
+        const char* body;
+        int error;
+    };
+    for (const VCase& c : {VCase{"\x01\x02 no executable format\n", ENOEXEC},
+                           VCase{"#!/nonexistent/interpreter\n", ENOENT}}) {
+        SCOPED_TRACE(c.body);
         const std::filesystem::path interpreter = fixture.scratch.Path() / "interpreter";
-        NTestEnvironment::WriteFile(interpreter, pBody);
+        NTestEnvironment::WriteFile(interpreter, c.body);
         ::chmod(interpreter.c_str(), 0755);
         VScopedEnv badInterpreter("ComSpec", interpreter.string());
+        VLogCapture log;
         EXPECT_FALSE(fixture.Run("true"));
+        EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
+            log, {L"could not be started (system error " + std::to_wstring(c.error) + L"): true"}));
         siginfo_t ended{};
         const int waited = ::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT);
         EXPECT_TRUE(waited != 0 || ended.si_pid == 0) << "child " << ended.si_pid << " left unreaped";
