@@ -3,6 +3,8 @@
 // bare parse, and both linear in the number of services and of states.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -49,10 +51,43 @@ void Count(benchmark::State& state, const std::string& text) {
     }
 }
 
+// The C library's allocator sets its thresholds for mapping large blocks and
+// for giving the heap's free top back to the kernel from the largest block
+// freed so far, up to a cap that loads of 50,000 services and more pass: from
+// there on every load took its memory fresh from the kernel, some 49,000
+// pages at 3 us each, while smaller loads reused the heap, a step the
+// complexity fit read as N lg N. Fixed thresholds give every size the same
+// policy: a load reuses the heap its predecessor freed (`Load`), or, with the
+// heap given back before each load, takes fresh pages as a host's first load
+// in a process does (`LoadFresh`).
+[[maybe_unused]] const bool kFixedHeapPolicy = [] {
+    // The cap the dynamic threshold stops at on 64-bit systems.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
+
 template <VShape (*Shape)(long)>
 void Load(benchmark::State& state) {
     const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
     for (auto _ : state) {
+        Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, "generated.json");
+        if (!result.doc) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(result.doc.get());
+    }
+    Count(state, text);
+}
+
+template <VShape (*Shape)(long)>
+void LoadFresh(benchmark::State& state) {
+    const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::malloc_trim(0);
+        state.ResumeTiming();
         Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, "generated.json");
         if (!result.doc) {
             state.SkipWithError(result.error.c_str());
@@ -102,8 +137,10 @@ void Sizes(benchmark::internal::Benchmark* pBenchmark, long from, long to) {
 
 BENCHMARK(Load<Services>)->Name("Load/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(BareParse<Services>)->Name("BareParse/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
+BENCHMARK(LoadFresh<Services>)->Name("LoadFresh/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(Load<States>)->Name("Load/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(BareParse<States>)->Name("BareParse/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
+BENCHMARK(LoadFresh<States>)->Name("LoadFresh/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
 BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
 
