@@ -87,6 +87,7 @@ void DotText(benchmark::State& state) {
     fs::remove(drawing.DotFile());
     // The walk asks every service about every state: time per such pair.
     const double pairs = static_cast<double>(drawing.services) * static_cast<double>(state.range(0));
+    state.SetComplexityN(static_cast<std::int64_t>(pairs));
     state.counters["services"] = static_cast<double>(drawing.services);
     state.counters["per_service_state"] =
         benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -194,7 +195,11 @@ void InterpreterRun(benchmark::State& state) {
     }
 }
 
-BENCHMARK(DotText)->RangeMultiplier(10)->Range(100, 10000)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+// The fit is over the pairs: the walk's questions grow with them, what the
+// text holds (edges, nodes) only with the states, the file's opening and
+// closing not at all.
+BENCHMARK(DotText)->RangeMultiplier(10)->Range(100, 10000)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond)
+    ->Complexity();
 BENCHMARK(ReadLayoutOutput)->RangeMultiplier(10)->Range(100, 10000)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond)
     ->Complexity();
 BENCHMARK(GetStateAt<true>)->Name("GetStateAt/hit")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
