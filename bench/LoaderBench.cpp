@@ -67,27 +67,17 @@ void Count(benchmark::State& state, const std::string& text) {
     return true;
 }();
 
-template <VShape (*Shape)(long)>
+enum class VHeap { Reused, Fresh };
+
+template <VShape (*Shape)(long), VHeap heap = VHeap::Reused>
 void Load(benchmark::State& state) {
     const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
     for (auto _ : state) {
-        Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, "generated.json");
-        if (!result.doc) {
-            state.SkipWithError(result.error.c_str());
-            return;
+        if constexpr (heap == VHeap::Fresh) {
+            state.PauseTiming();
+            ::malloc_trim(0);
+            state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(result.doc.get());
-    }
-    Count(state, text);
-}
-
-template <VShape (*Shape)(long)>
-void LoadFresh(benchmark::State& state) {
-    const std::string text = NDescriptionGenerator::Generate(Shape(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        ::malloc_trim(0);
-        state.ResumeTiming();
         Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, "generated.json");
         if (!result.doc) {
             state.SkipWithError(result.error.c_str());
@@ -137,10 +127,10 @@ void Sizes(benchmark::internal::Benchmark* pBenchmark, long from, long to) {
 
 BENCHMARK(Load<Services>)->Name("Load/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(BareParse<Services>)->Name("BareParse/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
-BENCHMARK(LoadFresh<Services>)->Name("LoadFresh/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
+BENCHMARK(Load<Services, VHeap::Fresh>)->Name("LoadFresh/services")->Apply([](auto* p) { Sizes(p, 1, 100000); });
 BENCHMARK(Load<States>)->Name("Load/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(BareParse<States>)->Name("BareParse/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
-BENCHMARK(LoadFresh<States>)->Name("LoadFresh/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
+BENCHMARK(Load<States, VHeap::Fresh>)->Name("LoadFresh/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
 BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
 
