@@ -260,6 +260,7 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -353,13 +354,20 @@ TEST_F(VSharedTempTest, ParallelRenderingsInProcessesGiveTheSerialResults) {
         ASSERT_EQ(serial.back().mStatus, 0) << serial.back().mErr;
     }
     std::vector<VCliResult> parallel(kRenderings);
+    // A program that cannot be started throws; let out of its thread, that
+    // would end the whole test program instead of failing this rendering.
+    std::vector<std::string> notStarted(kRenderings);
     {
         VStartGate start(kRenderings);
         std::vector<std::thread> threads;
         for (int i = 0; i < kRenderings; ++i) {
             threads.emplace_back([&, i] {
                 start.ArriveAndWait();
-                parallel[i] = Run(args(i, "parallel" + std::to_string(i) + ".png"), sharedTemp);
+                try {
+                    parallel[i] = Run(args(i, "parallel" + std::to_string(i) + ".png"), sharedTemp);
+                } catch (const std::exception& error) {
+                    notStarted[i] = error.what();
+                }
             });
         }
         for (std::thread& thread : threads) {
@@ -368,6 +376,7 @@ TEST_F(VSharedTempTest, ParallelRenderingsInProcessesGiveTheSerialResults) {
     }
     for (int i = 0; i < kRenderings; ++i) {
         SCOPED_TRACE(i);
+        EXPECT_EQ(notStarted[i], "");
         EXPECT_EQ(parallel[i].mStatus, 0) << parallel[i].mErr;
         EXPECT_EQ(HitAnswers(parallel[i].mOut), HitAnswers(serial[i].mOut));
         // Every state of its own is found somewhere, and no other's.
