@@ -1,12 +1,16 @@
 // Child processes on Windows: CreateProcessW with a command line quoted as
 // the C runtime splits it, standard streams redirected to files (or to a
 // pipe nobody reads), a UTF-16 environment block with the changes applied.
+// A child inherits its own three standard handles and nothing else: runs
+// start from several threads at once, and a child holding another run's
+// output files open would keep that run from removing them.
 #include <windows.h>
 
 #include <algorithm>
 #include <cwctype>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/RunChild.h"
@@ -92,6 +96,51 @@ private:
     HANDLE mHandle;
 };
 
+// The handles a child is limited to inheriting, for
+// STARTUPINFOEXW::lpAttributeList. Each must be inheritable and listed once.
+class VInheritOnly {
+public:
+    explicit VInheritOnly(std::vector<HANDLE> handles) : mHandles(std::move(handles)) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        mBuffer.resize(size);
+        if (!InitializeProcThreadAttributeList(List(), 1, 0, &size)) {
+            throw std::runtime_error("InitializeProcThreadAttributeList failed");
+        }
+        mInitialized = true;
+        // The list keeps a pointer to mHandles: neither may move.
+        if (!UpdateProcThreadAttribute(List(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, mHandles.data(),
+                                       mHandles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            throw std::runtime_error("UpdateProcThreadAttribute failed");
+        }
+    }
+    ~VInheritOnly() {
+        if (mInitialized) {
+            DeleteProcThreadAttributeList(List());
+        }
+    }
+    VInheritOnly(const VInheritOnly&) = delete;
+    VInheritOnly& operator=(const VInheritOnly&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST List() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(mBuffer.data()); }
+
+private:
+    std::vector<HANDLE> mHandles;
+    std::vector<char> mBuffer;
+    bool mInitialized = false;
+};
+
+// The test's own standard input, as a handle of the child's own to put on
+// its list; null when the test has none.
+HANDLE TestInputForChild() {
+    HANDLE copy = nullptr;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return nullptr;
+    }
+    return copy;
+}
+
 HANDLE OpenForChild(const std::filesystem::path& path, bool write) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const HANDLE handle =
@@ -118,10 +167,12 @@ void RunChild(const std::vector<std::string>& argv, const VRunOptions& options, 
     }
     const VInheritedHandle out(options.mStdoutUnread ? unreadWrite : OpenForChild(outPath, true));
     const VInheritedHandle err(OpenForChild(errPath, true));
-    std::optional<VInheritedHandle> in;
-    if (pInPath != nullptr) {
-        in.emplace(OpenForChild(*pInPath, false));
+    const VInheritedHandle in(pInPath != nullptr ? OpenForChild(*pInPath, false) : TestInputForChild());
+    std::vector<HANDLE> inherited{out.Get(), err.Get()};
+    if (in.Get() != nullptr) {
+        inherited.push_back(in.Get());
     }
+    VInheritOnly inheritOnly(std::move(inherited));
 
     std::wstring line;
     for (const std::string& argument : argv) {
@@ -133,15 +184,17 @@ void RunChild(const std::vector<std::string>& argv, const VRunOptions& options, 
     std::wstring environment = EnvironmentBlock(options.mEnvironment);
     const std::wstring workDir = options.mWorkDir.wstring();
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in ? in->Get() : GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out.Get();
-    startup.hStdError = err.Get();
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in.Get();
+    startup.StartupInfo.hStdOutput = out.Get();
+    startup.StartupInfo.hStdError = err.Get();
+    startup.lpAttributeList = inheritOnly.List();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.data(),
+                        workDir.empty() ? nullptr : workDir.c_str(), &startup.StartupInfo, &process)) {
         return;
     }
     result.mStarted = true;
