@@ -54,22 +54,42 @@ int ClassOf(wchar_t unit)
     return mClassTable[value];
 }
 
-// A narrow conversion of the whole text, with a buffer of `bytesPerUnit`
-// bytes for each unit. Texts whose sizes do not fit the platform's int
-// counts cannot be converted and give the empty string, like any failure.
-std::string_view WideToNarrow(unsigned codePage, std::wstring_view text, std::size_t bytesPerUnit)
+// A narrow conversion of the pieces one after the other, in the scratch
+// buffer, with room for `bytesPerUnit` bytes for each unit. Texts whose sizes
+// do not fit the platform's int counts cannot be converted and give the empty
+// string, like any failure. Every piece still to come has room behind the ones
+// written, so no conversion is ever given a capacity of 0 (which would only
+// ask for the size).
+std::string_view WideToNarrow(unsigned codePage, std::initializer_list<std::wstring_view> pieces,
+                              std::size_t bytesPerUnit)
 {
-    if (text.size() > static_cast<std::size_t>(INT_MAX) / bytesPerUnit) {
+    LUMIVAR_ASSERT(mpBuffers);
+
+    std::size_t units = 0;
+    for (std::wstring_view piece : pieces) {
+        if (piece.size() > static_cast<std::size_t>(INT_MAX) / bytesPerUnit - units) {
+            return std::string_view();
+        }
+        units += piece.size();
+    }
+    const std::size_t capacity = units * bytesPerUnit;
+    char* const pOut = mpBuffers->GetNarrowBuffer(capacity);
+    if (pOut == nullptr) {
         return std::string_view();
     }
-    const int length = static_cast<int>(text.size());
-    const int capacity = static_cast<int>(text.size() * bytesPerUnit);
-    char* pOut = nullptr;
-    const int written = ConvertToNarrow(codePage, text.empty() ? L"" : text.data(), length, &pOut, capacity);
-    if (written > 0) {
-        return std::string_view(pOut, static_cast<std::size_t>(written));
+    std::size_t written = 0;
+    for (std::wstring_view piece : pieces) {
+        if (piece.empty()) {
+            continue;
+        }
+        const int count = WideCharToMultiByte(codePage, 0, piece.data(), static_cast<int>(piece.size()),
+                                              pOut + written, static_cast<int>(capacity - written), nullptr, nullptr);
+        if (count <= 0) {
+            return std::string_view();
+        }
+        written += static_cast<std::size_t>(count);
     }
-    return std::string_view();
+    return std::string_view(pOut, written);
 }
 
 // Three bytes are the most one UTF-16 unit needs; a surrogate pair needs four for two.
@@ -153,44 +173,15 @@ int ClassifyForCp1252(const wchar_t* pText)
 
 std::string WideToCp1252(std::wstring text)
 {
-    return std::string(WideToNarrow(mCodePageCp1252, text, 1));
+    return std::string(WideToNarrow(mCodePageCp1252, {text}, 1));
 }
 
 std::string WideToUtf8(std::wstring text)
 {
-    return std::string(WideToNarrow(CP_UTF8, text, mUtf8BytesPerUnit));
+    return std::string(WideToNarrow(CP_UTF8, {text}, mUtf8BytesPerUnit));
 }
 
 std::string_view WideToUtf8InScratch(std::initializer_list<std::wstring_view> pieces)
 {
-    LUMIVAR_ASSERT(mpBuffers);
-
-    std::size_t units = 0;
-    for (std::wstring_view piece : pieces) {
-        if (piece.size() > static_cast<std::size_t>(INT_MAX) / mUtf8BytesPerUnit - units) {
-            return std::string_view();
-        }
-        units += piece.size();
-    }
-    const std::size_t capacity = units * mUtf8BytesPerUnit;
-    char* const pOut = mpBuffers->GetNarrowBuffer(capacity);
-    if (pOut == nullptr) {
-        return std::string_view();
-    }
-    // Every piece still to come has room behind the ones written, at three
-    // bytes per unit, so no conversion is ever given a capacity of 0 (which
-    // would only ask for the size).
-    std::size_t written = 0;
-    for (std::wstring_view piece : pieces) {
-        if (piece.empty()) {
-            continue;
-        }
-        const int count = WideCharToMultiByte(CP_UTF8, 0, piece.data(), static_cast<int>(piece.size()),
-                                              pOut + written, static_cast<int>(capacity - written), nullptr, nullptr);
-        if (count <= 0) {
-            return std::string_view();
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return std::string_view(pOut, written);
+    return WideToNarrow(CP_UTF8, pieces, mUtf8BytesPerUnit);
 }

@@ -4,7 +4,6 @@
 #include <climits>
 #include <initializer_list>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -129,22 +128,6 @@ std::wstring Text(const VValue& value, const VPlace& place) {
     return NPlatform::WideFromUtf8(Utf8(value));
 }
 
-// UTF-8 that the JSON parser has checked, as UTF-16 in `wide`, whose memory
-// is kept from one call to the next; false, with `wide` empty, for a text
-// too long to convert or one the conversion refuses.
-bool WideInto(std::string_view utf8, std::wstring& wide) {
-    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
-        wide.clear();
-        return false;
-    }
-    // UTF-8 never needs more UTF-16 units than it has bytes.
-    const int length = static_cast<int>(utf8.size());
-    wide.resize(utf8.size());
-    const int written = length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(std::max(written, 0)));
-    return written > 0 || length == 0;
-}
-
 struct VId {
     std::string_view utf8;  // the text in the tree, for messages
     std::wstring text;
@@ -265,9 +248,7 @@ private:
                 Fail(keyPlace, "language " + std::to_string(languageId) + " is given twice");
             }
             perLanguage[count].first = languageId;
-            if (!WideInto(Utf8(text), perLanguage[count].second) && Utf8(text).size() > INT_MAX) {
-                throw std::length_error("text too long to convert");  // as NPlatform::WideFromUtf8
-            }
+            NPlatform::WideFromUtf8Into(Utf8(text), perLanguage[count].second);
             ++count;
         }
         return VName(perLanguage);
@@ -489,7 +470,8 @@ private:
     // A state named by its id; the id is converted into one buffer kept for
     // every look-up, so naming a state allocates nothing.
     VState& StateOf(const VStateGroup& group, std::string_view groupKey, const VValue& value, const VPlace& place) {
-        if (value.IsString() && WideInto(Utf8(value), mIdBuffer)) {
+        if (value.IsString() && Utf8(value).size() <= static_cast<std::size_t>(INT_MAX)) {
+            NPlatform::WideFromUtf8Into(Utf8(value), mIdBuffer);
             if (VState* pState = group.States().Find(mIdBuffer)) {
                 return *pState;
             }

@@ -100,7 +100,6 @@ private:
     // walked, unless one of the two has no name.
     void AppendEdge(const Kelmar::VState& source, const Kelmar::VState& target);
 
-
 public:
     Kelmar::VStateGroup* mpStateGroup;
     Kelmar::VVariant* mpVariant;

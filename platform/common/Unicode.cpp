@@ -10,18 +10,20 @@
 namespace NPlatform {
 
 std::wstring WideFromUtf8(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
+    std::wstring wide;
+    WideFromUtf8Into(utf8, wide);
+    return wide;
+}
+
+void WideFromUtf8Into(std::string_view utf8, std::wstring& wide) {
     if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
         throw std::length_error("text too long to convert");
     }
     // UTF-8 never needs more UTF-16 units than it has bytes.
     const int length = static_cast<int>(utf8.size());
-    std::wstring wide(utf8.size(), L'\0');
-    const int written = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), length);
+    wide.resize(utf8.size());
+    const int written = length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), length);
     wide.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-    return wide;
 }
 
 std::string Utf8FromWide(std::wstring_view wide) {

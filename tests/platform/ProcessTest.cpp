@@ -22,6 +22,7 @@
 #include "platform/testing/WindowStandIn.h"
 #include "tests/platform/TestProcess.h"
 #include "tests/platform/TestText.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
 
@@ -177,9 +178,7 @@ TEST(CreateProcessW, FailsWhenTheProgramCannotStart) {
         EXPECT_EQ(info.hProcess, nullptr) << c.name;
         EXPECT_EQ(info.hThread, nullptr) << c.name;
         // A child whose exec failed is reaped at once.
-        siginfo_t ended{};
-        const int waited = ::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT);
-        EXPECT_TRUE(waited != 0 || ended.si_pid == 0) << c.name << ": child " << ended.si_pid << " left unreaped";
+        EXPECT_EQ(NTestEnvironment::UnreapedChild(), 0) << c.name << ": a child left unreaped";
     }
 }
 

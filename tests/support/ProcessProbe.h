@@ -18,4 +18,10 @@ std::vector<pid_t> ReadPids(const std::filesystem::path& file);
 // signals and reap: a bound for a hang, not a measure.
 bool AllEnd(const std::vector<pid_t>& pids);
 
+#ifndef _WIN32
+// A child of this process that has ended and was never reaped; 0 when there
+// is none.
+pid_t UnreapedChild();
+#endif
+
 }  // namespace NTestEnvironment

@@ -8,7 +8,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -221,9 +220,7 @@ TEST(CommandSafeguards, InterpreterWhoseExecFailsIsNotRun) {
         EXPECT_FALSE(fixture.Run("true"));
         EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
             log, {L"could not be started (system error " + std::to_wstring(c.error) + L"): true"}));
-        siginfo_t ended{};
-        const int waited = ::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT);
-        EXPECT_TRUE(waited != 0 || ended.si_pid == 0) << "child " << ended.si_pid << " left unreaped";
+        EXPECT_EQ(NTestEnvironment::UnreapedChild(), 0) << "a child left unreaped";
     }
 }
 

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <string>
@@ -17,6 +18,14 @@ bool IsRunning(pid_t pid) {
     for (int i = 0; i < 3 && stat >> field; ++i) {
     }
     return field != "Z" && field != "X";
+}
+
+pid_t UnreapedChild() {
+    siginfo_t ended{};
+    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return 0;  // no child at all
+    }
+    return ended.si_pid;
 }
 
 }  // namespace NTestEnvironment
