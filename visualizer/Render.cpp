@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -30,10 +32,20 @@ public:
         }
         mLock = std::unique_lock<std::mutex>(RenderingMutex());
         // What may throw comes before the thread counts as rendering.
-        mpLockFile = std::make_unique<NPlatform::VPrivateFile>(TempFilePath(tempDir, kTempLockFileName),
-                                                               NPlatform::VPrivateFile::VMode::Keep);
+        const std::wstring lockFile = TempFilePath(tempDir, kTempLockFileName);
+        mpLockFile = std::make_unique<NPlatform::VPrivateFile>(lockFile, NPlatform::VPrivateFile::VMode::Keep);
+        const std::optional<std::chrono::milliseconds> limit = CommandTimeLimit();
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        if (limit) {
+            deadline = std::chrono::steady_clock::now() + *limit;
+        }
         tRendering = true;
-        mHeld = mpLockFile->LockExclusive();
+        // Waits dispatching the thread's messages, as a command's wait does.
+        const NPlatform::VPrivateFile::VLock lock = mpLockFile->LockExclusive(deadline);
+        mHeld = lock == NPlatform::VPrivateFile::VLock::Held;
+        if (lock == NPlatform::VPrivateFile::VLock::TimedOut) {
+            ReportTurnTimeout(lockFile, *limit);
+        }
     }
     ~VRenderingTurn() {
         mpLockFile.reset();  // closing it releases the lock
@@ -60,6 +72,18 @@ private:
 
 thread_local bool VRenderingTurn::tRendering = false;
 
+// Log code of a path that cannot go into a command line (1 to 3 are the
+// commands' and the layout output's).
+constexpr unsigned long kPathRefusedCode = 4;
+
+void ReportUnquotablePath(const std::wstring& path) {
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The path cannot be passed to the layout tool (it holds a double quote, a percent sign or a "
+                 L"line break, or ends in a backslash): "
+              << path;
+    LogMessage(pMessage, __FILE__, __LINE__, kPathRefusedCode, Logging::Error);
+}
+
 }  // namespace
 
 bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int dpi, const wchar_t* fontName,
@@ -76,11 +100,14 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
     // temporary files (the directory itself always ends in a separator,
     // which the file name follows; a backslash there cannot reach a quote).
     const std::wstring dotFile = mTempDir + kTempDotFileName;
-    if (outputFile == nullptr || format == nullptr || !FitsBetweenQuotes(std::wstring_view(outputFile)) ||
-        !FitsBetweenQuotes(std::wstring_view(dotFile)) ||
-        !FitsBetweenQuotes(std::wstring_view(mTempDir + kTempCalcFileName)) ||
-        !IsFormatName(std::wstring_view(format))) {
+    if (outputFile == nullptr || format == nullptr || !IsFormatName(std::wstring_view(format))) {
         return false;
+    }
+    for (const std::wstring& path : {std::wstring(outputFile), dotFile, mTempDir + kTempCalcFileName}) {
+        if (!FitsBetweenQuotes(std::wstring_view(path))) {
+            ReportUnquotablePath(path);
+            return false;
+        }
     }
 
     std::wstring command = mLayoutTool;
