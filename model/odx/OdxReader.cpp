@@ -511,88 +511,165 @@ private:
         layer.progress = VLayer::VProgress::Done;
     }
 
-    // The bytes of one CODED-CONST parameter, or nothing when it is another
-    // kind of parameter or does not fill whole bytes.
-    static std::optional<std::vector<std::uint8_t>> ConstBytes(const Node& param, const VOdxContainer& container) {
-        pugi::xml_attribute type = param.attribute("xsi:type");
-        for (pugi::xml_attribute attribute = param.first_attribute(); !type && attribute;
+    // The bits a constant parameter sets: its field of whole bytes from its
+    // byte position on, with the value in place.
+    struct VFieldBits {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> mask;  // the bits of the field that the constant sets
+    };
+
+    // A request parameter as far as the request bytes go: the bits of a
+    // constant, or none; for a constant the reader cannot code, the reason.
+    struct VParamBits {
+        std::optional<VFieldBits> bits;
+        std::string unreadable;  // completes "parameter NAME ..."
+    };
+
+    static std::string_view XsiType(const Node& node) {
+        pugi::xml_attribute type = node.attribute("xsi:type");
+        for (pugi::xml_attribute attribute = node.first_attribute(); !type && attribute;
              attribute = attribute.next_attribute()) {
             const std::string_view name = attribute.name();
             if (name.size() > 5 && name.substr(name.size() - 5) == ":type") {
                 type = attribute;
             }
         }
-        if (std::string_view(type.value()) != "CODED-CONST") {
-            return std::nullopt;
+        return type.value();
+    }
+
+    // The value of the parameter's `pValueElement`, coded as `codedType`
+    // codes it: its BIT-LENGTH bits start `bitPosition` bits above the least
+    // significant bit of the field, which is read in the coded type's byte
+    // order (IS-HIGHLOW-BYTE-ORDER, big-endian unless "false").
+    static VParamBits CodedBits(const Node& param, const VOdxContainer& container, const Node& codedType,
+                                const char* pValueElement, unsigned int bitPosition) {
+        if (!codedType) {
+            return {std::nullopt, "has no DIAG-CODED-TYPE"};
         }
-        const std::string_view bitPosition = ChildText(param, "BIT-POSITION");
-        if (!bitPosition.empty() && bitPosition != "0") {
-            return std::nullopt;
+        if (const std::string_view kind = XsiType(codedType); !kind.empty() && kind != "STANDARD-LENGTH-TYPE") {
+            return {std::nullopt, "has a DIAG-CODED-TYPE of kind " + Quoted(kind) + ", whose length is not fixed"};
         }
-        const Node codedType = param.child("DIAG-CODED-TYPE");
+        if (codedType.child("BIT-MASK")) {
+            return {std::nullopt, "has a BIT-MASK"};
+        }
         const std::string_view bitText = ChildText(codedType, "BIT-LENGTH");
         const std::optional<unsigned int> bits = ParseNumber<unsigned int>(bitText);
-        if (!bits || *bits == 0 || *bits % 8 != 0) {
-            return std::nullopt;
+        if (!bits || *bits == 0) {
+            return {std::nullopt, "has no BIT-LENGTH above 0"};
         }
-        const std::size_t length = *bits / 8;
         const std::string_view baseType = codedType.attribute("BASE-DATA-TYPE").value();
-        const std::string_view value = ChildText(param, "CODED-VALUE");
-        std::vector<std::uint8_t> bytes;
+        const std::string_view value = ChildText(param, pValueElement);
+        const std::string valueText = std::string(pValueElement) + " " + Quoted(value);
+        VFieldBits field;
         if (baseType == "A_BYTEFIELD") {
+            if (bitPosition != 0 || *bits % 8 != 0) {
+                return {std::nullopt, "is an A_BYTEFIELD that does not fill whole bytes"};
+            }
             if (value.size() % 2 != 0) {
-                Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not hex bytes");
+                Fail(param, container, valueText + " is not hex bytes");
             }
             for (std::size_t i = 0; i < value.size(); i += 2) {
                 const std::optional<unsigned int> byte = ParseNumber<unsigned int>(value.substr(i, 2), 16);
                 if (!byte) {
-                    Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not hex bytes");
+                    Fail(param, container, valueText + " is not hex bytes");
                 }
-                bytes.push_back(static_cast<std::uint8_t>(*byte));
+                field.bytes.push_back(static_cast<std::uint8_t>(*byte));
             }
-            if (bytes.size() != length) {
-                Fail(param, container, "CODED-VALUE " + Quoted(value) + " does not have BIT-LENGTH " +
-                                           std::to_string(*bits));
+            if (field.bytes.size() != *bits / 8) {
+                Fail(param, container, valueText + " does not have BIT-LENGTH " + std::to_string(*bits));
             }
-            return bytes;
+            field.mask.assign(field.bytes.size(), 0xFF);
+            return {std::move(field), {}};
         }
         if (baseType != "A_UINT32" && baseType != "A_INT32") {
-            return std::nullopt;
+            return {std::nullopt, "has BASE-DATA-TYPE " + Quoted(baseType) + ", which the request bytes do not code"};
         }
-        if (length > 8) {
+        if (*bits > 64) {
             Fail(param, container, "BIT-LENGTH " + std::to_string(*bits) + " is too long for a " + std::string(baseType));
         }
+        if (bitPosition + *bits > 64) {
+            Fail(param, container, "BIT-POSITION " + std::to_string(bitPosition) + " and BIT-LENGTH " +
+                                       std::to_string(*bits) + " reach beyond 64 bits");
+        }
+        const std::uint64_t valueMask = *bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << *bits) - 1;
         std::optional<std::uint64_t> number;
         if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
             number = ParseNumber<std::uint64_t>(value.substr(2), 16);
         } else if (!value.empty() && value[0] == '-' && baseType == "A_INT32") {
             if (const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value)) {
                 number = static_cast<std::uint64_t>(*negative);
-                if (length < 8 && *negative < -(std::int64_t{1} << (8 * length - 1))) {
+                if (*bits < 64 && *negative < -(std::int64_t{1} << (*bits - 1))) {
                     number.reset();
-                } else if (length < 8) {
-                    *number &= (std::uint64_t{1} << (8 * length)) - 1;
+                } else {
+                    *number &= valueMask;
                 }
             }
         } else {
             number = ParseNumber<std::uint64_t>(value);
         }
-        if (!number || (length < 8 && (*number >> (8 * length)) != 0)) {
-            Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not a number of BIT-LENGTH " +
-                                       std::to_string(*bits));
+        if (!number || (*number & ~valueMask) != 0) {
+            Fail(param, container, valueText + " is not a number of BIT-LENGTH " + std::to_string(*bits));
         }
-        for (std::size_t shift = 8 * length; shift > 0; shift -= 8) {
-            bytes.push_back(static_cast<std::uint8_t>((*number >> (shift - 8)) & 0xFF));
+        const std::size_t length = (bitPosition + *bits + 7) / 8;
+        const std::uint64_t placed = *number << bitPosition;
+        const std::uint64_t placedMask = valueMask << bitPosition;
+        const std::string_view highLow = Trim(codedType.attribute("IS-HIGHLOW-BYTE-ORDER").value());
+        const bool bigEndian = highLow != "false" && highLow != "0";
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t shift = 8 * (bigEndian ? length - 1 - i : i);
+            field.bytes.push_back(static_cast<std::uint8_t>((placed >> shift) & 0xFF));
+            field.mask.push_back(static_cast<std::uint8_t>((placedMask >> shift) & 0xFF));
         }
-        return bytes;
+        return {std::move(field), {}};
     }
 
-    // The request's leading constants: from byte 0 on, the CODED-CONST
-    // parameters that follow each other without a gap, in byte order.
-    static std::vector<std::uint8_t> RequestBytes(const Node& request, const VOdxContainer& container) {
+    // A CODED-CONST, or a PHYS-CONST whose DOP's COMPU-METHOD is IDENTICAL, so
+    // that its physical value is also its coded one.
+    VParamBits ParamBits(const Node& param, VOdxContainer& container) const {
+        const std::string_view type = XsiType(param);
+        if (type != "CODED-CONST" && type != "PHYS-CONST") {
+            return {};
+        }
+        unsigned int bitPosition = 0;
+        if (const Node bitNode = param.child("BIT-POSITION")) {
+            const std::optional<unsigned int> parsed = ParseNumber<unsigned int>(Trim(bitNode.child_value()));
+            if (!parsed || *parsed > 64) {
+                Fail(bitNode, container, "BIT-POSITION " + Quoted(Trim(bitNode.child_value())) +
+                                             " is not a number from 0 to 64");
+            }
+            bitPosition = *parsed;
+        }
+        if (type == "CODED-CONST") {
+            return CodedBits(param, container, param.child("DIAG-CODED-TYPE"), "CODED-VALUE", bitPosition);
+        }
+        const Node dopRef = param.child("DOP-REF");
+        if (!dopRef) {
+            return {std::nullopt, "is a PHYS-CONST without a DOP-REF"};
+        }
+        VOdxContainer* pDopContainer = nullptr;
+        const Node dop = Resolve(dopRef, container, {"DATA-OBJECT-PROP", "DTC-DOP"}, &pDopContainer);
+        const std::string_view category = ChildText(dop.child("COMPU-METHOD"), "CATEGORY");
+        if (category != "IDENTICAL") {
+            return {std::nullopt, "is a PHYS-CONST whose " + std::string(dop.name()) + " " + Quoted(ShortName(dop)) +
+                                      " has COMPU-METHOD CATEGORY " + Quoted(category) + ", not \"IDENTICAL\""};
+        }
+        return CodedBits(param, container, dop.child("DIAG-CODED-TYPE"), "PHYS-CONSTANT-VALUE", bitPosition);
+    }
+
+    // The request's leading constants packed into bytes, in byte order from
+    // byte 0 on. A byte constants fill in part keeps its other bits 0. The
+    // bytes end before the first byte no constant touches, at the first
+    // parameter that is no constant, and before a constant whose bits overlap
+    // an earlier one's; a constant that ends them so is a warning.
+    // Once per request, so that services sharing it warn once.
+    const std::vector<std::uint8_t>& RequestBytes(const Node& request, VOdxContainer& container) {
+        if (const auto found = mRequestBytes.find(request); found != mRequestBytes.end()) {
+            return found->second;
+        }
         struct VPart {
             std::size_t position;
-            std::optional<std::vector<std::uint8_t>> bytes;
+            Node param;
+            VParamBits bits;
         };
         std::vector<VPart> parts;
         std::optional<std::size_t> next = 0;  // where a parameter without BYTE-POSITION goes
@@ -605,20 +682,55 @@ private:
                                                       " is not an unsigned number");
                 }
             }
-            std::optional<std::vector<std::uint8_t>> bytes = ConstBytes(param, container);
-            next = (position && bytes) ? std::optional<std::size_t>(*position + bytes->size()) : std::nullopt;
-            parts.push_back(VPart{position.value_or(SIZE_MAX), std::move(bytes)});
+            VParamBits bits = ParamBits(param, container);
+            next = (position && bits.bits) ? std::optional<std::size_t>(*position + bits.bits->bytes.size())
+                                           : std::nullopt;
+            parts.push_back(VPart{position.value_or(SIZE_MAX), param, std::move(bits)});
         }
         std::stable_sort(parts.begin(), parts.end(),
                          [](const VPart& a, const VPart& b) { return a.position < b.position; });
-        std::vector<std::uint8_t> result;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> mask;
+        std::size_t touched = 0;  // the bytes from 0 on that constants touch
+        const auto endsEarly = [&](const VPart& part, const std::string& what) {
+            Warn(container, "request " + Quoted(ShortName(request)) + ": parameter " + Quoted(ShortName(part.param)) +
+                                " " + what + "; the request bytes end before byte " + std::to_string(part.position));
+        };
         for (const VPart& part : parts) {
-            if (part.position != result.size() || !part.bytes) {
+            if (part.position > touched) {
                 break;
             }
-            result.insert(result.end(), part.bytes->begin(), part.bytes->end());
+            if (!part.bits.bits) {
+                touched = part.position;
+                if (!part.bits.unreadable.empty()) {
+                    endsEarly(part, part.bits.unreadable);
+                }
+                break;
+            }
+            const VFieldBits& field = *part.bits.bits;
+            if (bytes.size() < part.position + field.bytes.size()) {
+                bytes.resize(part.position + field.bytes.size());
+                mask.resize(bytes.size());
+            }
+            bool overlaps = false;
+            for (std::size_t i = 0; i < field.bytes.size() && !overlaps; ++i) {
+                overlaps = (mask[part.position + i] & field.mask[i]) != 0;
+            }
+            if (overlaps) {
+                touched = part.position;
+                endsEarly(part, "overlaps the bits of an earlier constant");
+                break;
+            }
+            for (std::size_t i = 0; i < field.bytes.size(); ++i) {
+                bytes[part.position + i] |= field.bytes[i];
+                mask[part.position + i] |= field.mask[i];
+            }
+            while (touched < mask.size() && mask[touched] != 0) {
+                ++touched;
+            }
         }
-        return result;
+        bytes.resize(std::min(touched, bytes.size()));
+        return mRequestBytes.emplace(request, std::move(bytes)).first->second;
     }
 
     VProtocolService& ProtocolFor(std::vector<std::uint8_t> bytes) {
@@ -766,6 +878,7 @@ private:
     NodeMap<VState*> mStates;
     NodeMap<VChartTransition> mTransitions;
     NodeMap<VServiceData> mServices;
+    NodeMap<std::vector<std::uint8_t>> mRequestBytes;
     // By the request bytes, as a string of them.
     std::unordered_map<std::string, VProtocolService*> mProtocols;
 };

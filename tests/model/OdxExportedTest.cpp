@@ -1,0 +1,138 @@
+// ODX constructs that exported descriptions use every day: request bytes
+// packed from bit positions, constants given by their physical value, jobs
+// with state transitions, packages with several ECUs, and the text rules.
+// Each case is a small description built here.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/EcuDocLoader.h"
+#include "tests/model/CaseName.h"
+#include "tests/model/DocumentText.h"
+
+namespace {
+
+using namespace Kelmar;
+using namespace NDocumentText;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+
+// A CODED-CONST request parameter; `bitPosition` and `byteOrder` are left
+// out when empty.
+std::string Coded(const std::string& name, int bytePosition, const std::string& bitPosition, int bitLength,
+                  const std::string& value, const std::string& baseType = "A_UINT32",
+                  const std::string& byteOrder = "") {
+    return "<PARAM xsi:type=\"CODED-CONST\"><SHORT-NAME>" + name + "</SHORT-NAME><BYTE-POSITION>" +
+           std::to_string(bytePosition) + "</BYTE-POSITION>" +
+           (bitPosition.empty() ? "" : "<BIT-POSITION>" + bitPosition + "</BIT-POSITION>") + "<CODED-VALUE>" + value +
+           "</CODED-VALUE><DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"" + baseType + "\"" +
+           (byteOrder.empty() ? "" : " IS-HIGHLOW-BYTE-ORDER=\"" + byteOrder + "\"") + "><BIT-LENGTH>" +
+           std::to_string(bitLength) + "</BIT-LENGTH></DIAG-CODED-TYPE></PARAM>";
+}
+
+std::string Sid(const std::string& value) {
+    return Coded("SID", 0, "", 8, value);
+}
+
+// A PHYS-CONST parameter of 16 bits whose DOP has the given compu method;
+// the DOP goes into the layer with it.
+struct VPhysConst {
+    std::string param;
+    std::string dop;
+};
+VPhysConst PhysConst(const std::string& category) {
+    return {"<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
+            "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
+            "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
+            "</SHORT-NAME><COMPU-METHOD><CATEGORY>" + category + "</CATEGORY></COMPU-METHOD>"
+            "<DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"A_UINT32\"><BIT-LENGTH>16"
+            "</BIT-LENGTH></DIAG-CODED-TYPE><PHYSICAL-TYPE BASE-DATA-TYPE=\"A_UINT32\"/></DATA-OBJECT-PROP>"
+            "</DATA-OBJECT-PROPS></DIAG-DATA-DICTIONARY-SPEC>"};
+}
+
+// One base variant "Ecu" with one service "S" of request "RQ_S".
+std::string OneRequest(const std::string& params, const std::string& layerExtra = "") {
+    return std::string(kXmlHead) +
+           "<DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME><BASE-VARIANTS><BASE-VARIANT ID=\"BV\">"
+           "<SHORT-NAME>Ecu</SHORT-NAME>" + layerExtra +
+           "<DIAG-COMMS><DIAG-SERVICE ID=\"DS\" SEMANTIC=\"X\"><SHORT-NAME>S</SHORT-NAME><REQUEST-REF ID-REF=\"RQ\"/>"
+           "</DIAG-SERVICE></DIAG-COMMS><REQUESTS><REQUEST ID=\"RQ\"><SHORT-NAME>RQ_S</SHORT-NAME><PARAMS>" + params +
+           "</PARAMS></REQUEST></REQUESTS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>\n";
+}
+
+struct VRequestCase {
+    const char* what;
+    std::string params;
+    std::wstring bytes;
+    std::string warning;  // a part of the one warning, or empty for none
+    std::string layerExtra = "";
+};
+
+void PrintTo(const VRequestCase& row, std::ostream* pOut) { *pOut << row.what; }
+
+class VRequestBytesTest : public ::testing::TestWithParam<VRequestCase> {};
+
+TEST_P(VRequestBytesTest, PacksTheLeadingConstants) {
+    const VRequestCase& c = GetParam();
+    const VLoadResult result = LoadEcuDocText(OneRequest(c.params, c.layerExtra), "ecu.odx-d");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    VService* pService = result.doc->Variants().at(0)->FindService(L"X.S.RQ_S");
+    ASSERT_NE(pService, nullptr);
+    EXPECT_EQ(RequestText(*pService), c.bytes);
+    if (c.warning.empty()) {
+        EXPECT_THAT(result.warnings, IsEmpty());
+    } else {
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_THAT(result.warnings[0], HasSubstr("ecu.odx-d: warning: request \"RQ_S\": parameter "));
+        EXPECT_THAT(result.warnings[0], HasSubstr(c.warning));
+    }
+}
+
+const std::string kSubFunction = Coded("SubFunction", 1, "0", 7, "3");
+
+INSTANTIATE_TEST_SUITE_P(
+    Packed, VRequestBytesTest,
+    ::testing::Values(
+        VRequestCase{"sub-function beside a clear suppress bit", Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "0"),
+                     L"10 03", ""},
+        VRequestCase{"sub-function beside a set suppress bit", Sid("16") + Coded("Suppress", 1, "7", 1, "1") + kSubFunction,
+                     L"10 83", ""},
+        VRequestCase{"a byte filled in part keeps its other bits 0", Sid("16") + Coded("Suppress", 1, "7", 1, "1"),
+                     L"10 80", ""},
+        VRequestCase{"bits counted from the last byte of a big-endian field",
+                     Sid("0x31") + Coded("High", 1, "4", 12, "0xABC") + Coded("Low", 2, "0", 4, "5"), L"31 AB C5", ""},
+        VRequestCase{"a little-endian field", Sid("0x22") + Coded("DID", 1, "", 16, "0x1234", "A_UINT32", "false"),
+                     L"22 34 12", ""},
+        VRequestCase{"a negative constant in its own bits", Sid("0x31") + Coded("Offset", 1, "2", 4, "-2", "A_INT32"),
+                     L"31 38", ""},
+        VRequestCase{"a byte no constant touches ends the bytes", Sid("0x10") + Coded("Late", 2, "", 8, "1"), L"10", ""},
+        VRequestCase{"overlapping constants end the bytes before the later one",
+                     Sid("0x10") + kSubFunction + Coded("Clash", 1, "6", 2, "1") + Coded("Next", 2, "", 8, "1"), L"10",
+                     "\"Clash\" overlaps the bits of an earlier constant; the request bytes end before byte 1"},
+        VRequestCase{"a constant of a type the bytes do not code",
+                     Sid("0x10") + Coded("Text", 1, "", 8, "A", "A_ASCIISTRING") + Coded("Next", 2, "", 8, "1"), L"10",
+                     "\"Text\" has BASE-DATA-TYPE \"A_ASCIISTRING\""},
+        VRequestCase{"a PHYS-CONST with an identical compu method", Sid("0x2E") + PhysConst("IDENTICAL").param,
+                     L"2E F1 90", "", PhysConst("IDENTICAL").dop},
+        VRequestCase{"a PHYS-CONST with a linear compu method", Sid("0x2E") + PhysConst("LINEAR").param, L"2E",
+                     "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has COMPU-METHOD CATEGORY \"LINEAR\"",
+                     PhysConst("LINEAR").dop}),
+    NCaseName::VFromWhat());
+
+// Two session services that differ only in the sub-function's bits are two
+// protocol services, not one.
+TEST(RequestBytes, ServicesDifferingInPackedBitsKeepProtocolServicesOfTheirOwn) {
+    const VLoadResult result =
+        LoadEcuDocText(OneRequest(Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "1")), "ecu.odx-d");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    EXPECT_NE(result.doc->FindProtocolService(L"Req_10_83"), nullptr);
+    EXPECT_EQ(result.doc->FindProtocolService(L"Req_10"), nullptr);
+}
+
+}  // namespace
