@@ -28,6 +28,14 @@ struct VNodeHash {
 template <class T>
 using NodeMap = std::unordered_map<Node, T, VNodeHash>;
 
+// An element as read for one ECU.
+using EcuKey = std::pair<Node, std::size_t>;
+struct VEcuKeyHash {
+    std::size_t operator()(const EcuKey& key) const { return VNodeHash()(key.first) * 31 + key.second; }
+};
+template <class T>
+using EcuNodeMap = std::unordered_map<EcuKey, T, VEcuKeyHash>;
+
 // Deeper inheritance than this is refused: no real description comes near it,
 // and the walk over it recurses.
 constexpr int kMaxInheritanceDepth = 1000;
@@ -210,10 +218,11 @@ public:
             }
         }
         ReadLanguages();
+        AssignEcus();
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
                 for (const Node chart : pLayer->node.child("STATE-CHARTS").children("STATE-CHART")) {
-                    ReadChart(chart, *pContainer);
+                    ReadChart(chart, *pLayer);
                 }
             }
         }
@@ -232,8 +241,12 @@ private:
         throw VOdxError(container.pFile->name, Path(at), message);
     }
 
+    // Each warning once, though several ECUs or variants meet its cause.
     void Warn(const VOdxContainer& container, const std::string& message) {
-        mWarnings.push_back(container.pFile->name + ": warning: " + message);
+        std::string warning = container.pFile->name + ": warning: " + message;
+        if (mWarned.insert(warning).second) {
+            mWarnings.push_back(std::move(warning));
+        }
     }
 
     static std::string_view RequiredShortName(const Node& node, const VOdxContainer& container) {
@@ -372,9 +385,94 @@ private:
         }
     }
 
-    // A state chart: its states join the state group of its SHORT-NAME, the
-    // start state first; its transitions are kept for the services.
-    void ReadChart(const Node& chart, VOdxContainer& container) {
+    // The layers' ECUs: a base variant and the ECU variants that inherit from
+    // it are one ECU, and every layer they inherit belongs to it. Without
+    // several ECUs every layer belongs to the one ECU 0.
+    void AssignEcus() {
+        std::vector<VLayer*> variants;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                    variants.push_back(pLayer);
+                }
+            }
+        }
+        std::vector<std::vector<VLayer*>> inherited;  // per variant, itself first
+        std::unordered_map<const VLayer*, std::size_t> ecuOfBase;
+        std::vector<std::size_t> ecuOfVariant;
+        for (VLayer* pVariant : variants) {
+            inherited.push_back(Inherited(*pVariant));
+            const auto base = std::find_if(inherited.back().begin(), inherited.back().end(),
+                                           [](const VLayer* pLayer) { return Is(pLayer->node, "BASE-VARIANT"); });
+            const VLayer* pRoot = base == inherited.back().end() ? pVariant : *base;
+            const auto [entry, added] = ecuOfBase.emplace(pRoot, mEcuNames.size());
+            if (added) {
+                mEcuNames.push_back(ShortName(pRoot->node));
+            }
+            ecuOfVariant.push_back(entry->second);
+        }
+        if (mEcuNames.size() < 2) {
+            mEcuNames.clear();
+            return;
+        }
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            mEcuOfVariant[variants[i]] = ecuOfVariant[i];
+            for (const VLayer* pLayer : inherited[i]) {
+                std::vector<std::size_t>& ecus = mEcusOfLayer[pLayer];
+                if (std::find(ecus.begin(), ecus.end(), ecuOfVariant[i]) == ecus.end()) {
+                    ecus.push_back(ecuOfVariant[i]);
+                }
+            }
+        }
+    }
+
+    // The layer and every layer it inherits from, each once, depth first in
+    // the order of the PARENT-REFS. A reference that does not name a layer is
+    // left for the walk over the services to report.
+    std::vector<VLayer*> Inherited(VLayer& layer) const {
+        std::vector<VLayer*> layers{&layer};
+        std::unordered_set<const VLayer*> seen{&layer};
+        std::vector<VLayer*> pending{&layer};
+        while (!pending.empty()) {
+            VLayer& next = *pending.back();
+            pending.pop_back();
+            const auto parentRefs = next.node.child("PARENT-REFS").children("PARENT-REF");
+            std::vector<VLayer*> parents;
+            for (const Node parentRef : parentRefs) {
+                const auto found = mLayers.find(Resolve(parentRef, *next.pContainer, kLayerKinds));
+                if (found != mLayers.end() && seen.insert(found->second.get()).second) {
+                    parents.push_back(found->second.get());
+                    layers.push_back(found->second.get());
+                }
+            }
+            pending.insert(pending.end(), parents.rbegin(), parents.rend());
+        }
+        return layers;
+    }
+
+    // The ECUs whose variants see the layer's charts and services.
+    std::vector<std::size_t> EcusOf(const VLayer& layer) const {
+        if (mEcuNames.empty()) {
+            return {0};
+        }
+        const auto found = mEcusOfLayer.find(&layer);
+        return found == mEcusOfLayer.end() ? std::vector<std::size_t>{} : found->second;
+    }
+
+    // A state group's id: the chart's SHORT-NAME, qualified by its ECU's base
+    // variant when there are several ECUs.
+    std::wstring GroupId(std::string_view chartName, std::size_t ecu) const {
+        if (mEcuNames.empty()) {
+            return Wide(chartName);
+        }
+        return Wide(mEcuNames[ecu]) + L"." + Wide(chartName);
+    }
+
+    // A state chart: in each ECU whose variants see it, its states join the
+    // state group of its SHORT-NAME, the start state first; its transitions
+    // are kept for the services.
+    void ReadChart(const Node& chart, const VLayer& layer) {
+        VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
         std::unordered_map<std::string_view, Node> states;
         std::vector<Node> order;
@@ -396,31 +494,15 @@ private:
         }
         std::stable_partition(order.begin(), order.end(), [&](const Node& state) { return state == start->second; });
 
-        VStateGroup* pGroup = nullptr;
-        if (const auto found = mGroups.find(chartName); found != mGroups.end()) {
-            pGroup = found->second;
-            const VState& kept = **pGroup->States().Begin();
-            if (kept.Id() != Wide(startName)) {
-                Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(chart.parent().parent())) +
-                                    " starts in state " + Quoted(startName) + "; its state group starts in " +
-                                    Quoted(NPlatform::Utf8FromWide(kept.Id())) + " as an earlier chart of that name does");
-            }
-        } else {
-            pGroup = mpDoc->AddStateGroup(Wide(chartName), DisplayName(chart));
-            mGroups.emplace(chartName, pGroup);
-        }
-        for (const Node& state : order) {
-            const std::wstring id = Wide(ShortName(state));
-            VState* pState = pGroup->States().Find(id);
-            if (!pState) {
-                pState = pGroup->AddState(id, DisplayName(state));
-            }
-            mStates.emplace(state, pState);
-        }
-
+        struct VEnds {
+            Node transition;
+            Node from;
+            Node to;
+        };
+        std::vector<VEnds> transitions;
         for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
-            VChartTransition entry{pGroup, nullptr, nullptr, chart};
-            for (const auto& [pRef, ppState] : {std::pair{"SOURCE-SNREF", &entry.pFrom}, std::pair{"TARGET-SNREF", &entry.pTo}}) {
+            VEnds ends{transition, {}, {}};
+            for (const auto& [pRef, pState] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -431,9 +513,51 @@ private:
                     Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
                                              Quoted(chartName));
                 }
-                *ppState = mStates.at(found->second);
+                *pState = found->second;
             }
-            mTransitions.emplace(transition, entry);
+            transitions.push_back(ends);
+            mChartTransitions.insert(transition);
+        }
+        for (const Node& state : order) {
+            mChartStates.insert(state);
+        }
+
+        const std::vector<std::size_t> ecus = EcusOf(layer);
+        if (ecus.empty()) {
+            Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
+                                " is passed over: no variant inherits the layer, so it belongs to none of the ECUs");
+        }
+        for (const std::size_t ecu : ecus) {
+            VStateGroup* pGroup = nullptr;
+            if (const auto found = mGroups.find({ecu, chartName}); found != mGroups.end()) {
+                pGroup = found->second;
+                const VState& kept = **pGroup->States().Begin();
+                if (kept.Id() != Wide(startName)) {
+                    Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
+                                        " starts in state " + Quoted(startName) + "; its state group starts in " +
+                                        Quoted(NPlatform::Utf8FromWide(kept.Id())) + " as an earlier chart of that name does");
+                }
+            } else {
+                const std::wstring id = GroupId(chartName, ecu);
+                pGroup = mpDoc->AddStateGroup(id, DisplayName(chart));
+                if (!pGroup) {
+                    Fail(chart, container, "two state groups would have the id " + Quoted(NPlatform::Utf8FromWide(id)));
+                }
+                mGroups.emplace(std::pair{ecu, chartName}, pGroup);
+            }
+            for (const Node& state : order) {
+                const std::wstring id = Wide(ShortName(state));
+                VState* pState = pGroup->States().Find(id);
+                if (!pState) {
+                    pState = pGroup->AddState(id, DisplayName(state));
+                }
+                mStates.emplace(EcuKey(state, ecu), pState);
+            }
+            for (const VEnds& ends : transitions) {
+                mTransitions.emplace(EcuKey(ends.transition, ecu),
+                                     VChartTransition{pGroup, mStates.at(EcuKey(ends.from, ecu)),
+                                                      mStates.at(EcuKey(ends.to, ecu)), chart});
+            }
         }
     }
 
@@ -755,8 +879,25 @@ private:
                NPlatform::Utf8FromWide(transition.pTo->Id()) + ")";
     }
 
-    const VServiceData& Service(const VCommRef& comm) {
-        if (const auto found = mServices.find(comm.node); found != mServices.end()) {
+    // A job's protocol service: one of its own, without bytes, so that jobs
+    // stay apart where services of equal bytes share one.
+    VProtocolService& JobProtocol(const Node& job) {
+        if (const auto found = mJobProtocols.find(job); found != mJobProtocols.end()) {
+            return *found->second;
+        }
+        const std::wstring base = L"Job_" + Wide(ShortName(job));
+        std::wstring id = base;
+        for (int count = 2; mpDoc->FindProtocolService(id); ++count) {
+            id = base + L"_" + std::to_wstring(count);
+        }
+        VProtocolService* pProtocol = mpDoc->AddProtocolService(id, {});
+        mJobProtocols.emplace(job, pProtocol);
+        return *pProtocol;
+    }
+
+    // What a DIAG-SERVICE or SINGLE-ECU-JOB becomes in the variants of one ECU.
+    const VServiceData& Service(const VCommRef& comm, std::size_t ecu) {
+        if (const auto found = mServices.find(EcuKey(comm.node, ecu)); found != mServices.end()) {
             return found->second;
         }
         const Node service = comm.node;
@@ -781,7 +922,11 @@ private:
         }
 
         std::vector<std::uint8_t> bytes;
-        if (const Node requestRef = service.child("REQUEST-REF")) {
+        if (!comm.service) {
+            data.serviceId = L"Job";
+            data.serviceName = VName(L"job");
+            data.pProtocol = &JobProtocol(service);
+        } else if (const Node requestRef = service.child("REQUEST-REF")) {
             VOdxContainer* pRequestContainer = nullptr;
             const Node request = Resolve(requestRef, container, {"REQUEST"}, &pRequestContainer);
             data.serviceId = KeyPart(request, *pRequestContainer);
@@ -791,15 +936,21 @@ private:
             data.serviceId = L"NoRequest";
             data.serviceName = VName(L"no request");
         }
-        data.pProtocol = &ProtocolFor(std::move(bytes));
+        if (!data.pProtocol) {
+            data.pProtocol = &ProtocolFor(std::move(bytes));
+        }
 
         // One target per state: the first transition from a state is kept.
         std::vector<std::pair<const VChartTransition*, Node>> kept;
         for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
             const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
-            const auto transition = mTransitions.find(node);
+            const auto transition = mTransitions.find(EcuKey(node, ecu));
             if (transition == mTransitions.end()) {
-                Fail(ref, container, "ID-REF names a STATE-TRANSITION outside any state chart");
+                if (mChartTransitions.count(node) == 0) {
+                    Fail(ref, container, "ID-REF names a STATE-TRANSITION outside any state chart");
+                }
+                WarnOtherEcu(service, container, "transition", node, ecu);
+                continue;
             }
             const VChartTransition& added = transition->second;
             const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
@@ -809,8 +960,7 @@ private:
                 kept.emplace_back(&added, node);
                 data.transitions.push_back(&added);
             } else if (same->first->pTo != added.pTo) {
-                Warn(container, "service " + Quoted(ShortName(service)) + " of layer " +
-                                    Quoted(ShortName(service.parent().parent())) + ": in chart " +
+                Warn(container, CommText(service) + ": in chart " +
                                     Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
                                     TransitionText(added, node) + " is passed over; the drawing keeps " +
                                     TransitionText(*same->first, same->second) + ", the first from that state");
@@ -818,16 +968,41 @@ private:
         }
         for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
             const Node node = Resolve(ref, container, {"STATE"});
-            const auto state = mStates.find(node);
+            const auto state = mStates.find(EcuKey(node, ecu));
             if (state == mStates.end()) {
-                Fail(ref, container, "ID-REF names a STATE outside any state chart");
+                if (mChartStates.count(node) == 0) {
+                    Fail(ref, container, "ID-REF names a STATE outside any state chart");
+                }
+                WarnOtherEcu(service, container, "precondition state", node, ecu);
+                continue;
+            }
+            if (ref.child("VALUE") || ref.child("IN-PARAM-IF-SNREF")) {
+                Warn(container, CommText(service) + ": the condition on precondition state " +
+                                    Quoted(ShortName(node)) + " (parameter " +
+                                    Quoted(ref.child("IN-PARAM-IF-SNREF").attribute("SHORT-NAME").value()) + " = " +
+                                    Quoted(ChildText(ref, "VALUE")) +
+                                    ") is passed over; the drawing takes the precondition as unconditional");
             }
             const std::pair entry{&state->second->StateGroup(), state->second};
             if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
                 data.preconditions.push_back(entry);
             }
         }
-        return mServices.emplace(service, std::move(data)).first->second;
+        return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
+    }
+
+    // "service NAME of layer LAYER", or "job ...".
+    static std::string CommText(const Node& comm) {
+        return std::string(Is(comm, "SINGLE-ECU-JOB") ? "job " : "service ") + Quoted(ShortName(comm)) + " of layer " +
+               Quoted(ShortName(comm.parent().parent()));
+    }
+
+    // A reference into a chart whose layer no variant of the ECU inherits.
+    void WarnOtherEcu(const Node& comm, const VOdxContainer& container, const char* pWhat, const Node& target,
+                      std::size_t ecu) {
+        Warn(container, CommText(comm) + ": " + pWhat + " " + Quoted(ShortName(target)) + " is passed over for ECU " +
+                            Quoted(mEcuNames.empty() ? std::string_view() : mEcuNames[ecu]) +
+                            ": its chart is in a layer that ECU does not inherit");
     }
 
     void ReadVariant(VLayer& layer) {
@@ -839,11 +1014,14 @@ private:
             Fail(layer.node, container, "a variant named " + Quoted(name) + " is defined twice");
         }
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
+        const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(&layer);
         for (const VCommRef& comm : layer.visible) {
-            if (!comm.service) {
+            // A job is drawn when it changes or needs states.
+            if (!comm.service && !comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") &&
+                !comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF")) {
                 continue;
             }
-            const VServiceData& data = Service(comm);
+            const VServiceData& data = Service(comm, ecu);
             VDiagClassTemplate*& pClass = classes[data.classId];
             if (!pClass) {
                 pClass = pVariant->AddDiagClass(data.classId, data.className);
@@ -874,11 +1052,21 @@ private:
     std::unordered_map<const VOdxContainer*, std::vector<VLayer*>> mLayersOf;
     NodeMap<std::unique_ptr<VLayer>> mLayers;
 
-    std::unordered_map<std::string_view, VStateGroup*> mGroups;
-    NodeMap<VState*> mStates;
-    NodeMap<VChartTransition> mTransitions;
-    NodeMap<VServiceData> mServices;
+    // Without several ECUs, none is named and every layer is of ECU 0.
+    std::vector<std::string_view> mEcuNames;
+    std::unordered_map<const VLayer*, std::size_t> mEcuOfVariant;
+    std::unordered_map<const VLayer*, std::vector<std::size_t>> mEcusOfLayer;
+
+    // By ECU and chart SHORT-NAME.
+    std::map<std::pair<std::size_t, std::string_view>, VStateGroup*> mGroups;
+    EcuNodeMap<VState*> mStates;
+    EcuNodeMap<VChartTransition> mTransitions;
+    std::unordered_set<Node, VNodeHash> mChartStates;
+    std::unordered_set<Node, VNodeHash> mChartTransitions;
+    EcuNodeMap<VServiceData> mServices;
     NodeMap<std::vector<std::uint8_t>> mRequestBytes;
+    NodeMap<VProtocolService*> mJobProtocols;
+    std::unordered_set<std::string> mWarned;
     // By the request bytes, as a string of them.
     std::unordered_map<std::string, VProtocolService*> mProtocols;
 };

@@ -11,6 +11,8 @@
 #include "model/EcuDocLoader.h"
 #include "tests/model/CaseName.h"
 #include "tests/model/DocumentText.h"
+#include "tests/support/Files.h"
+#include "tests/support/ZipBuilder.h"
 
 namespace {
 
@@ -133,6 +135,114 @@ TEST(RequestBytes, ServicesDifferingInPackedBitsKeepProtocolServicesOfTheirOwn) 
     ASSERT_NE(result.doc, nullptr) << result.error;
     EXPECT_NE(result.doc->FindProtocolService(L"Req_10_83"), nullptr);
     EXPECT_EQ(result.doc->FindProtocolService(L"Req_10"), nullptr);
+}
+
+// --- a package of two ECUs ----------------------------------------------------
+
+std::string TwoEcuFile(const std::string& name) {
+    return NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" + name);
+}
+
+// The engine and the brake ECU, each with a chart "Session", beside the
+// protocol both inherit; `order` lists the members by file name.
+std::string TwoEcus(const std::vector<std::string>& order) {
+    std::vector<std::pair<std::string, std::string>> members{{"index.xml", "<CATALOG/>"}};
+    for (const std::string& name : order) {
+        members.emplace_back("odx/" + name, TwoEcuFile(name));
+    }
+    return NTestEnvironment::BuildZip(members);
+}
+
+std::vector<std::wstring> GroupIds(const VEcuDoc& doc) {
+    std::vector<std::wstring> ids;
+    for (const auto& pGroup : doc.StateGroups()) {
+        ids.push_back(pGroup->Id());
+    }
+    return ids;
+}
+
+class VTwoEcuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mResult = LoadEcuDocText(TwoEcus({"uds-protocol.odx-d", "engine.odx-d", "brake.odx-d"}), "two.pdx");
+        ASSERT_NE(mResult.doc, nullptr) << mResult.error;
+        mpEngine = mResult.doc->FindVariant(L"Engine");
+        mpRear = mResult.doc->FindVariant(L"BrakeRear");
+        mpEngineSession = mResult.doc->FindStateGroup(L"Engine.Session");
+        mpBrakeSession = mResult.doc->FindStateGroup(L"Brake.Session");
+        ASSERT_TRUE(mpEngine && mpRear && mpEngineSession && mpBrakeSession);
+    }
+
+    VService& Service(const VVariant& variant, const wchar_t* pKey) const {
+        VService* pService = variant.FindService(pKey);
+        EXPECT_NE(pService, nullptr);
+        return *pService;
+    }
+
+    VLoadResult mResult;
+    VVariant* mpEngine = nullptr;
+    VVariant* mpRear = nullptr;
+    VStateGroup* mpEngineSession = nullptr;
+    VStateGroup* mpBrakeSession = nullptr;
+};
+
+// Charts of one SHORT-NAME merge only within one ECU: the brake's ECU
+// variant adds to the brake's group, nothing of it reaches the engine's.
+TEST_F(VTwoEcuTest, EachEcuHasItsOwnQualifiedStateGroups) {
+    EXPECT_THAT(GroupIds(*mResult.doc), ElementsAre(L"Engine.Session", L"Brake.Session"));
+    EXPECT_THAT(StateIds(*mpEngineSession), ElementsAre(L"Default", L"Extended"));
+    EXPECT_THAT(StateIds(*mpBrakeSession), ElementsAre(L"Default", L"Programming", L"Safety"));
+    EXPECT_STREQ(mpEngineSession->GetName(0), L"Diagnosesitzung");
+    EXPECT_THAT(Transitions(Service(*mpRear, L"DATA.WriteCoding.RQ_WriteCoding"), *mpBrakeSession),
+                ElementsAre(L"Programming->Default"));
+    EXPECT_EQ(RequestText(Service(*mpRear, L"DATA.WriteCoding.RQ_WriteCoding")), L"2E F1 91");
+    EXPECT_EQ(RequestText(Service(*mpEngine, L"TESTING.TesterPresent.RQ_TesterPresent")), L"3E 80");
+}
+
+// The ids depend neither on the members' order nor on which ECUs share a
+// chart's name.
+TEST_F(VTwoEcuTest, GroupIdsDoNotDependOnTheMembersOrder) {
+    const VLoadResult reversed =
+        LoadEcuDocText(TwoEcus({"brake.odx-d", "engine.odx-d", "uds-protocol.odx-d"}), "two.pdx");
+    ASSERT_NE(reversed.doc, nullptr) << reversed.error;
+    EXPECT_THAT(GroupIds(*reversed.doc), ElementsAre(L"Brake.Session", L"Engine.Session"));
+    EXPECT_THAT(StateIds(*reversed.doc->FindStateGroup(L"Engine.Session")), ElementsAre(L"Default", L"Extended"));
+
+    // One ECU alone keeps the plain id.
+    const VLoadResult engine = LoadEcuDocText(TwoEcus({"uds-protocol.odx-d", "engine.odx-d"}), "engine.pdx");
+    ASSERT_NE(engine.doc, nullptr) << engine.error;
+    EXPECT_THAT(GroupIds(*engine.doc), ElementsAre(L"Session"));
+}
+
+// Jobs that change or need states are services of their layer, each with a
+// protocol service of its own without bytes; a job that does neither is not
+// drawn.
+TEST_F(VTwoEcuTest, JobsWithTransitionsAreServicesOfTheirOwn) {
+    EXPECT_THAT(Keys(*mpEngine), ElementsAre(L"TESTING.TesterPresent.RQ_TesterPresent",
+                                             L"SESSION.StartExtended.RQ_StartExtended",
+                                             L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet", L"FLASH.FlashJob.Job",
+                                             L"FLASH.ResetJob.Job"));
+    VService& flash = Service(*mpEngine, L"FLASH.FlashJob.Job");
+    VService& reset = Service(*mpEngine, L"FLASH.ResetJob.Job");
+    EXPECT_THAT(Transitions(flash, *mpEngineSession), ElementsAre(L"Extended->Default"));
+    EXPECT_THAT(Transitions(reset, *mpEngineSession), ElementsAre(L"Default->Default"));
+    EXPECT_STREQ(flash.DiagInstance().GetName(0), L"Flash software");
+    VProtocolService& flashProtocol = flash.DiagClassServiceTemplate().ProtocolService();
+    EXPECT_NE(&flashProtocol, &reset.DiagClassServiceTemplate().ProtocolService());
+    EXPECT_TRUE(flashProtocol.Request().empty());
+    EXPECT_EQ(RequestText(flash), L"");
+    EXPECT_TRUE(flash.Transitions().StateManager(*mpEngineSession).MayBeExecuted(*mpEngineSession->States().Find(L"Extended")));
+    EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtended.RQ_StartExtended")), L"10 03");
+    EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet")), L"10 83");
+}
+
+// The condition on the job's precondition is passed over, and said so.
+TEST_F(VTwoEcuTest, AConditionOnAPreconditionIsAWarning) {
+    ASSERT_EQ(mResult.warnings.size(), 1u);
+    EXPECT_EQ(mResult.warnings[0],
+              "two.pdx/odx/engine.odx-d: warning: job \"FlashJob\" of layer \"Engine\": the condition on precondition "
+              "state \"Extended\" (parameter \"Force\" = \"1\") is passed over; the drawing takes the precondition "
+              "as unconditional");
 }
 
 }  // namespace
