@@ -275,7 +275,9 @@ private:
         IndexIds(*container);
         VOdxContainer* pContainer = container.get();
         mContainers.push_back(std::move(container));
-        mContainersByName.emplace(pContainer->shortName, pContainer);
+        if (const auto [kept, added] = mContainersByName.emplace(pContainer->shortName, pContainer); !added) {
+            mRepeatedNames.emplace(std::pair{kept->second, pContainer->shortName}, pContainer);
+        }
         std::vector<VLayer*>& layers = mLayersOf[pContainer];
         for (const Node child : node.children()) {
             for (const auto& list : kLayerLists) {
@@ -287,7 +289,11 @@ private:
                     layer->node = layerNode;
                     layer->pContainer = pContainer;
                     layers.push_back(layer.get());
-                    mLayersByName.emplace(ShortName(layerNode), pContainer);
+                    const std::string_view layerName = ShortName(layerNode);
+                    if (const auto [kept, added] = mLayersByName.emplace(layerName, pContainer);
+                        !added && kept->second != pContainer) {
+                        mRepeatedNames.emplace(std::pair{kept->second, layerName}, pContainer);
+                    }
                     mLayers.emplace(layerNode, std::move(layer));
                 }
             }
@@ -341,6 +347,10 @@ private:
             }
             if (!pTarget) {
                 Fail(link, from, "DOCREF " + Quoted(name) + " names no container or layer of the description");
+            }
+            if (const auto repeated = mRepeatedNames.find({pTarget, name}); repeated != mRepeatedNames.end()) {
+                Fail(link, from, "DOCREF " + Quoted(name) + " is ambiguous: " + pTarget->pFile->name + " and " +
+                                     repeated->second->pFile->name + " both hold a container or layer of that SHORT-NAME");
             }
             where = " in container " + Quoted(pTarget->shortName);
         }
@@ -1049,6 +1059,8 @@ private:
     std::vector<std::unique_ptr<VOdxContainer>> mContainers;
     std::unordered_map<std::string_view, VOdxContainer*> mContainersByName;
     std::unordered_map<std::string_view, VOdxContainer*> mLayersByName;
+    // A container that a DOCREF to the name finds, with another of the name.
+    std::map<std::pair<const VOdxContainer*, std::string_view>, const VOdxContainer*> mRepeatedNames;
     std::unordered_map<const VOdxContainer*, std::vector<VLayer*>> mLayersOf;
     NodeMap<std::unique_ptr<VLayer>> mLayers;
 

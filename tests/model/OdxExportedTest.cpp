@@ -245,4 +245,19 @@ TEST_F(VTwoEcuTest, AConditionOnAPreconditionIsAWarning) {
               "as unconditional");
 }
 
+// Two members hold a container of the name a DOCREF gives: which one it
+// means cannot be told, so the package is refused naming both.
+TEST(OdxPackageReferences, ADocrefToANameTwoMembersHoldIsRefused) {
+    const std::string protocol = TwoEcuFile("uds-protocol.odx-d");
+    const VLoadResult result = LoadEcuDocText(
+        NTestEnvironment::BuildZip({{"a.odx-d", protocol}, {"engine.odx-d", TwoEcuFile("engine.odx-d")},
+                                    {"b.odx-d", protocol}}),
+        "two.pdx");
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_EQ(result.error,
+              "two.pdx/engine.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Engine']/BASE-VARIANTS/"
+              "BASE-VARIANT[@ID='BV_Engine']/PARENT-REFS/PARENT-REF: DOCREF \"UdsContainer\" is ambiguous: "
+              "two.pdx/a.odx-d and two.pdx/b.odx-d both hold a container or layer of that SHORT-NAME");
+}
+
 }  // namespace
