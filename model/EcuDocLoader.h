@@ -7,6 +7,7 @@
 // the mapping of ODX onto the document in docs/odx.md.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,10 +30,31 @@ struct VLoadResult {
     std::vector<std::string> warnings;
 };
 
+// What loading an ODX file or PDX package may take, so that a small hostile
+// package cannot exhaust memory. Each limit exceeded refuses the file with one
+// message naming the limit; a host raises them for descriptions larger than
+// the defaults allow. JSON descriptions are not limited.
+struct VLoadLimits {
+    static constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
+    // The uncompressed ODX text: of the file, or of all ODX members of a
+    // package together. A package member is never inflated past it, whatever
+    // size the archive declares.
+    std::size_t maxOdxBytes = 256 * kMebibyte;
+    // What parsing the XML of the file or package allocates, the parser's copy
+    // of the text included (for ODX files that copy and the element tree come
+    // to two to four times the text).
+    std::size_t maxXmlMemoryBytes = 1024 * kMebibyte;
+};
+
+// Any allocation failure while loading ends in a VLoadResult with the message
+// "FILE: not enough memory to load the description", never in an exception.
 KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path);
+KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits);
 
 // The same for a file's content already in memory; `sourceName` stands for the file in
 // messages.
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName);
+KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
+                                      const VLoadLimits& limits);
 
 }  // namespace Kelmar
