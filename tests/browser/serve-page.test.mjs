@@ -297,12 +297,26 @@ try {
   assert.equal((await addressOf(page)).state, undefined);
 
   step = 'an answer for a chart no longer shown';
-  // The click is on the Session chart while Security access renders; its
-  // answer, whenever it comes, must not stand beside the new chart.
+  // The click is on the Session chart while Security access renders, and its
+  // answer is held up on the way until the new chart is shown: it must not
+  // stand beside that chart.
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let answered;
+  const arrived = new Promise((resolve) => { answered = resolve; });
+  await page.route('**/api/at?*', async (route) => {
+    const response = await route.fetch();
+    await held;
+    await route.fulfill({ response });
+    answered();
+  });
   await page.selectOption('#group', 'SecurityAccess');
   await clickPixel(page, centre(english.nodes.get('Programming')));
   await rendered(page);
-  await page.waitForTimeout(600);
+  release();
+  await arrived;
+  await page.waitForTimeout(200);
+  await page.unroute('**/api/at?*');
   assert.equal(await page.locator('#answer').isHidden(), true, 'an answer about the Session chart is shown');
   assert.equal(await page.locator('#outline').evaluate((e) => e.hasAttribute('hidden')), true);
   await page.selectOption('#group', 'Session');
