@@ -1,7 +1,7 @@
 // Command runs on Windows: the interpreter starts suspended, joins a job
 // object that ends every process in it when its last handle closes
 // (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: also when the host itself ends), and
-// only then runs. Standard input and output are the NUL device; standard
+// only then runs; where it cannot join one, it runs without. Standard input and output are the NUL device; standard
 // error goes to a temporary file of this run that deletes itself when closed.
 #include <algorithm>
 #include <atomic>
@@ -101,6 +101,7 @@ struct VCommandProcess::VState {
     VOwnedHandle null;
     VOwnedHandle error;
     unsigned long startError = 0;
+    unsigned long treeError = 0;
 };
 
 VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
@@ -159,13 +160,11 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     mpState->process.Reset(processInfo.hProcess);
     mpState->thread.Reset(processInfo.hThread);
     if (!AssignProcessToJobObject(mpState->job.Get(), processInfo.hProcess)) {
-        mpState->startError = GetLastError();
-        // Never run a command that could not be ended whole.
-        TerminateProcess(processInfo.hProcess, 1);
-        WaitForSingleObject(processInfo.hProcess, INFINITE);
-        mpState->process.Reset();
-        mpState->thread.Reset();
-        return false;
+        // A host inside a job that allows no nested one: the command runs
+        // without a job, so that the host still renders; Terminate then
+        // ends the interpreter alone.
+        mpState->treeError = GetLastError();
+        mpState->job.Reset();
     }
     ResumeThread(processInfo.hThread);
     return true;
@@ -182,7 +181,17 @@ HANDLE VCommandProcess::Process() const {
 void VCommandProcess::Terminate() {
     if (mpState->job.Valid()) {
         TerminateJobObject(mpState->job.Get(), 1);
+    } else if (mpState->process.Valid()) {
+        TerminateProcess(mpState->process.Get(), 1);
     }
+}
+
+bool VCommandProcess::RunsAsATree() const {
+    return mpState->treeError == 0;
+}
+
+unsigned long VCommandProcess::TreeError() const {
+    return mpState->treeError;
 }
 
 VCommandOutcome VCommandProcess::Outcome() const {
