@@ -301,6 +301,32 @@ TEST(WindowsHost, APathWithNeitherFormIsRefusedByName) {
     EXPECT_TRUE(std::filesystem::is_empty(fixture.output.Path()));
 }
 
+// A command's error output is read through a pipe: no file of it appears in
+// the temporary directory while the command runs, and much of it does not
+// hold the command up.
+TEST(WindowsHost, ErrorOutputLeavesNoFileAndMuchOfItDoesNotStall) {
+    NTestEnvironment::VRenderEnvironment environment;
+    NTestEnvironment::VScratchDir scratch("err");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+    const std::filesystem::path listing = scratch.Path() / "listing.txt";
+    EXPECT_TRUE(lumivar.ExecuteCommand(
+        (L"dir /b /a \"" + environment.TempDir().wstring() + L"\" > \"" + listing.wstring() + L"\"").c_str()));
+    EXPECT_EQ(NTestEnvironment::ReadFile(listing), "");
+
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) {
+        lines += "line " + std::to_string(i) + "\r\n";
+    }
+    const std::filesystem::path big = scratch.Path() / "big.txt";
+    NTestEnvironment::WriteFile(big, lines);
+    NTestEnvironment::VLogCapture log;
+    EXPECT_TRUE(lumivar.ExecuteCommand((L"type \"" + big.wstring() + L"\" 1>&2 & exit 3").c_str()));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_NE(log.Entries()[0].text.find(L"exit status 3"), std::wstring::npos);
+    EXPECT_NE(log.Entries()[0].text.find(L"\nline 199999"), std::wstring::npos);
+}
+
 // Puts `replacement` in the place of what the loaded module `importer` calls
 // for its import `function`, for the scope: as the system call failing would.
 class VImportPatch {
