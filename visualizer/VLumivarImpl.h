@@ -77,6 +77,7 @@ public:
     bool WriteDotFile();
     // Runs `command` through the command interpreter and waits for its end,
     // dispatching the thread's messages; false when nothing was started.
+    // Whether the command failed (logged) is left in mLastCommandFailed.
     bool ExecuteCommand(const wchar_t* command);
     // Runs the layout tool for coordinates and reads them into mNodeGeometry.
     bool CalculateLayout();
@@ -162,6 +163,8 @@ public:
     std::wstring mEdgeTail;
     // Whether each edge of the service being walked asks for its colours.
     bool mColourPerEdge = false;
+    // Whether the last command run was not started, failed, or was ended.
+    bool mLastCommandFailed = false;
     std::string mLayoutBytes;
     // The group's names one after another, while the node IDs are made.
     std::wstring mNodeNameText;

@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -112,6 +115,28 @@ TEST_F(VSafeguardTest, TheToolsOwnMessageIsShownWhenItFails) {
     const VCliResult result = Run(Render("g.png", {"--format", "pngx"}));
     EXPECT_EQ(result.mStatus, 1);
     EXPECT_THAT(result.mErr, HasSubstr("Format: \"pngx\" not recognized"));
+}
+
+// Something else planted as the layout output file keeps the layout tool
+// from running: a failure, logged with the file's name, and no answer.
+TEST_F(VSafeguardTest, APlantedLayoutOutputFileIsAFailure) {
+    NTestEnvironment::RequireDot();
+    const std::filesystem::path planted = Temp() / "tempCalcFile.tmp";
+    const std::vector<std::pair<const char*, std::function<void()>>> plants = {
+        {"FIFO", [&planted] { ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0); }},
+        {"directory", [&planted] { std::filesystem::create_directory(planted); }},
+        {"link", [this, &planted] { std::filesystem::create_symlink(WriteWorkFile("victim", "precious"), planted); }},
+    };
+    for (const auto& [what, plant] : plants) {
+        SCOPED_TRACE(what);
+        plant();
+        const VCliResult result = Run(Render("g.png", {"--at", "10,10"}));
+        EXPECT_EQ(result.mStatus, 1);
+        EXPECT_THAT(result.mErr, HasSubstr("The layout output file could not be made"));
+        EXPECT_THAT(result.mErr, HasSubstr(planted.string()));
+        EXPECT_THAT(result.mOut, ::testing::Not(HasSubstr("10,10\t")));
+        std::filesystem::remove(planted);
+    }
 }
 
 // Eight renderings at once in one temporary directory give what each gives
