@@ -6,13 +6,17 @@
 // component's own code and to its tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +58,8 @@ extern const wchar_t* const kTempLockFileName;  // "lumivar.lock"
 // the text gets a line end first. Dropped when logging is not initialised.
 void LogMessage(std::wostringstream* message, const char* file, unsigned long line, unsigned long code,
                 Logging::VLevel level);
+
+class VRenderingTurn;
 
 class VLumivarImpl : public Kelmar::VEcuDocTraverser, public VLumivar {
 public:
@@ -168,4 +174,13 @@ public:
     std::string mLayoutBytes;
     // The group's names one after another, while the node IDs are made.
     std::wstring mNodeNameText;
+
+    // One Render of the object at a time, and the thread running it.
+    std::mutex mRenderMutex;
+    std::atomic<std::thread::id> mRenderingThread{};
+    // The turn among renderings that share the temporary directory, from the
+    // first opening of the DOT file; kept to the rendering's end while
+    // mKeepRenderingTurn is set.
+    std::unique_ptr<VRenderingTurn> mpRenderingTurn;
+    bool mKeepRenderingTurn = false;
 };
