@@ -73,9 +73,10 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
     EXPECT_TRUE(AllEnd(pids));
 }
 
-// What a command leaves running in the background when it ends is ended
-// with it: the tree is the command's, not the host's.
-TEST(CommandSafeguards, WhatACommandLeavesBehindEndsWithIt) {
+// What a command that ended by itself leaves running in the background is
+// left running, as the interpreter leaves it; only the time limit (above)
+// and the host's end end the whole tree.
+TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
     VSafeguardFixture fixture;
     const std::string command = fixture.Script("detach.sh", "sleep 1000 &\necho $! > \"$1\"\n") + " " +
                                 fixture.File("pids");
@@ -84,6 +85,10 @@ TEST(CommandSafeguards, WhatACommandLeavesBehindEndsWithIt) {
     EXPECT_TRUE(log.Entries().empty());
     const std::vector<pid_t> pids = NTestEnvironment::ReadPids(fixture.File("pids"));
     ASSERT_EQ(pids.size(), 1u);
+    // Long enough for a group's end to have reached it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(NTestEnvironment::IsRunning(pids[0]));
+    ::kill(pids[0], SIGKILL);
     EXPECT_TRUE(AllEnd(pids));
 }
 
@@ -311,6 +316,22 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
     std::this_thread::sleep_for(std::chrono::seconds(6));
     EXPECT_TRUE(std::filesystem::exists(started)) << "the child never started";
     EXPECT_FALSE(std::filesystem::exists(survived)) << "the child outlived the command";
+}
+
+// A command that ends by itself leaves the second interpreter it started
+// running: it marks its survival three seconds later.
+TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
+    VSafeguardFixture fixture;
+    NTestEnvironment::VScratchDir scratch("safeguard");
+    const std::filesystem::path survived = scratch.Path() / "survived";
+    const std::wstring command = L"start \"\" /b cmd /c \"" + NTestEnvironment::SleepCommand(3) + L" & type nul > " +
+                                 survived.wstring() + L"\"";
+    VLogCapture log;
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
+    EXPECT_TRUE(log.Entries().empty());
+    // Past the moment the child marks its survival, with room to spare.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_TRUE(std::filesystem::exists(survived)) << "the child was ended with the command";
 }
 
 // The host's standard input is a pipe holding a line; the command reads its
