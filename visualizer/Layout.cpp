@@ -26,9 +26,10 @@ std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName)
     return L"del \"" + tempDir + fileName + L"\"";
 }
 
-const std::wstring kPos = L"pos";
-const std::wstring kWidth = L"width";
-const std::wstring kHeight = L"height";
+// Constants that loading the library need not initialise.
+constexpr std::wstring_view kPos = L"pos";
+constexpr std::wstring_view kWidth = L"width";
+constexpr std::wstring_view kHeight = L"height";
 
 const std::wstring* FindAttribute(const VLayoutNode& node, const std::wstring& name) {
     const auto found = node.attributes.find(name);
@@ -108,8 +109,11 @@ std::size_t VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
 
 std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
-    // Of a node only what gives its geometry.
-    VLayoutReader reader({kPos, kWidth, kHeight});
+    // Of a node only what gives its geometry; the names once per reading.
+    const std::wstring pos(kPos);
+    const std::wstring width(kWidth);
+    const std::wstring height(kHeight);
+    VLayoutReader reader({pos, width, height});
     // Line by line, as NUL-terminated UTF-8 text: a NUL byte ends what is
     // read of its line. The first line opens the graph; a line feed at the
     // very end begins no further line.
@@ -136,9 +140,9 @@ std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
 
     std::size_t stored = 0;
     for (const VLayoutNode& node : reader.Nodes()) {
-        const std::wstring* pPos = FindAttribute(node, kPos);
-        const std::wstring* pWidth = FindAttribute(node, kWidth);
-        const std::wstring* pHeight = FindAttribute(node, kHeight);
+        const std::wstring* pPos = FindAttribute(node, pos);
+        const std::wstring* pWidth = FindAttribute(node, width);
+        const std::wstring* pHeight = FindAttribute(node, height);
         if (pPos == nullptr || pWidth == nullptr || pHeight == nullptr) {
             continue;
         }

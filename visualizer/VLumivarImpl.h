@@ -92,7 +92,7 @@ public:
     std::wstring GetServiceColor(const wchar_t* key);
     // The same, without a copy: the palette entry, or "black" with colouring
     // off; valid as long as the object.
-    const std::wstring& ServiceColor(const std::wstring& key);
+    std::wstring_view ServiceColor(const std::wstring& key);
 
     // How much smaller than its layout the image `outputFile` of `format` was
     // drawn, into mImageScale: a bitmap the tool's renderer draws is scaled
