@@ -7,6 +7,7 @@
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/RenderEnvironment.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/System.h"
 #include "tests/visualizer/WalkFixture.h"
 
 namespace {
@@ -153,13 +154,15 @@ TEST(LayoutGeometry, EmptyOutputAddsNothing) {
     }
 }
 
-// A tool that writes nothing: the output file the component made before the
-// run stays empty, the table keeps what it had, and both files are still
-// deleted.
+// A tool that ends well and writes nothing: the output file the component
+// made before the run stays empty, the table keeps what it had, and both
+// files are still deleted. ("rem" is the Windows interpreter's command that
+// does nothing and succeeds.)
 TEST(LayoutRun, EmptyOutputKeepsTheTable) {
     VLayoutFixture fixture;
     NTestEnvironment::VRenderEnvironment environment("layout");
-    VLumivarImpl lumivar(L"true", *fixture.doc.pVariant, *fixture.doc.doc->StateGroups().front());
+    VLumivarImpl lumivar(NTestEnvironment::kInterpreterIsTheSystems ? L"rem" : L"true", *fixture.doc.pVariant,
+                         *fixture.doc.doc->StateGroups().front());
     lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
     EXPECT_TRUE(lumivar.CalculateLayout());
     ASSERT_EQ(lumivar.mNodeGeometry.size(), 1u);
