@@ -76,7 +76,7 @@ TEST_F(VSafeguardTest, FailingLayoutToolsExitWithOne) {
         std::vector<std::string> messageParts;
     };
     const std::string outputOf = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n";
-    const std::string drewNothing = "it wrote no image; '" + WorkFile("g.png") + "' is as it was";
+    const std::string drewNothing = "no image was drawn; '" + WorkFile("g.png") + "' is as it was";
     const std::string drewSomething = "the image it drew may be incomplete and was not kept; '" + WorkFile("g.png") +
                                       "' is as it was";
     const std::vector<VCase> cases = {

@@ -126,7 +126,7 @@ TEST(CommandSafeguards, FailuresAreLoggedWithStatusCommandAndErrorLines) {
          {L"failed with exit status 3: sh -c", L"\nfirst\nFormat: pngx not recognized\n"}},
         // The interpreter gives 128 plus the signal for a program a signal ended.
         {"sh -c \"kill -9 $$\"", {L"failed with exit status 137"}},
-        {"no-such-program-anywhere", {L"exit status 127", L"is not recognized"}},
+        {"no-such-program-anywhere", {L"exit status 127", L"lumivar-cmd: no-such-program-anywhere: command not found"}},
         // Only the last ten lines are kept, and a flood does not block.
         {"sh -c \"seq 1 100000 >&2; exit 1\"", {L"\n99991\n", L"\n100000\n"}},
     };

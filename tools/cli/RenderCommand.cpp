@@ -56,7 +56,7 @@ int Finish(bool rendered, bool commandFailed, VStagedOutput& staged, const std::
     }
     if (commandFailed) {
         err << "lumivar: a command of the rendering failed; "
-            << (staged.IsDrawn() ? "the image it drew may be incomplete and was not kept" : "it wrote no image")
+            << (staged.IsDrawn() ? "the image it drew may be incomplete and was not kept" : "no image was drawn")
             << outputState << "\n";
         return NExitStatus::NoImage;
     }
