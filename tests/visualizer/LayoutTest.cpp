@@ -37,6 +37,16 @@ TEST(LayoutGeometry, OneLineNodeStatement) {
     ExpectGeometry(fixture.At(L"State A"), 99, 18, 120, 48);
 }
 
+// The first line opens the graph and is dropped unread, whatever it holds:
+// a node statement there gives no entry, one on the next line does.
+TEST(LayoutGeometry, TheFirstLineIsDroppedUnread) {
+    VLayoutFixture fixture;
+    fixture.lumivar.mDpi = 96;
+    fixture.Read("First [pos=\"1,2\", width=1, height=1];\nSecond [pos=\"3,4\", width=1, height=1];\n");
+    ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
+    ExpectGeometry(fixture.At(L"Second"), 3, 4, 96, 96);
+}
+
 TEST(LayoutGeometry, ToolOutputAcrossLinesWithCrlfOrLf) {
     const std::string output =
         "digraph {\n"

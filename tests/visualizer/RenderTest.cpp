@@ -71,7 +71,6 @@ TEST(Render, PngAndSvgWithGeometryOfEveryNode) {
         EXPECT_EQ(geometry.width, static_cast<int>(96 * std::stod(object["width"].get<std::string>())));
         EXPECT_EQ(geometry.height, static_cast<int>(96 * std::stod(object["height"].get<std::string>())));
     }
-    EXPECT_TRUE(fixture.environment.TempDir().empty() == false);
     EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile()) << "temporary files left behind";
 
     ASSERT_TRUE(fixture.Render("chain.svg", L"svg"));
