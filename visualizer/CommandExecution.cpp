@@ -138,12 +138,13 @@ void ReportStartFailure(const wchar_t* command, const std::wstring& interpreter,
 }
 
 // Logs a command that failed, was ended by a signal or by the time limit,
-// with its command line and the last lines it wrote to standard error.
-void ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& outcome,
+// with its command line and the last lines it wrote to standard error; true
+// when it did.
+bool ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& outcome,
                    std::optional<std::chrono::milliseconds> timedOutAfter) {
     const bool failed = timedOutAfter || outcome.end != NPlatform::VCommandOutcome::VEnd::Exited || outcome.code != 0;
     if (!failed) {
-        return;
+        return false;
     }
     auto* pMessage = new std::wostringstream;
     if (timedOutAfter) {
@@ -161,6 +162,7 @@ void ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& out
         *pMessage << L'\n' << outcome.errorTail;
     }
     LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+    return true;
 }
 
 }  // namespace
@@ -176,6 +178,7 @@ void LogMessage(std::wostringstream* message, const char* file, unsigned long li
 }
 
 bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
+    mLastCommandFailed = true;
     if (command != nullptr) {
         NPlatform::EchoLine(command);
     }
@@ -223,6 +226,6 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
         WaitForEnd(process.Process());
         timedOutAfter = limit;
     }
-    ReportFailure(command, process.Outcome(), timedOutAfter);
+    mLastCommandFailed = ReportFailure(command, process.Outcome(), timedOutAfter);
     return true;
 }

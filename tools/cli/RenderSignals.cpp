@@ -38,8 +38,9 @@ struct VCleanupOnSignal::VState {
     std::thread watcher;
 };
 
-VCleanupOnSignal::VCleanupOnSignal() : mpState(std::make_unique<VState>()) {
+VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image) : mpState(std::make_unique<VState>()) {
     mpState->files = TemporaryFiles();
+    mpState->files.push_back(image.string());
     sigemptyset(&mpState->signals);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaddset(&mpState->signals, signal);
@@ -82,7 +83,7 @@ namespace NRenderSignals {
 
 struct VCleanupOnSignal::VState {};
 
-VCleanupOnSignal::VCleanupOnSignal() = default;
+VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path&) {}
 VCleanupOnSignal::~VCleanupOnSignal() = default;
 
 }  // namespace NRenderSignals
