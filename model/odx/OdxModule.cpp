@@ -9,6 +9,7 @@
 #include "model/odx/KelmarOdxExport.h"
 #include "model/odx/OdxError.h"
 #include "model/odx/OdxReader.h"
+#include "model/odx/OdxText.h"
 #include "model/odx/PdxArchive.h"
 #include "platform/Unicode.h"
 
@@ -53,9 +54,21 @@ std::string ParsedText(std::string_view bytes) {
     return NPlatform::Utf8FromWide(units);
 }
 
+// Refuses text the parser would read wrong (NOdxText::FindFault), at its
+// line and column.
+void RefuseMisreadText(const NOdx::VOdxFile& file, std::string_view bytes) {
+    const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+    const std::string converted = utf16 ? ParsedText(bytes) : std::string();
+    const std::string_view text = utf16 ? std::string_view(converted) : bytes;
+    if (const std::optional<NOdxText::VTextFault> fault = NOdxText::FindFault(text)) {
+        throw NOdx::VOdxError(file.name, Position(text, fault->offset), fault->message);
+    }
+}
+
 // Parses one file from a copy of `bytes`: parsing in place would change the
 // bytes a message counts lines and columns in.
 void Parse(NOdx::VOdxFile& file, std::string_view bytes) {
+    RefuseMisreadText(file, bytes);
     const pugi::xml_parse_result parsed =
         file.xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) {

@@ -260,4 +260,74 @@ TEST(OdxPackageReferences, ADocrefToANameTwoMembersHoldIsRefused) {
               "two.pdx/a.odx-d and two.pdx/b.odx-d both hold a container or layer of that SHORT-NAME");
 }
 
+// --- text the parser would read wrong ------------------------------------------
+
+struct VTextCase {
+    const char* what;
+    std::string text;
+    std::string error;  // follows "bad.odx-d:"
+};
+
+void PrintTo(const VTextCase& row, std::ostream* pOut) { *pOut << row.what; }
+
+// UTF-16LE with its byte-order mark, of ASCII text.
+std::string Utf16(const std::string& ascii) {
+    std::string text = "\xFF\xFE";
+    for (const char c : ascii) {
+        text += c;
+        text += '\0';
+    }
+    return text;
+}
+
+class VOdxTextTest : public ::testing::TestWithParam<VTextCase> {};
+
+TEST_P(VOdxTextTest, IsRefusedAtItsLineAndColumn) {
+    const VLoadResult result = LoadEcuDocText(GetParam().text, "bad.odx-d");
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_EQ(result.error, "bad.odx-d:" + GetParam().error);
+}
+
+const std::string kEntityMessage = "the document type declaration declares entities, which this reader does not expand";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, VOdxTextTest,
+    ::testing::Values(
+        VTextCase{"ill-formed UTF-8 in a text", "<?xml version=\"1.0\"?>\n<ODX>\n<X>a\xC3(</X>\n</ODX>\n",
+                  "3:5: malformed XML: ill-formed UTF-8 byte \\xC3"},
+        VTextCase{"an encoded surrogate in an attribute", "<ODX>\n<X A=\"\xED\xA0\x80\"/></ODX>",
+                  "2:7: malformed XML: ill-formed UTF-8 byte \\xED"},
+        VTextCase{"a sequence cut short at the end", "<ODX>\xC3\xA4\xE2\x82", "1:7: malformed XML: ill-formed UTF-8 byte \\xE2"},
+        VTextCase{"ill-formed UTF-8 in a comment", "<ODX><!-- \xFF --></ODX>", "1:11: malformed XML: ill-formed UTF-8 byte \\xFF"},
+        VTextCase{"a reference to NUL in a text", "<ODX>\n  <X>a&#0;b</X>\n</ODX>",
+                  "2:7: malformed XML: &#0; refers to a character XML does not allow"},
+        VTextCase{"a hex reference to NUL in an attribute", "<ODX A=\"&#x000;\"/>",
+                  "1:9: malformed XML: &#x000; refers to a character XML does not allow"},
+        VTextCase{"a reference to a surrogate", "<ODX>&#xD800;</ODX>",
+                  "1:6: malformed XML: &#xD800; refers to a character XML does not allow"},
+        VTextCase{"a reference to NUL in UTF-16", Utf16("<ODX>\n&#0;</ODX>"),
+                  "2:1: malformed XML: &#0; refers to a character XML does not allow"},
+        VTextCase{"entities declared in the document type",
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE ODX [\n  <!ENTITY brand \"Door\">\n]>\n<ODX>&brand;</ODX>",
+                  "3:3: " + kEntityMessage},
+        VTextCase{"an entity never declared", "<ODX>\n<X>&nbsp;</X></ODX>",
+                  "2:4: malformed XML: the entity &nbsp; is not declared"}),
+    NCaseName::VFromWhat());
+
+// What looks like those but is read right loads: Latin-1 the parser
+// converts, references inside CDATA, the predefined entities, a lone "&".
+TEST(OdxText, TextReadRightLoads) {
+    const auto nameOf = [](const std::string& longName, const std::string& encoding) {
+        std::string text = OneRequest("", "<LONG-NAME>" + longName + "</LONG-NAME>");
+        text.replace(text.find("UTF-8"), 5, encoding);
+        const VLoadResult result = LoadEcuDocText(text, "ecu.odx-d");
+        EXPECT_EQ(result.error, "") << longName;
+        return result.doc ? std::wstring(result.doc->Variants().at(0)->GetName(0)) : std::wstring();
+    };
+    EXPECT_EQ(nameOf("T\xFCr", "ISO-8859-1"), L"T\u00FCr");
+    EXPECT_EQ(nameOf("<![CDATA[a&#0;b]]>", "UTF-8"), L"a&#0;b");
+    EXPECT_EQ(nameOf("&amp;&#228;&#x20AC;<!-- &#0; -->", "UTF-8"), L"&\u00E4\u20AC");
+    EXPECT_EQ(nameOf("R & D; C", "UTF-8"), L"R & D; C");
+}
+
 }  // namespace
