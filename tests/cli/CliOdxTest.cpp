@@ -205,6 +205,7 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
     const std::string file = WriteWorkFile("two.pdx", NTestEnvironment::BuildZip(members));
     const VCliResult list = Run({"list", file});
     ASSERT_EQ(list.mStatus, 0) << list.mErr;
+    EXPECT_THAT(list.mOut, StartsWith("Languages:\n  1033 \"English\" en-US\n  1031 \"Deutsch\" de-DE (default)\n"));
     EXPECT_THAT(list.mOut, HasSubstr("\n  Engine.Session \"Diagnosesitzung\"\n"));
     EXPECT_THAT(list.mOut, HasSubstr("\n  Brake.Session \"Diagnostic session\"\n"));
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/EcuDocLoader.h"
+#include "model/EcuDocWriter.h"
 #include "tests/model/CaseName.h"
 #include "tests/model/DocumentText.h"
 #include "tests/support/Files.h"
@@ -243,6 +244,45 @@ TEST_F(VTwoEcuTest, AConditionOnAPreconditionIsAWarning) {
               "two.pdx/odx/engine.odx-d: warning: job \"FlashJob\" of layer \"Engine\": the condition on precondition "
               "state \"Extended\" (parameter \"Force\" = \"1\") is passed over; the drawing takes the precondition "
               "as unconditional");
+}
+
+// --- languages -----------------------------------------------------------------
+
+// "ID NAME TAG" of each language, the default marked with "*".
+std::vector<std::wstring> LanguageTexts(const VEcuDoc& doc) {
+    std::vector<std::wstring> texts;
+    for (const auto& pLanguage : doc.Languages().All()) {
+        texts.push_back(std::to_wstring(pLanguage->Id()) + L" " + pLanguage->Name() + L" " + pLanguage->Tag() +
+                        (pLanguage.get() == &doc.Languages().GetDefault() ? L"*" : L""));
+    }
+    return texts;
+}
+
+// An ECU whose own container is German, beside a protocol in English: the
+// ECU's language is the default, whichever member comes first; the JSON
+// form keeps the tags.
+TEST(OdxLanguages, TheDefaultIsTheVariantsOwnContainersLanguage) {
+    for (const std::vector<std::string>& order : {std::vector<std::string>{"uds-protocol.odx-d", "engine.odx-d"},
+                                                   std::vector<std::string>{"engine.odx-d", "uds-protocol.odx-d"}}) {
+        const VLoadResult result = LoadEcuDocText(TwoEcus(order), "engine.pdx");
+        ASSERT_NE(result.doc, nullptr) << result.error;
+        std::vector<std::wstring> expected{L"1033 English en-US", L"1031 Deutsch de-DE*"};
+        if (order[0] == "engine.odx-d") {
+            std::swap(expected[0], expected[1]);
+        }
+        EXPECT_EQ(LanguageTexts(*result.doc), expected);
+
+        const VLoadResult again = LoadEcuDocText(WriteEcuDocJson(*result.doc), "engine.json");
+        ASSERT_NE(again.doc, nullptr) << again.error;
+        EXPECT_EQ(LanguageTexts(*again.doc), expected);
+    }
+    // Without a language of its own the protocol's is taken; without any, en-US.
+    const VLoadResult brake = LoadEcuDocText(TwoEcus({"brake.odx-d", "uds-protocol.odx-d"}), "brake.pdx");
+    ASSERT_NE(brake.doc, nullptr) << brake.error;
+    EXPECT_THAT(LanguageTexts(*brake.doc), ElementsAre(L"1033 English en-US*"));
+    const VLoadResult none = LoadEcuDocText(OneRequest(""), "ecu.odx-d");
+    ASSERT_NE(none.doc, nullptr) << none.error;
+    EXPECT_THAT(LanguageTexts(*none.doc), ElementsAre(L"1033 English en-US*"));
 }
 
 // Two members hold a container of the name a DOCREF gives: which one it
