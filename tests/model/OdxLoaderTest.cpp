@@ -361,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ": the archive has 10001 members, more than 10000"},
         VPackageCase{"member too large",
                      NTestEnvironment::WithDeclaredSize(NTestEnvironment::BuildZip({{"big.odx-d", kEcuFile}}),
-                                                        512u * 1024 * 1024 + 1),
-                     ": member big.odx-d is larger than 512 MiB uncompressed"},
+                                                        256u * 1024 * 1024 + 1),
+                     ": the ODX files of the package are larger than 256 MiB uncompressed, the limit of the load"},
         VPackageCase{"truncated archive", NTestEnvironment::BuildZip({{"ecu.odx-d", kEcuFile}}).substr(0, 60),
                      ": not a readable zip archive: "}),
     NCaseName::VFromWhat());
