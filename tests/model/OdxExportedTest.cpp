@@ -215,6 +215,40 @@ TEST_F(VTwoEcuTest, GroupIdsDoNotDependOnTheMembersOrder) {
     EXPECT_THAT(GroupIds(*engine.doc), ElementsAre(L"Session"));
 }
 
+// What no ECU's variants see is passed over, and said so: a chart in a
+// layer none inherits, a transition of another ECU's chart.
+TEST(OdxEcus, WhatBelongsToNoEcuOfTheVariantIsAWarning) {
+    std::string brake = TwoEcuFile("brake.odx-d");
+    brake.replace(brake.find("    <BASE-VARIANTS>"), 0,
+                  "    <FUNCTIONAL-GROUPS><FUNCTIONAL-GROUP ID=\"FG_Extras\"><SHORT-NAME>Extras</SHORT-NAME>"
+                  "<STATE-CHARTS><STATE-CHART ID=\"SC_Orphan\"><SHORT-NAME>Orphan</SHORT-NAME>"
+                  "<START-STATE-SNREF SHORT-NAME=\"Alone\"/><STATES><STATE ID=\"S_Alone\"><SHORT-NAME>Alone</SHORT-NAME>"
+                  "</STATE></STATES></STATE-CHART></STATE-CHARTS></FUNCTIONAL-GROUP></FUNCTIONAL-GROUPS>\n");
+    std::string engine = TwoEcuFile("engine.odx-d");
+    const std::string own = "<STATE-TRANSITION-REF ID-REF=\"ST_DefaultExtended\"/>";
+    engine.replace(engine.find(own) + own.size(), 0,
+                   "<STATE-TRANSITION-REF ID-REF=\"ST_DefaultProgramming\" DOCREF=\"BrakeContainer\" "
+                   "DOCTYPE=\"CONTAINER\"/>");
+    const VLoadResult result = LoadEcuDocText(
+        NTestEnvironment::BuildZip({{"uds.odx-d", TwoEcuFile("uds-protocol.odx-d")}, {"engine.odx-d", engine},
+                                    {"brake.odx-d", brake}}),
+        "two.pdx");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    EXPECT_THAT(GroupIds(*result.doc), ElementsAre(L"Engine.Session", L"Brake.Session"));
+    VVariant* pEngine = result.doc->FindVariant(L"Engine");
+    ASSERT_NE(pEngine, nullptr);
+    VService* pStart = pEngine->FindService(L"SESSION.StartExtended.RQ_StartExtended");
+    ASSERT_NE(pStart, nullptr);
+    EXPECT_THAT(Transitions(*pStart, *result.doc->FindStateGroup(L"Engine.Session")), ElementsAre(L"Default->Extended"));
+    EXPECT_THAT(result.warnings,
+                ::testing::IsSupersetOf(
+                    {std::string("two.pdx/brake.odx-d: warning: chart \"Orphan\" of layer \"Extras\" is passed over: "
+                                 "no variant inherits the layer, so it belongs to none of the ECUs"),
+                     std::string("two.pdx/engine.odx-d: warning: service \"StartExtended\" of layer \"Engine\": "
+                                 "transition \"DefaultToProgramming\" is passed over for ECU \"Engine\": its chart is "
+                                 "in a layer that ECU does not inherit")}));
+}
+
 // Jobs that change or need states are services of their layer, each with a
 // protocol service of its own without bytes; a job that does neither is not
 // drawn.
