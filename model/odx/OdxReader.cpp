@@ -229,6 +229,11 @@ struct VServiceData {
     std::vector<std::pair<VStateGroup*, VState*>> preconditions;
 };
 
+// The two kinds of layer that are drawn.
+bool IsVariant(const VLayer& layer) {
+    return Is(layer.node, "BASE-VARIANT") || Is(layer.node, "ECU-VARIANT");
+}
+
 class VReader {
 public:
     explicit VReader(const std::vector<const VOdxFile*>& files) : mFiles(files) {}
@@ -251,7 +256,7 @@ public:
         }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                if (IsVariant(*pLayer)) {
                     ReadVariant(*pLayer);
                 }
             }
@@ -423,9 +428,8 @@ private:
         }
         for (const auto& pContainer : mContainers) {
             const std::vector<VLayer*>& layers = mLayersOf[pContainer.get()];
-            const bool holdsVariant = std::any_of(layers.begin(), layers.end(), [](const VLayer* pLayer) {
-                return Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT");
-            });
+            const bool holdsVariant =
+                std::any_of(layers.begin(), layers.end(), [](const VLayer* pLayer) { return IsVariant(*pLayer); });
             if (holdsVariant) {
                 if (const auto found = languageOf.find(pContainer.get()); found != languageOf.end()) {
                     languages.SetDefault(found->second);
@@ -442,7 +446,7 @@ private:
         std::vector<VLayer*> variants;
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                if (IsVariant(*pLayer)) {
                     variants.push_back(pLayer);
                 }
             }

@@ -222,6 +222,13 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
     EXPECT_THAT(qualified, HasSubstr("FLASH:\\nFlash software:\\njob"));
     EXPECT_THAT(qualified, HasSubstr("FLASH:\\nResetJob:\\njob"));
     EXPECT_THAT(DrawDot(file, "Brake", "Brake.Session"), HasSubstr("label=\"2E F1 91\""));
+
+    // The JSON form draws the same, jobs and qualified ids included.
+    const VCliResult json = Run({"list", "--json", file});
+    ASSERT_EQ(json.mStatus, 0) << json.mErr;
+    const std::string converted = WriteWorkFile("two.json", json.mOut);
+    EXPECT_EQ(Run({"list", converted}).mOut, list.mOut);
+    EXPECT_EQ(DrawDot(converted, "Engine", "Engine.Session", {"--qualified-labels"}), qualified);
 }
 
 // The ODX examples: every state group of every variant draws, one node per
