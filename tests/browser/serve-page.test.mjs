@@ -443,10 +443,10 @@ try {
   step = 'a large chart';
   const engineUrl = await startServer(engineFile);
   const large = await newPage();
-  await large.goto(`${engineUrl}?variant=EngineDiesel&group=Security&qualified=1`);
+  await large.goto(`${engineUrl}?variant=EngineDiesel&group=Security&qualified=1&colors=1`);
   await rendered(large);
   const engine = layoutOf(engineFile, { variant: 'EngineDiesel', group: 'Security', language: 1033,
-    options: ['--qualified-labels'] });
+    options: ['--qualified-labels', '--colors'] });
   assert.ok(engine.width > 2000, `the chart is only ${engine.width} px wide`);
   // Fitted to the width at first, all of it in view.
   assert.equal(await large.locator('#picture').evaluate((p) => p.scrollWidth <= p.clientWidth), true);

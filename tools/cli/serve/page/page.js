@@ -438,7 +438,7 @@
     for (const entry of services) {
       const label = document.createElement('span');
       label.className = 'key';
-      label.textContent = entry.name && entry.name !== serviceName(entry.key) ? ` (${entry.name})` : '';
+      label.textContent = entry.name && !serviceName(entry.key).includes(entry.name) ? ` (${entry.name})` : '';
       const item = legendItem({ colour: cssColour(entry.color), line: true }, serviceName(entry.key), label);
       item.dataset.service = entry.key;
       item.dataset.colour = entry.color;
@@ -523,8 +523,13 @@
       let answer = null;
       if (node) {
         const at = { x: Math.floor(node.x + node.width / 2), y: Math.floor(node.y + node.height / 2) };
-        answer = await fetchJson('api/at?' + query({ ...params, ...at }), request.signal);
-        if (answer.configuration !== layout.configuration) answer = null;
+        try {
+          answer = await fetchJson('api/at?' + query({ ...params, ...at }), request.signal);
+        } catch (error) {
+          if (error.name === 'AbortError') throw error;
+          answer = null; // the chart is still worth showing; the state is then not chosen
+        }
+        if (answer && answer.configuration !== layout.configuration) answer = null;
       }
       if (imageRequest !== request) return;
 
