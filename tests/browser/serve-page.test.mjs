@@ -253,6 +253,12 @@ try {
   assert.deepEqual(await page.locator('#chart svg g.node text').allTextContents(),
     ['Default', 'Extended', 'Programming']);
   assert.equal(await page.locator('#warnings').isHidden(), true);
+  // Every control has a name a screen reader can say.
+  const unnamed = await page.evaluate(() => [...document.querySelectorAll('select, input, button, a[href], [tabindex]')]
+    .filter((control) => !control.getAttribute('aria-label') && !(control.labels && control.labels.length)
+      && !control.textContent.trim())
+    .map((control) => control.id || control.outerHTML.slice(0, 60)));
+  assert.deepEqual(unnamed, []);
 
   step = 'a choice made while another renders';
   await page.selectOption('#group', 'SecurityAccess');
@@ -361,6 +367,7 @@ try {
   assert.match(legend, /another service/);
 
   step = 'the address restores everything';
+  const withoutColours = page.url();
   await page.check('#colors');
   await rendered(page);
   await expectLeaving(page, 'Extended', 1031);
@@ -373,6 +380,16 @@ try {
   await expectLeaving(page, 'Extended', 1031);
   assert.equal(await page.locator('#colors').isChecked(), true);
   assert.equal(await page.locator('#highlight').inputValue(), programmingKey);
+  // Back goes to the configuration before, the state still chosen.
+  await page.goBack();
+  await page.waitForFunction(() => !document.getElementById('colors').checked);
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal(page.url(), withoutColours);
+  await page.goForward();
+  await page.waitForFunction(() => document.getElementById('colors').checked);
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
   const sent = await newPage();
   await sent.goto(link);
   await rendered(sent);

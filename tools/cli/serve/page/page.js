@@ -156,13 +156,16 @@
   }
 
   // ---- The address: the configuration and the chosen state, so that a
-  // reload restores them and the link can be sent.
+  // reload restores them and the link can be sent. Each configuration chosen
+  // is a step of the browser's history; choosing a state is not.
 
-  function writeAddress() {
+  function writeAddress(step = false) {
     const params = new URLSearchParams(chosen());
     if (selected) params.set('state', selected);
     const address = `${location.pathname}?${params}`;
-    if (address !== location.pathname + location.search) history.replaceState(null, '', address);
+    if (address === location.pathname + location.search) return;
+    if (step) history.pushState(null, '', address);
+    else history.replaceState(null, '', address);
   }
 
   // Sets the choosers from the address; returns what it names that the
@@ -353,7 +356,7 @@
       if (event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;
       event.preventDefault();
       ui.highlight.value = key;
-      render();
+      render(true);
     });
     return link;
   }
@@ -501,9 +504,10 @@
 
   // ---- Rendering
 
-  async function render() {
+  // Draws what the choosers say; `step` makes it a step of the history.
+  async function render(step = false) {
     const params = chosen();
-    writeAddress();
+    writeAddress(step === true);
     if (imageRequest) imageRequest.abort();
     const request = new AbortController();
     imageRequest = request;
@@ -584,28 +588,29 @@
     if (view.fit) applyView();
   });
 
+  const chosenAnew = () => render(true);
   ui.language.addEventListener('change', async () => {
     try {
       await loadDescription(ui.language.value);
-      render();
+      chosenAnew();
     } catch (error) {
       showError(error);
     }
   });
   ui.variant.addEventListener('change', () => {
     fillHighlight();
-    render();
+    chosenAnew();
   });
   for (const chooser of [ui.group, ui.highlight, ui.qualified, ui.colors]) {
-    chooser.addEventListener('change', render);
+    chooser.addEventListener('change', chosenAnew);
   }
 
-  // The page starts from its address: what a reload or a sent link names.
-  (async () => {
-    const address = new URLSearchParams(location.search);
+  // Sets the choosers from the address and draws it; returns what the
+  // address names that the description does not have.
+  async function follow(address) {
     const language = address.get('language');
     const unknown = [];
-    try {
+    if (!description || (language && language !== String(description.language))) {
       try {
         await loadDescription(language || undefined);
       } catch (error) {
@@ -613,15 +618,22 @@
         unknown.push(`language '${language}'`);
         await loadDescription();
       }
-      unknown.push(...readAddress(address));
-      await render();
-      const state = address.get('state');
-      if (state && selected !== state) unknown.push(`state '${state}'`);
-      if (unknown.length) {
-        showError(new Error(`The link names ${unknown.join(', ')}, which the description does not have.`));
-      }
-    } catch (error) {
-      showError(error);
     }
-  })();
+    unknown.push(...readAddress(address));
+    await render();
+    const state = address.get('state');
+    if (state && selected !== state) unknown.push(`state '${state}'`);
+    return unknown;
+  }
+
+  window.addEventListener('popstate', () => {
+    follow(new URLSearchParams(location.search)).catch(showError);
+  });
+
+  // The page starts from its address: what a reload or a sent link names.
+  follow(new URLSearchParams(location.search)).then((unknown) => {
+    if (unknown.length) {
+      showError(new Error(`The link names ${unknown.join(', ')}, which the description does not have.`));
+    }
+  }, showError);
 })();
