@@ -43,6 +43,7 @@
     nothing: byId('nothing'),
     error: byId('error'),
     legend: byId('legend-items'),
+    legendSection: byId('legend'),
   };
   const svgNs = 'http://www.w3.org/2000/svg';
 
@@ -90,9 +91,10 @@
     return { text: await response.text(), configuration: response.headers.get('X-Lumivar-Configuration') };
   }
 
-  function showError(error) {
+  function showError(error, context) {
     if (error && error.name === 'AbortError') return;
-    ui.error.textContent = error ? String(error.message || error) : '';
+    const message = error ? String(error.message || error) : '';
+    ui.error.textContent = context ? `${context}: ${message}` : message;
     ui.error.hidden = !error;
   }
 
@@ -456,6 +458,7 @@
       items.push(none);
     }
     ui.legend.replaceChildren(...items);
+    ui.legendSection.hidden = false;
   }
 
   function setDownloads(params) {
@@ -486,7 +489,7 @@
       const node = nodeOf(selected);
       if (scroll && node) scrollIntoView(node);
     } catch (error) {
-      if (atRequest === request) showError(error);
+      if (atRequest === request) showError(error, 'The state could not be looked up');
     }
   }
 
@@ -555,7 +558,7 @@
       showAnswer();
       showError(null);
     } catch (error) {
-      if (imageRequest === request) showError(error);
+      if (imageRequest === request) showError(error, 'The chart could not be drawn');
     } finally {
       if (imageRequest === request) {
         imageRequest = null;
