@@ -426,6 +426,10 @@ try {
   });
   assert.ok(colours.legend.length > 3);
   assert.deepEqual(colours.legend, colours.edges);
+  // Each service beside the label its edges carry: the request it sends.
+  for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
+    assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);
+  }
 
   step = 'downloads';
   for (const [button, name, check] of [

@@ -425,6 +425,20 @@
     return item;
   }
 
+  // The labels of the chart's edges by the colour they are drawn in.
+  function drawnLabels() {
+    const labels = new Map();
+    for (const edge of ui.chart.querySelectorAll('g.edge')) {
+      const path = edge.querySelector('path');
+      const text = [...edge.querySelectorAll('text')].map((t) => t.textContent).join(' ');
+      if (!path || !text) continue;
+      const colour = (path.getAttribute('stroke') || '').toLowerCase();
+      if (!labels.has(colour)) labels.set(colour, new Set());
+      labels.get(colour).add(text);
+    }
+    return labels;
+  }
+
   function showLegend() {
     const { layout } = shown;
     const items = [legendItem({ colour: 'black', width: 2.5 }, 'Bold: the start state, ',
@@ -440,11 +454,18 @@
     const drawn = layout.services || [];
     const coloured = shown.params.colors === '1';
     const services = drawn.filter((entry) => (layout.highlight ? entry.key === layout.highlight : coloured));
+    const labels = drawnLabels();
+    const qualified = shown.params.qualified === '1';
+    const shared = (colour) => services.filter((e) => cssColour(e.color).toLowerCase() === colour).length > 1;
     for (const entry of services) {
+      const colour = cssColour(entry.color).toLowerCase();
+      const texts = labels.get(colour);
       const label = document.createElement('span');
-      label.className = 'key';
-      label.textContent = entry.name && !serviceName(entry.key).includes(entry.name) ? ` (${entry.name})` : '';
-      const item = legendItem({ colour: cssColour(entry.color), line: true }, serviceName(entry.key), label);
+      label.className = 'drawn';
+      // Unqualified, the chart labels a service's edges with its request;
+      // the label drawn in this service's colour alone is its.
+      if (!qualified && texts && texts.size === 1 && !shared(colour)) label.textContent = `${[...texts][0]} `;
+      const item = legendItem({ colour: cssColour(entry.color), line: true }, label, serviceName(entry.key));
       item.dataset.service = entry.key;
       item.dataset.colour = entry.color;
       items.push(item);
