@@ -11,6 +11,7 @@
 #include "tools/cli/LogWatch.h"
 #include "tools/cli/RenderSignals.h"
 #include "tools/cli/PrintableText.h"
+#include "tools/cli/ProcessTempDir.h"
 #include "platform/Platform.h"
 #include "visualizer/VLumivar.h"
 
@@ -41,6 +42,7 @@ VRenderPlan Plan(const Kelmar::VEcuDoc& doc, const VRenderOptions& options) {
 }  // namespace
 
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
+    const VProcessTempDir tempDir;
     const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
     const VRenderPlan plan = Plan(*pDoc, options);
 
@@ -56,7 +58,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     pVisualizer->SetServiceColoring(options.mColors);
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     const unsigned long errorsBefore = NLogWatch::ErrorCount();
-    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place);
+    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place, tempDir.Path());
     const bool rendered = pVisualizer->Render(
         NPlatform::WideFromUtf8(options.mOutput).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
         NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,

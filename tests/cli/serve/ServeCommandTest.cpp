@@ -129,6 +129,19 @@ std::vector<std::string> Entries(const std::filesystem::path& dir) {
     return names;
 }
 
+// Whether the DOT file of a rendering appears in the server's own directory,
+// the one entry of `temp`, within 5 s.
+bool WaitForTheDotFile(const std::filesystem::path& temp) {
+    for (int waited = 0; waited < 1000; ++waited) {
+        const std::vector<std::string> entries = Entries(temp);
+        if (entries.size() == 1 && std::filesystem::exists(temp / entries[0] / "tempDotFile.tmp")) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 class ServeSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(ServeSignal, PrintsTheUrlFirstServesAndEndsCleanly) {
@@ -150,8 +163,8 @@ TEST_P(ServeSignal, PrintsTheUrlFirstServesAndEndsCleanly) {
 
     serve.Signal(GetParam());
     EXPECT_EQ(serve.Wait(), 0) << serve.Err();
-    // Only the lock file renderings sharing the directory take turns on stays.
-    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{"lumivar.lock"});
+    // The server's own directory went with it.
+    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{});
     EXPECT_FALSE(client.Get("/"));
 }
 
@@ -172,15 +185,12 @@ TEST(ServeCommand, ASignalDuringARenderingEndsTheServerOnceItIsAnswered) {
         status = image ? image->status : -1;
     });
     // The DOT file is there while the layout tool runs.
-    for (int waited = 0; waited < 1000 && !std::filesystem::exists(serve.Temp() / "tempDotFile.tmp"); ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(std::filesystem::exists(serve.Temp() / "tempDotFile.tmp"));
+    EXPECT_TRUE(WaitForTheDotFile(serve.Temp()));
     serve.Signal(SIGTERM);
     request.join();
     EXPECT_EQ(status, 200);
     EXPECT_EQ(serve.Wait(), 0) << serve.Err();
-    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{"lumivar.lock"});
+    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServeSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
@@ -201,18 +211,14 @@ TEST(ServeCommand, ASecondSignalEndsTheServerAtOnce) {
         client.set_read_timeout(90);
         client.Get("/api/image?variant=BodyCtrl&group=Session");
     });
-    for (int waited = 0; waited < 1000 && !std::filesystem::exists(serve.Temp() / "tempDotFile.tmp"); ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(WaitForTheDotFile(serve.Temp()));
     serve.Signal(SIGTERM);
     // The first waits for the hung rendering; the second does not.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     serve.Signal(SIGINT);
     EXPECT_EQ(serve.Wait(), 128 + SIGINT) << serve.Err();
     request.join();
-    for (const std::string& name : Entries(serve.Temp())) {
-        EXPECT_EQ(name.rfind("lumivar-serve-", 0), std::string::npos) << "image directory left: " << name;
-    }
+    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{}) << "the server's own directory is left";
 }
 
 TEST(ServeCommand, APortInUseIsReported) {
