@@ -386,10 +386,17 @@ try {
   await rendered(page);
   await expectLeaving(page, 'Extended', 1031);
   assert.equal(page.url(), withoutColours);
+  await page.goBack();
+  await page.waitForFunction(() => document.getElementById('highlight').value === '');
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal((await addressOf(page)).highlight, undefined);
+  await page.goForward();
   await page.goForward();
   await page.waitForFunction(() => document.getElementById('colors').checked);
   await rendered(page);
   await expectLeaving(page, 'Extended', 1031);
+  assert.equal(page.url(), link);
   const sent = await newPage();
   await sent.goto(link);
   await rendered(sent);

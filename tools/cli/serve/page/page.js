@@ -174,8 +174,10 @@
   // description does not have.
   function readAddress(params) {
     const unknown = [];
-    const pick = (select, name) => {
-      const value = params.get(name);
+    // What the address leaves out stays as chosen, but for the highlight,
+    // which is then none.
+    const pick = (select, name, absent = null) => {
+      const value = params.get(name) ?? absent;
       if (value === null) return;
       if ([...select.options].some((o) => o.value === value)) select.value = value;
       else unknown.push(`${name} '${value}'`);
@@ -183,7 +185,7 @@
     pick(ui.variant, 'variant');
     fillHighlight();
     pick(ui.group, 'group');
-    pick(ui.highlight, 'highlight');
+    pick(ui.highlight, 'highlight', '');
     ui.qualified.checked = params.get('qualified') === '1';
     ui.colors.checked = params.get('colors') === '1';
     selected = params.get('state');
