@@ -487,13 +487,20 @@ try {
   await large.focus('#states');
   await large.keyboard.press('End');
   await expectState(large, stateName(engineFile, 'Security', 'Level3', 1033));
-  // Chosen from the keyboard, the state is scrolled into view.
-  const inView = await large.locator('#outline').evaluate((outline) => {
+  // Chosen from the keyboard, the state is scrolled into view, and it stays
+  // there when the chart is drawn again in another language.
+  const outlineInView = () => large.locator('#outline').evaluate((outline) => {
     const r = outline.getBoundingClientRect();
     const view = document.getElementById('picture').getBoundingClientRect();
     return r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
   });
-  assert.equal(inView, true, 'the chosen state is out of view');
+  assert.equal(await outlineInView(), true, 'the chosen state is out of view');
+  assert.ok(await large.locator('#picture').evaluate((p) => p.scrollLeft > 0), 'the view did not scroll');
+  await large.selectOption('#language', '1031');
+  await rendered(large);
+  await expectState(large, stateName(engineFile, 'Security', 'Level3', 1031));
+  assert.equal(await large.locator('#zoom').textContent(), '100 %');
+  assert.equal(await outlineInView(), true, 'the chosen state left the view in another language');
   await large.context().close();
 
   step = 'the loader\'s warnings';

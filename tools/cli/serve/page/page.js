@@ -254,10 +254,8 @@
     return document.importNode(svg, true);
   }
 
-  const scale = () => (shown ? shown.scale : 1);
-
   // Width the chart may take in the view without scrolling sideways.
-  const room = () => ui.picture.clientWidth - 16; // the sheet's margins
+  const room = () => ui.picture.clientWidth - 2 * ui.sheet.offsetLeft;
 
   const fitScale = (layout) => Math.max(zoomSteps[0], room() / layout.width);
 
@@ -287,8 +285,39 @@
     }
   }
 
+  const middleOf = (node) => ({ x: node.x + node.width / 2, y: node.y + node.height / 2 });
+  // The pixel asked about for a state chosen without a click.
+  const pixelOf = (node) => {
+    const middle = middleOf(node);
+    return { x: Math.floor(middle.x), y: Math.floor(middle.y) };
+  };
+
+  // Where on screen the chosen state, else the state nearest the middle of
+  // the view, is now; a new drawing of the same chart puts it there again,
+  // however the labels of another language or style moved the states.
+  function anchor() {
+    const picture = ui.picture;
+    const at = (point) => ({
+      x: ui.sheet.offsetLeft + point.x * shown.scale - picture.scrollLeft,
+      y: ui.sheet.offsetTop + point.y * shown.scale - picture.scrollTop,
+    });
+    const centre = { x: picture.clientWidth / 2, y: picture.clientHeight / 2 };
+    const distance = (node) => Math.hypot(at(middleOf(node)).x - centre.x, at(middleOf(node)).y - centre.y);
+    const node = nodeOf(selected)
+      || shown.layout.nodes.reduce((best, n) => (!best || distance(n) < distance(best) ? n : best), null);
+    return node ? { state: node.state, screen: at(middleOf(node)) } : null;
+  }
+
+  function keepAnchor(kept) {
+    const node = nodeOf(kept.state);
+    if (!node) return;
+    const middle = middleOf(node);
+    ui.picture.scrollLeft = ui.sheet.offsetLeft + middle.x * shown.scale - kept.screen.x;
+    ui.picture.scrollTop = ui.sheet.offsetTop + middle.y * shown.scale - kept.screen.y;
+  }
+
   function zoomBy(direction) {
-    const current = scale();
+    const current = shown ? shown.scale : 1;
     const next = direction > 0
       ? zoomSteps.find((step) => step > current * 1.001)
       : [...zoomSteps].reverse().find((step) => step < current / 1.001);
@@ -313,8 +342,9 @@
     ui.outline.toggleAttribute('hidden', !node); // an SVG element has no hidden property
     if (!node) return;
     const margin = 4;
-    ui.outline.setAttribute('cx', String(node.x + node.width / 2));
-    ui.outline.setAttribute('cy', String(node.y + node.height / 2));
+    const middle = middleOf(node);
+    ui.outline.setAttribute('cx', String(middle.x));
+    ui.outline.setAttribute('cy', String(middle.y));
     ui.outline.setAttribute('rx', String(node.width / 2 + margin));
     ui.outline.setAttribute('ry', String(node.height / 2 + margin));
   }
@@ -322,8 +352,8 @@
   function scrollIntoView(node) {
     const picture = ui.picture;
     const s = shown.scale;
-    const left = 8 + node.x * s;
-    const top = 8 + node.y * s;
+    const left = ui.sheet.offsetLeft + node.x * s;
+    const top = ui.sheet.offsetTop + node.y * s;
     const right = left + node.width * s;
     const bottom = top + node.height * s;
     if (left < picture.scrollLeft || right > picture.scrollLeft + picture.clientWidth) {
@@ -519,7 +549,9 @@
   // Asks about the middle of a state's box: the hit test stays the server's.
   function choose(id, options) {
     const node = nodeOf(id);
-    if (node) ask(Math.floor(node.x + node.width / 2), Math.floor(node.y + node.height / 2), options);
+    if (!node) return;
+    const pixel = pixelOf(node);
+    ask(pixel.x, pixel.y, options);
   }
 
   function forgetAnswer() {
@@ -552,9 +584,8 @@
       const node = selected ? layout.nodes.find((n) => n.state === selected) : undefined;
       let answer = null;
       if (node) {
-        const at = { x: Math.floor(node.x + node.width / 2), y: Math.floor(node.y + node.height / 2) };
         try {
-          answer = await fetchJson('api/at?' + query({ ...params, ...at }), request.signal);
+          answer = await fetchJson('api/at?' + query({ ...params, ...pixelOf(node) }), request.signal);
         } catch (error) {
           if (error.name === 'AbortError') throw error;
           answer = null; // the chart is still worth showing; the state is then not chosen
@@ -565,12 +596,14 @@
 
       const sameChart = shown && shown.params.variant === params.variant && shown.params.group === params.group;
       if (!sameChart) view = { fit: layout.width > room(), zoom: 1 };
+      const kept = sameChart ? anchor() : null;
       forgetAnswer();
       shown = { params, layout, scale: sameChart ? shown.scale : 1 };
       ui.chart.replaceChildren(element);
       ui.overlay.setAttribute('viewBox', `0 0 ${layout.width} ${layout.height}`);
       ui.overlay.setAttribute('preserveAspectRatio', 'none');
       applyView(sameChart);
+      if (kept) keepAnchor(kept);
       if (!sameChart) ui.picture.scrollTo(0, 0);
       lastAnswer = answer && answer.state ? answer : null;
       selected = lastAnswer ? lastAnswer.state.id : null;
