@@ -253,6 +253,15 @@ try {
   assert.deepEqual(await page.locator('#chart svg g.node text').allTextContents(),
     ['Default', 'Extended', 'Programming']);
   assert.equal(await page.locator('#warnings').isHidden(), true);
+  // The icon the page names is served.
+  const icon = await page.evaluate(async () => {
+    const href = document.querySelector('link[rel="icon"]').href;
+    const response = await fetch(href);
+    return { status: response.status, type: response.headers.get('Content-Type'), body: await response.text() };
+  });
+  assert.equal(icon.status, 200);
+  assert.match(icon.type, /^image\/svg\+xml/);
+  assert.match(icon.body, /<svg[\s>]/);
   // Every control has a name a screen reader can say.
   const unnamed = await page.evaluate(() => [...document.querySelectorAll('select, input, button, a[href], [tabindex]')]
     .filter((control) => !control.getAttribute('aria-label') && !(control.labels && control.labels.length)
