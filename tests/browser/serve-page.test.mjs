@@ -493,6 +493,22 @@ try {
   await screenshot(large, 'serve-page-large.png');
   await large.click('#actual');
   await expectSvgOverPng(large, engine, 1);
+  // Ctrl and the wheel zoom about the pointer: the state under it stays.
+  const seed = engine.nodes.get('Seed1');
+  await clickPixel(large, centre(seed));
+  await expectState(large, stateName(engineFile, 'Security', 'Seed1', 1033));
+  const before = await sheet(large);
+  const pointer = { x: before.left + seed.x * before.scale, y: before.top + seed.y * before.scale };
+  await large.mouse.move(pointer.x, pointer.y);
+  await large.keyboard.down('Control');
+  await large.mouse.wheel(0, -100);
+  await large.keyboard.up('Control');
+  await large.waitForFunction(() => document.getElementById('zoom').textContent === '125 %');
+  const after = await sheet(large);
+  assert.ok(Math.abs(after.scale - 1.25) < 1e-3);
+  assert.ok(Math.hypot((pointer.x - after.left) / after.scale - seed.x, (pointer.y - after.top) / after.scale - seed.y) < 1,
+    'the zoom moved the state away from the pointer');
+  await large.click('#actual');
   await large.focus('#states');
   await large.keyboard.press('End');
   await expectState(large, stateName(engineFile, 'Security', 'Level3', 1033));

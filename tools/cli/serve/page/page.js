@@ -259,15 +259,17 @@
 
   const fitScale = (layout) => Math.max(zoomSteps[0], room() / layout.width);
 
-  // Sizes the chart for the view, keeping the point at the middle of the
-  // view where it was, as a fraction of the chart.
-  function applyView(keepCentre = true) {
+  // Sizes the chart for the view. The point of the chart at `focus` (in the
+  // view's pixels; its middle unless given, none if null) stays there.
+  function applyView(focus = { x: ui.picture.clientWidth / 2, y: ui.picture.clientHeight / 2 }) {
     if (!shown) return;
     const { layout } = shown;
     const picture = ui.picture;
     const before = shown.scale;
-    const middleX = (picture.scrollLeft + picture.clientWidth / 2) / (layout.width * before);
-    const middleY = (picture.scrollTop + picture.clientHeight / 2) / (layout.height * before);
+    const point = focus && {
+      x: (picture.scrollLeft + focus.x - ui.sheet.offsetLeft) / before,
+      y: (picture.scrollTop + focus.y - ui.sheet.offsetTop) / before,
+    };
     shown.scale = view.fit ? fitScale(layout) : view.zoom;
     const width = layout.width * shown.scale;
     const height = layout.height * shown.scale;
@@ -279,10 +281,20 @@
       svg.setAttribute('height', String(height));
     }
     ui.zoom.value = `${Math.round(shown.scale * 100)} %`;
-    if (keepCentre) {
-      picture.scrollLeft = middleX * width - picture.clientWidth / 2;
-      picture.scrollTop = middleY * height - picture.clientHeight / 2;
+    if (point) {
+      picture.scrollLeft = ui.sheet.offsetLeft + point.x * shown.scale - focus.x;
+      picture.scrollTop = ui.sheet.offsetTop + point.y * shown.scale - focus.y;
     }
+  }
+
+  function zoomBy(direction, focus) {
+    const current = shown ? shown.scale : 1;
+    const next = direction > 0
+      ? zoomSteps.find((step) => step > current * 1.001)
+      : [...zoomSteps].reverse().find((step) => step < current / 1.001);
+    if (next === undefined) return;
+    view = { fit: false, zoom: next };
+    applyView(focus);
   }
 
   const middleOf = (node) => ({ x: node.x + node.width / 2, y: node.y + node.height / 2 });
@@ -314,16 +326,6 @@
     const middle = middleOf(node);
     ui.picture.scrollLeft = ui.sheet.offsetLeft + middle.x * shown.scale - kept.screen.x;
     ui.picture.scrollTop = ui.sheet.offsetTop + middle.y * shown.scale - kept.screen.y;
-  }
-
-  function zoomBy(direction) {
-    const current = shown ? shown.scale : 1;
-    const next = direction > 0
-      ? zoomSteps.find((step) => step > current * 1.001)
-      : [...zoomSteps].reverse().find((step) => step < current / 1.001);
-    if (next === undefined) return;
-    view = { fit: false, zoom: next };
-    applyView();
   }
 
   // The pixel of the PNG under a point of the screen.
@@ -602,7 +604,7 @@
       ui.chart.replaceChildren(element);
       ui.overlay.setAttribute('viewBox', `0 0 ${layout.width} ${layout.height}`);
       ui.overlay.setAttribute('preserveAspectRatio', 'none');
-      applyView(sameChart);
+      applyView(null);
       if (kept) keepAnchor(kept);
       if (!sameChart) ui.picture.scrollTo(0, 0);
       lastAnswer = answer && answer.state ? answer : null;
@@ -641,6 +643,17 @@
     view = { fit: false, zoom: 1 };
     applyView();
   });
+  // Ctrl and the wheel (or a pinch) zoom the chart about the pointer, not
+  // the whole page.
+  ui.picture.addEventListener('wheel', (event) => {
+    if (!event.ctrlKey || !shown || !event.deltaY) return;
+    event.preventDefault();
+    const box = ui.picture.getBoundingClientRect();
+    zoomBy(event.deltaY < 0 ? 1 : -1, {
+      x: event.clientX - box.left - ui.picture.clientLeft,
+      y: event.clientY - box.top - ui.picture.clientTop,
+    });
+  }, { passive: false });
   ui.zoomIn.addEventListener('click', () => zoomBy(1));
   ui.zoomOut.addEventListener('click', () => zoomBy(-1));
   window.addEventListener('resize', () => {
