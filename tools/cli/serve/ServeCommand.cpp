@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include "tools/cli/InterpreterSetup.h"
 #include "tools/cli/LogWatch.h"
 #include "tools/cli/ProcessTempDir.h"
+#include "tools/cli/serve/CommandLog.h"
 #include "tools/cli/serve/Explorer.h"
 #include "tools/cli/serve/Server.h"
 #include "visualizer/CommandText.h"
@@ -125,6 +127,14 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     out << server.Url() << std::endl;
     if (options.mOpen) {
         OpenInBrowser(server.Url(), err);
+    }
+    // Nothing but the URL line needs a reader of standard output.
+    std::optional<VCommandLog> commandLog;
+    try {
+        commandLog.emplace(options.mVerbose);
+    } catch (const std::system_error& error) {
+        err << "lumivar: " << error.what() << std::endl;
+        return NExitStatus::NoImage;
     }
     signals.Wait();
     signals.EndAtASecondSignal(temp.Path());
