@@ -715,6 +715,25 @@ private:
         return type.value();
     }
 
+    // The number a value gives in `bits` bits (at most 64): decimal or "0x"
+    // hex, a negative one of a signed type in two's complement.
+    static std::optional<std::uint64_t> CodedNumber(std::string_view value, bool isSigned, unsigned int bits) {
+        const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        if (isSigned && !value.empty() && value[0] == '-') {
+            const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value);
+            if (!negative || (bits < 64 && *negative < -(std::int64_t{1} << (bits - 1)))) {
+                return std::nullopt;
+            }
+            return static_cast<std::uint64_t>(*negative) & mask;
+        }
+        const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+        const std::optional<std::uint64_t> number = ParseNumber<std::uint64_t>(hex ? value.substr(2) : value, hex ? 16 : 10);
+        if (!number || (*number & ~mask) != 0) {
+            return std::nullopt;
+        }
+        return number;
+    }
+
     // The value of the parameter's `pValueElement`, coded as `codedType`
     // codes it: its BIT-LENGTH bits start `bitPosition` bits above the least
     // significant bit of the field, which is read in the coded type's byte
@@ -770,22 +789,8 @@ private:
                                        std::to_string(*bits) + " reach beyond 64 bits");
         }
         const std::uint64_t valueMask = *bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << *bits) - 1;
-        std::optional<std::uint64_t> number;
-        if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-            number = ParseNumber<std::uint64_t>(value.substr(2), 16);
-        } else if (!value.empty() && value[0] == '-' && baseType == "A_INT32") {
-            if (const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value)) {
-                number = static_cast<std::uint64_t>(*negative);
-                if (*bits < 64 && *negative < -(std::int64_t{1} << (*bits - 1))) {
-                    number.reset();
-                } else {
-                    *number &= valueMask;
-                }
-            }
-        } else {
-            number = ParseNumber<std::uint64_t>(value);
-        }
-        if (!number || (*number & ~valueMask) != 0) {
+        const std::optional<std::uint64_t> number = CodedNumber(value, baseType == "A_INT32", *bits);
+        if (!number) {
             Fail(param, container, valueText + " is not a number of BIT-LENGTH " + std::to_string(*bits));
         }
         const std::size_t length = (bitPosition + *bits + 7) / 8;
