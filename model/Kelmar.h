@@ -124,9 +124,13 @@ public:
     // so that a caller with other work before that call need not wait for it
     // there. Only a hint: it changes nothing.
     void Prefetch(std::wstring_view key) const {
+#if defined(__GNUC__)  // GCC and Clang; a host's other compiler goes without the hint
         if (!mSlots.empty()) {
             __builtin_prefetch(&mSlots[Hash(key) & Mask()]);
         }
+#else
+        (void)key;
+#endif
     }
 
 private:
