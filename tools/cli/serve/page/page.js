@@ -443,7 +443,7 @@
       for (const [name, value] of Object.entries({ cx: 14, cy: 8, rx: 11, ry: 5.5 })) {
         shape.setAttribute(name, String(value));
       }
-      shape.setAttribute('stroke-width', String(draw.width || 1));
+      shape.setAttribute('stroke-width', String(draw.width || 1.5));
     }
     shape.setAttribute('fill', 'none');
     shape.setAttribute('stroke', draw.colour);
