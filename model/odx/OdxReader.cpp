@@ -153,6 +153,29 @@ const std::map<std::string, unsigned int> kLanguageIds = {
 
 constexpr unsigned int kEnglishUs = 1033;
 
+// What the languages of kLanguageIds call themselves, by their primary tag.
+const std::map<std::string, const char*> kLanguageNames = {
+    {"ar", "\u0627\u0644\u0639\u0631\u0628\u064A\u0629"}, {"bg", "\u0411\u044A\u043B\u0433\u0430\u0440\u0441\u043A\u0438"},
+    {"cs", "\u010Ce\u0161tina"}, {"da", "Dansk"}, {"de", "Deutsch"}, {"el", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"},
+    {"en", "English"}, {"es", "Espa\u00F1ol"}, {"et", "Eesti"}, {"fi", "Suomi"}, {"fr", "Fran\u00E7ais"},
+    {"he", "\u05E2\u05D1\u05E8\u05D9\u05EA"}, {"hr", "Hrvatski"}, {"hu", "Magyar"}, {"it", "Italiano"},
+    {"ja", "\u65E5\u672C\u8A9E"}, {"ko", "\uD55C\uAD6D\uC5B4"}, {"lt", "Lietuvi\u0173"}, {"lv", "Latvie\u0161u"},
+    {"nb", "Norsk bokm\u00E5l"}, {"nl", "Nederlands"}, {"pl", "Polski"}, {"pt", "Portugu\u00EAs"},
+    {"ro", "Rom\u00E2n\u0103"}, {"ru", "\u0420\u0443\u0441\u0441\u043A\u0438\u0439"}, {"sk", "Sloven\u010Dina"},
+    {"sl", "Sloven\u0161\u010Dina"}, {"sr", "\u0421\u0440\u043F\u0441\u043A\u0438"}, {"sv", "Svenska"},
+    {"th", "\u0E44\u0E17\u0E22"}, {"tr", "T\u00FCrk\u00E7e"}, {"uk", "\u0423\u043A\u0440\u0430\u0457\u043D\u0441\u044C\u043A\u0430"},
+    {"zh", "\u4E2D\u6587"}};
+
+// The name the tag's language calls itself; an unknown one by its tag.
+std::wstring LanguageName(std::string_view tag) {
+    std::string primary(tag.substr(0, tag.find_first_of("-_")));
+    for (char& c : primary) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto found = kLanguageNames.find(primary);
+    return NPlatform::WideFromUtf8(found == kLanguageNames.end() ? tag : std::string_view(found->second));
+}
+
 std::optional<unsigned int> LanguageId(std::string_view tag) {
     std::string key(tag);
     for (char& c : key) {
@@ -206,6 +229,11 @@ struct VServiceData {
     std::vector<std::pair<VStateGroup*, VState*>> preconditions;
 };
 
+// The two kinds of layer that are drawn.
+bool IsVariant(const VLayer& layer) {
+    return Is(layer.node, "BASE-VARIANT") || Is(layer.node, "ECU-VARIANT");
+}
+
 class VReader {
 public:
     explicit VReader(const std::vector<const VOdxFile*>& files) : mFiles(files) {}
@@ -228,7 +256,7 @@ public:
         }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                if (IsVariant(*pLayer)) {
                     ReadVariant(*pLayer);
                 }
             }
@@ -375,8 +403,12 @@ private:
         Fail(link, from, "ID-REF " + Quoted(idRef) + " names a " + target.name() + ", not a " + expected);
     }
 
+    // Each container's language, by the name it calls itself and its tag.
+    // The default is the language of the first variant's own container, that
+    // of another container (such as the protocol's) only where it has none.
     void ReadLanguages() {
         VLanguageSet& languages = mpDoc->Languages();
+        std::unordered_map<const VOdxContainer*, unsigned int> languageOf;
         for (const auto& pContainer : mContainers) {
             const std::string_view tag = ChildText(pContainer->node.child("ADMIN-DATA"), "LANGUAGE");
             if (tag.empty()) {
@@ -388,10 +420,22 @@ private:
                                       std::to_string(kEnglishUs) + " (en-US)");
                 id = kEnglishUs;
             }
-            languages.Add(*id, Wide(tag));
+            languages.Add(*id, LanguageName(tag), Wide(tag));
+            languageOf.emplace(pContainer.get(), *id);
         }
         if (languages.All().empty()) {
-            languages.Add(kEnglishUs, L"en-US");
+            languages.Add(kEnglishUs, LanguageName("en-US"), L"en-US");
+        }
+        for (const auto& pContainer : mContainers) {
+            const std::vector<VLayer*>& layers = mLayersOf[pContainer.get()];
+            const bool holdsVariant =
+                std::any_of(layers.begin(), layers.end(), [](const VLayer* pLayer) { return IsVariant(*pLayer); });
+            if (holdsVariant) {
+                if (const auto found = languageOf.find(pContainer.get()); found != languageOf.end()) {
+                    languages.SetDefault(found->second);
+                }
+                break;
+            }
         }
     }
 
@@ -402,7 +446,7 @@ private:
         std::vector<VLayer*> variants;
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                if (IsVariant(*pLayer)) {
                     variants.push_back(pLayer);
                 }
             }

@@ -124,6 +124,10 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
         err << "lumivar: " << error.what() << std::endl;
         return NExitStatus::NoImage;
     }
+    if (!server.IsLoopback()) {
+        err << "lumivar: warning: " << options.mBind
+            << " is not a loopback address: the page and its API are reachable from the network" << std::endl;
+    }
     out << server.Url() << std::endl;
     if (options.mOpen) {
         OpenInBrowser(server.Url(), err);

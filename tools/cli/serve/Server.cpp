@@ -1,6 +1,7 @@
 #include "tools/cli/serve/Server.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -104,6 +105,14 @@ bool IsLoopbackAddress(const sockaddr* pAddress) {
     return false;
 }
 
+bool IsUnspecified(const sockaddr* pAddress) {
+    if (pAddress->sa_family == AF_INET) {
+        return reinterpret_cast<const sockaddr_in*>(pAddress)->sin_addr.s_addr == htonl(INADDR_ANY);
+    }
+    return pAddress->sa_family == AF_INET6 &&
+           IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(pAddress)->sin6_addr);
+}
+
 // The numeric text of an address, IPv6 without brackets.
 std::string NumericHost(const sockaddr* pAddress, socklen_t length) {
     char host[NI_MAXHOST] = {};
@@ -116,6 +125,54 @@ std::string NumericHost(const sockaddr* pAddress, socklen_t length) {
 // The host part of an address as it appears in a URL.
 std::string UrlHost(const std::string& numeric) {
     return numeric.find(':') != std::string::npos ? "[" + numeric + "]" : numeric;
+}
+
+struct VInterfaceAddress {
+    std::string mNumeric;
+    bool mLoopback;
+};
+
+// The addresses of the machine's interfaces in `family`, without an IPv6
+// zone (a Host header cannot name one).
+std::vector<VInterfaceAddress> InterfaceAddresses(int family) {
+    std::vector<VInterfaceAddress> addresses;
+    ifaddrs* pAll = nullptr;
+    if (::getifaddrs(&pAll) != 0) {
+        return addresses;
+    }
+    for (const ifaddrs* p = pAll; p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != family) {
+            continue;
+        }
+        const socklen_t length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        std::string numeric = NumericHost(p->ifa_addr, length);
+        numeric = numeric.substr(0, numeric.find('%'));
+        if (!numeric.empty()) {
+            addresses.push_back({numeric, IsLoopbackAddress(p->ifa_addr)});
+        }
+    }
+    ::freeifaddrs(pAll);
+    return addresses;
+}
+
+// The machine's host name and its canonical name.
+std::vector<std::string> HostNames() {
+    std::vector<std::string> names;
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+        return names;
+    }
+    names.emplace_back(name);
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* pFound = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &pFound) == 0) {
+        if (pFound != nullptr && pFound->ai_canonname != nullptr) {
+            names.emplace_back(pFound->ai_canonname);
+        }
+        ::freeaddrinfo(pFound);
+    }
+    return names;
 }
 
 // What is tracked of each connection, for the head deadline.
@@ -174,6 +231,7 @@ public:
     }
 
     std::string Url() const { return "http://" + mUrlHost + ":" + std::to_string(mPort) + "/"; }
+    bool IsLoopback() const { return mLoopback; }
 
 private:
     // A listening socket on `address` (a numeric address or a name that
@@ -197,7 +255,8 @@ private:
         }
         const int yes = 1;
         ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (pFound->ai_family == AF_INET6) {
+        if (pFound->ai_family == AF_INET6 &&
+            !IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6*>(pFound->ai_addr)->sin6_addr)) {
             ::setsockopt(listening, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
         }
         sockaddr_storage bound{};
@@ -212,15 +271,40 @@ private:
         mPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
                                                   : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
         mLoopback = IsLoopbackAddress(pBound);
+        const std::string withPort = ":" + std::to_string(mPort);
         const std::string numeric = NumericHost(pBound, boundLength);
-        mUrlHost = UrlHost(numeric);
-        for (const std::string& host : {mUrlHost, std::string("localhost")}) {
-            mAllowedHosts.insert(Lower(host) + ":" + std::to_string(mPort));
-        }
         if (mLoopback) {
-            for (const std::string& host : {std::string("127.0.0.1"), std::string("[::1]")}) {
-                mAllowedHosts.insert(host + ":" + std::to_string(mPort));
+            mUrlHost = UrlHost(numeric);
+            for (const std::string& host : {mUrlHost, std::string("localhost"), std::string("127.0.0.1"),
+                                            std::string("[::1]")}) {
+                mAllowedHosts.insert(Lower(host) + withPort);
             }
+            return listening;
+        }
+        // Reachable from the network: requests may name any address of the
+        // machine's interfaces that reaches the socket, or the machine's
+        // names.
+        const bool any = IsUnspecified(pBound);
+        mUrlHost = any ? "" : UrlHost(numeric);
+        if (!any) {
+            mAllowedHosts.insert(Lower(mUrlHost) + withPort);
+        }
+        for (const VInterfaceAddress& address : InterfaceAddresses(bound.ss_family)) {
+            if (any) {
+                mAllowedHosts.insert(Lower(UrlHost(address.mNumeric)) + withPort);
+                if (mUrlHost.empty() && !address.mLoopback) {
+                    mUrlHost = UrlHost(address.mNumeric);
+                }
+            }
+        }
+        if (any) {
+            mAllowedHosts.insert("localhost" + withPort);
+        }
+        if (mUrlHost.empty()) {
+            mUrlHost = bound.ss_family == AF_INET6 ? "[::1]" : "127.0.0.1";
+        }
+        for (const std::string& name : HostNames()) {
+            mAllowedHosts.insert(Lower(name) + withPort);
         }
         return listening;
     }
@@ -474,3 +558,5 @@ int VServer::Start(const std::string& address, int port) { return mpImpl->Start(
 void VServer::Stop() { mpImpl->Stop(); }
 
 std::string VServer::Url() const { return mpImpl->Url(); }
+
+bool VServer::IsLoopback() const { return mpImpl->IsLoopback(); }
