@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <cstring>
 #include <string>
@@ -145,22 +147,34 @@ TEST_F(VSafeguardTest, TheToolsOwnMessageIsShownWhenItFails) {
 // from running: a failure, logged with the file's name, and no answer.
 TEST_F(VSafeguardTest, APlantedLayoutOutputFileIsAFailure) {
     NTestEnvironment::RequireDot();
-    const std::filesystem::path planted = Temp() / "tempCalcFile.tmp";
-    const std::vector<std::pair<const char*, std::function<void()>>> plants = {
-        {"FIFO", [&planted] { ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0); }},
-        {"directory", [&planted] { std::filesystem::create_directory(planted); }},
-        {"link", [this, &planted] { std::filesystem::create_symlink(WriteWorkFile("victim", "precious"), planted); }},
-    };
-    for (const auto& [what, plant] : plants) {
-        SCOPED_TRACE(what);
-        plant();
-        const VCliResult result = Run(Render("g.png", {"--at", "10,10"}));
+    // The rendering's temporary directory is its process's own: the layout
+    // tool plants the file there while it draws the image, before the
+    // component makes the layout output file.
+    const std::string tool = WriteWorkFile("plant-then-dot", R"(#!/bin/sh
+planted="$TMPDIR/tempCalcFile.tmp"
+case "$*" in
+  *-Tpng*)
+    case "$PLANT" in
+      fifo) mkfifo "$planted" ;;
+      directory) mkdir "$planted" ;;
+      link) ln -s "$VICTIM" "$planted" ;;
+    esac ;;
+esac
+exec dot "$@"
+)");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string victim = WriteWorkFile("victim", "precious");
+    for (const char* plant : {"fifo", "directory", "link"}) {
+        SCOPED_TRACE(plant);
+        const VCliResult result =
+            Run(Render("g.png", {"--layout-tool", tool, "--at", "10,10"}), {{"PLANT", plant}, {"VICTIM", victim}});
         EXPECT_EQ(result.mStatus, 1);
         EXPECT_THAT(result.mErr, HasSubstr("The layout output file could not be made"));
-        EXPECT_THAT(result.mErr, HasSubstr(planted.string()));
+        EXPECT_THAT(result.mErr, HasSubstr("/tempCalcFile.tmp"));
         EXPECT_THAT(result.mOut, ::testing::Not(HasSubstr("10,10\t")));
-        std::filesystem::remove(planted);
     }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }
 
 // Eight renderings at once in one temporary directory give what each gives
