@@ -353,4 +353,16 @@ TEST(ServeNetwork, OffLoopbackOnlyTheMachinesAddressesAndNamesAreAnswered) {
         ASSERT_TRUE(otherPort);
         EXPECT_EQ(otherPort->status, 403);
     }
+    // The command says so and prints a URL that reaches the page; ended by
+    // SIGTERM after two seconds.
+    const NTestEnvironment::VRunResult serve = NTestEnvironment::Run(
+        {"timeout", "--preserve-status", "-s", "TERM", "2", LUMIVAR_CLI, "serve", VServeFixture::ExamplePath("body-controller.json").string(),
+         "--bind", "0.0.0.0", "--port", "0"});
+    EXPECT_EQ(serve.mStatus, 0) << serve.mErr;
+    EXPECT_EQ(serve.mErr.rfind("lumivar: warning: 0.0.0.0 is not a loopback address: the page and its API are "
+                               "reachable from the network\n",
+                               0),
+              0u)
+        << serve.mErr;
+    EXPECT_EQ(serve.mOut.rfind("http://" + std::string(kOtherAddress) + ":", 0), 0u) << serve.mOut;
 }
