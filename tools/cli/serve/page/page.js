@@ -48,7 +48,7 @@
   const svgNs = 'http://www.w3.org/2000/svg';
 
   let description = null; // names in the chosen language
-  // The chart on screen: { params, layout } where layout is the server's
+  // The chart on screen: { params, layout, scale } where layout is the server's
   // answer for it (configuration, pixel size, node boxes, colours).
   let shown = null;
   let selected = null; // id of the chosen state, kept across re-renderings
