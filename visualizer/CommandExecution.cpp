@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "visualizer/LogCodes.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
@@ -46,11 +47,6 @@ private:
 // The environment variable that sets a time limit for each command, in
 // seconds; unset, empty, zero or malformed: none.
 constexpr const wchar_t* kTimeLimitVariable = L"LUMIVAR_COMMAND_TIMEOUT";
-
-// Log code of a command whose interpreter could not be started, or that
-// failed, was ended by a signal or by the time limit (1 is the missing
-// interpreter's).
-constexpr unsigned long kCommandFailedCode = 2;
 
 using VClock = std::chrono::steady_clock;
 
@@ -134,7 +130,7 @@ void ReportStartFailure(const wchar_t* command, const std::wstring& interpreter,
     auto* pMessage = new std::wostringstream;
     *pMessage << L"The command interpreter " << interpreter << L" could not be started (system error " << error
               << L"): " << command;
-    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Error);
 }
 
 // Logs a command that failed, was ended by a signal or by the time limit,
@@ -160,7 +156,7 @@ void ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& out
     if (!outcome.errorTail.empty()) {
         *pMessage << L'\n' << outcome.errorTail;
     }
-    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Error);
 }
 
 }  // namespace
@@ -186,7 +182,7 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
         *pMessage << L"The path to the windows commandline interpreter (cmd.exe) was not found!";
         *pMessage << L" To solve this problem, please add the environment variable 'ComSpec'";
         *pMessage << L" to your windows environment variables and set as its value, the path to cmd.exe.";
-        LogMessage(pMessage, __FILE__, __LINE__, 1, static_cast<Logging::VLevel>(0));
+        LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kMissingInterpreter, static_cast<Logging::VLevel>(0));
         return false;
     }
     const std::wstring interpreter = pComSpec;

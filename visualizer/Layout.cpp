@@ -10,13 +10,11 @@
 #include "platform/Platform.h"
 #include "visualizer/LayoutNumbers.h"
 #include "visualizer/LayoutReader.h"
+#include "visualizer/LogCodes.h"
 #include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
-
-// Log code of a layout run whose output gave no node (2 is a failed command's).
-constexpr unsigned long kLayoutUnreadCode = 3;
 
 std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName) {
     return L"del \"" + tempDir + fileName + L"\"";
@@ -65,7 +63,7 @@ bool VLumivarImpl::CalculateLayout() {
             mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
             auto* pMessage = new std::wostringstream;
             *pMessage << L"The layout tool's output gave the position of no node: " << command;
-            LogMessage(pMessage, __FILE__, __LINE__, kLayoutUnreadCode, Logging::Error);
+            LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kLayoutUnread, Logging::Error);
         }
     }
     return ExecuteCommand(DeleteCommand(mTempDir, kTempCalcFileName).c_str());
