@@ -124,11 +124,9 @@ namespace NLinuxPlatform {
 
 bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], const VStartOptions& options,
                   VStartedChild* pStarted) {
-    for (const int from : options.standardStreams) {
-        if (from >= 0 && from <= STDERR_FILENO) {
-            errno = EINVAL;
-            return false;
-        }
+    if (!StandardStreamsAreValid(options)) {
+        errno = EINVAL;
+        return false;
     }
     constexpr std::size_t kStackUnits = kChildStackBytes / sizeof(std::max_align_t);
     const std::unique_ptr<std::max_align_t[]> pStack(new (std::nothrow) std::max_align_t[kStackUnits]);
