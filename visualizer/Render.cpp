@@ -2,6 +2,8 @@
 // the removal of the temporary files.
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <string_view>
@@ -60,6 +62,18 @@ private:
     VLumivarImpl& mLumivar;
 };
 
+// Log code of a path that cannot go into a command line (1 to 3 are the
+// commands' and the layout output's).
+constexpr unsigned long kPathRefusedCode = 4;
+
+void ReportUnquotablePath(const std::wstring& path) {
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The path cannot be passed to the layout tool (it holds a double quote, a percent sign or a "
+                 L"line break, or ends in a backslash): "
+              << path;
+    LogMessage(pMessage, __FILE__, __LINE__, kPathRefusedCode, Logging::Error);
+}
+
 }  // namespace
 
 bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int dpi, const wchar_t* fontName,
@@ -80,11 +94,14 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
     // temporary files (the directory itself always ends in a separator,
     // which the file name follows; a backslash there cannot reach a quote).
     const std::wstring dotFile = mTempDir + kTempDotFileName;
-    if (outputFile == nullptr || format == nullptr || !FitsBetweenQuotes(std::wstring_view(outputFile)) ||
-        !FitsBetweenQuotes(std::wstring_view(dotFile)) ||
-        !FitsBetweenQuotes(std::wstring_view(mTempDir + kTempCalcFileName)) ||
-        !IsFormatName(std::wstring_view(format))) {
+    if (outputFile == nullptr || format == nullptr || !IsFormatName(std::wstring_view(format))) {
         return false;
+    }
+    for (const std::wstring& path : {std::wstring(outputFile), dotFile, mTempDir + kTempCalcFileName}) {
+        if (!FitsBetweenQuotes(std::wstring_view(path))) {
+            ReportUnquotablePath(path);
+            return false;
+        }
     }
 
     std::wstring command = mLayoutTool;

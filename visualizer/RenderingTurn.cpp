@@ -1,5 +1,8 @@
 #include "visualizer/RenderingTurn.h"
 
+#include <chrono>
+#include <optional>
+
 #include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
@@ -20,10 +23,20 @@ VRenderingTurn::VRenderingTurn(const std::wstring& tempDir) {
     }
     mLock = std::unique_lock<std::mutex>(RenderingMutex());
     // What may throw comes before the thread counts as rendering.
-    mpLockFile = std::make_unique<NPlatform::VPrivateFile>(TempFilePath(tempDir, kTempLockFileName),
-                                                           NPlatform::VPrivateFile::VMode::Keep);
+    const std::wstring lockFile = TempFilePath(tempDir, kTempLockFileName);
+    mpLockFile = std::make_unique<NPlatform::VPrivateFile>(lockFile, NPlatform::VPrivateFile::VMode::Keep);
+    const std::optional<std::chrono::milliseconds> limit = CommandTimeLimit();
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (limit) {
+        deadline = std::chrono::steady_clock::now() + *limit;
+    }
     tRendering = true;
-    mHeld = mpLockFile->LockExclusive();
+    // Waits dispatching the thread's messages, as a command's wait does.
+    const NPlatform::VPrivateFile::VLock lock = mpLockFile->LockExclusive(deadline);
+    mHeld = lock == NPlatform::VPrivateFile::VLock::Held;
+    if (lock == NPlatform::VPrivateFile::VLock::TimedOut) {
+        ReportTurnTimeout(lockFile, *limit);
+    }
 }
 
 VRenderingTurn::~VRenderingTurn() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -58,6 +59,15 @@ extern const wchar_t* const kTempLockFileName;  // "lumivar.lock"
 // the text gets a line end first. Dropped when logging is not initialised.
 void LogMessage(std::wostringstream* message, const char* file, unsigned long line, unsigned long code,
                 Logging::VLevel level);
+
+// The time limit each command gets, from the environment variable
+// LUMIVAR_COMMAND_TIMEOUT in seconds, read anew at every call; none when it is
+// unset, empty, zero or malformed. It bounds the wait for a rendering's turn
+// as well.
+std::optional<std::chrono::milliseconds> CommandTimeLimit();
+
+// Logs a rendering that gave up waiting for its turn at the time limit.
+void ReportTurnTimeout(const std::wstring& lockFile, std::chrono::milliseconds limit);
 
 class VRenderingTurn;
 

@@ -149,6 +149,7 @@ struct VWindow {
     std::shared_ptr<const NWindowStandIn::Handler> pHandler;
     std::shared_ptr<VMessageQueue> pQueue;  // the owner thread's
     bool enabled = true;
+    DWORD threadId = 0;  // the owner thread's
 };
 
 struct VWindowTable {
@@ -240,7 +241,8 @@ HWND CreateWindow(Handler handler) {
         if (!pQueue) {
             return nullptr;
         }
-        VWindow window{std::make_shared<const Handler>(std::move(handler)), pQueue, true};
+        VWindow window{std::make_shared<const Handler>(std::move(handler)), pQueue, true,
+                       static_cast<DWORD>(::gettid())};
         const std::uintptr_t number = NewObjectNumber();
         VWindowTable& table = Windows();
         const std::lock_guard<std::mutex> lock(table.mutex);
@@ -336,6 +338,19 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     const bool wasDisabled = !it->second.enabled;
     it->second.enabled = bEnable != FALSE;
     return wasDisabled ? TRUE : FALSE;  // nonzero: the window was disabled before
+}
+
+DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) {
+    VWindowTable& table = Windows();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.windows.find(WindowNumber(hWnd));
+    if (it == table.windows.end()) {
+        return 0;
+    }
+    if (lpdwProcessId != nullptr) {
+        *lpdwProcessId = GetCurrentProcessId();
+    }
+    return it->second.threadId;
 }
 
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {

@@ -82,7 +82,7 @@ TEST_P(VExampleTest, DrawsEveryStateGroupAsPngAndSvg) {
         EXPECT_EQ(svgText.rfind("<?xml", 0), 0u);
         EXPECT_NE(svgText.find("<svg"), std::string::npos);
         EXPECT_NE(svgText.find("</svg>"), std::string::npos);
-        EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+        EXPECT_EQ(TempEntries(), std::set<std::string>{});  // the process's own directory went with it
     }
 }
 

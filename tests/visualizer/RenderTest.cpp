@@ -94,6 +94,31 @@ TEST(Render, PathsWithBlanksReachTheToolWhole) {
     EXPECT_TRUE(environment.HoldsOnlyTheLockFile());
 }
 
+// A layout tool named by a quoted path with a blank, as one installed under
+// "Program Files" is named: the echoed command is the tool's text as given,
+// and the tool runs.
+TEST(Render, AQuotedToolPathWithABlankRuns) {
+    NTestEnvironment::RequireDot();
+    NTestEnvironment::VRenderEnvironment environment;
+    NTestEnvironment::VScratchDir tools("tools");
+    const std::filesystem::path tool = tools.Path() / "Graphviz x" / "bin" / NTestEnvironment::FindOnPath("dot").filename();
+    std::filesystem::create_directories(tool.parent_path());
+    std::filesystem::copy_file(NTestEnvironment::FindOnPath("dot"), tool);
+    const std::wstring quotedTool = L"\"" + Wide(tool.string()) + L"\"";
+    NTestEnvironment::VScratchDir output("out");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(quotedTool.c_str(), *chain.pVariant, *chain.pSession);
+    const std::filesystem::path image = output.Path() / "chain.png";
+    VLogCapture log;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(lumivar.Render(Wide(image.string()).c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
+    const std::string echoed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(echoed.substr(0, echoed.find(" -Tpng")), NTestEnvironment::Utf8(quotedTool));
+    EXPECT_EQ(ReadFile(image).substr(0, 8), kPngSignature);
+    EXPECT_EQ(lumivar.mNodeGeometry.size(), 3u);
+    EXPECT_TRUE(log.Entries().empty()) << NTestEnvironment::Utf8(log.Entries()[0].text);
+}
+
 // The four command lines of one rendering, in their order, as echoed.
 TEST(Render, TheFourCommandLinesReadExactly) {
     NTestEnvironment::RequireDot();
@@ -258,6 +283,9 @@ TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
         std::wstring format;
     };
     for (const VCase& c : {VCase{"quote in path", L"a\".png", L"png"},
+                           // The Windows interpreter would put the variable's value in its place.
+                           VCase{"percent in path", L"100%OS%.png", L"png"},
+                           VCase{"lone percent in path", L"100%.png", L"png"},
                            VCase{"line feed in path", L"a\n.png", L"png"},
                            VCase{"carriage return in path", L"a\r.png", L"png"},
                            // It would escape the closing quote: the tool would read standard input.
@@ -269,13 +297,37 @@ TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
         SCOPED_TRACE(c.title);
         VChainRender fixture;
         const std::wstring outputFile = fixture.WideOutput("") + c.outputSuffix;
+        VLogCapture log;
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(fixture.lumivar.Render(outputFile.c_str(), c.format.c_str(), 96, L"", 0, false, nullptr,
                                             nullptr));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        // A refused path is logged by name; a refused format is the host's own mistake.
+        if (c.format == L"png") {
+            EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, {L"cannot be passed to the layout tool", outputFile}));
+        } else {
+            EXPECT_TRUE(log.Entries().empty());
+        }
         EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir()));
         EXPECT_TRUE(std::filesystem::is_empty(fixture.output.Path()));
     }
+}
+
+// The interpreter would expand %OS% inside the quotes (to Windows_NT), and
+// the layout tool would look for the DOT file elsewhere.
+TEST(Render, TemporaryDirectoryWithAPercentSignIsRefusedAndLogged) {
+    NTestEnvironment::VRenderEnvironment environment("100%OS%");
+    NTestEnvironment::VScratchDir output("out");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+    ASSERT_NE(lumivar.mTempDir.find(L"%OS%"), std::wstring::npos);
+    VLogCapture log;
+    EXPECT_FALSE(lumivar.Render(Wide((output.Path() / "a.png").string()).c_str(), L"png", 96, L"", 0, false,
+                                nullptr, nullptr));
+    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
+        log, {L"cannot be passed to the layout tool", lumivar.mTempDir + L"tempDotFile.tmp"}));
+    EXPECT_TRUE(std::filesystem::is_empty(environment.TempDir()));
+    EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
 }
 
 TEST(Render, TemporaryDirectoryWithAQuoteIsRefused) {

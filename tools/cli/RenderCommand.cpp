@@ -10,6 +10,7 @@
 #include "tools/cli/LogWatch.h"
 #include "tools/cli/RenderSignals.h"
 #include "tools/cli/PrintableText.h"
+#include "tools/cli/ProcessTempDir.h"
 #include "tools/cli/StagedOutput.h"
 #include "platform/Platform.h"
 #include "visualizer/VLumivar.h"
@@ -75,6 +76,7 @@ int Finish(bool rendered, bool commandFailed, VStagedOutput& staged, const std::
 }  // namespace
 
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
+    const VProcessTempDir tempDir;
     const std::filesystem::path outputPath = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));
     VStagedOutput staged(outputPath, options.mOutput);
     const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
@@ -89,7 +91,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     pVisualizer->SetServiceColoring(options.mColors);
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     const unsigned long errorsBefore = NLogWatch::ErrorCount();
-    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place, staged.Path());
+    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place, staged.Path(), tempDir.Path());
     const bool rendered = pVisualizer->Render(
         StagedPath(staged).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
         NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,
