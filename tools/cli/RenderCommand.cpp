@@ -62,7 +62,7 @@ int Finish(bool rendered, bool commandFailed, VStagedOutput& staged, const std::
         return NExitStatus::NoImage;
     }
     if (!staged.IsDrawn()) {
-        err << "lumivar: the layout tool wrote no image to '" << output << "'\n";
+        err << "lumivar: the layout tool wrote no image" << outputState << "\n";
         return NExitStatus::NoImage;
     }
     std::string error;
