@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -11,7 +12,9 @@
 #include "model/EcuDocReader.h"
 #include "model/JsonDocument.h"
 #include "model/MessageText.h"
+#include "model/StateNameClashes.h"
 #include "model/odx/OdxLoader.h"
+#include "platform/Platform.h"
 
 namespace Kelmar {
 
@@ -46,14 +49,40 @@ VFormat FormatOf(std::string_view text) {
     return first != std::string_view::npos && text[first] == '<' ? VFormat::Xml : VFormat::Json;
 }
 
-}  // namespace
+// States that share a name are told apart in a drawing by node ids of its
+// own, but not by a reader of the description: each such name is a warning.
+void WarnOfSharedStateNames(VLoadResult& result, const std::string& sourceName) {
+    if (result.doc == nullptr) {
+        return;
+    }
+    for (const auto& pGroup : result.doc->StateGroups()) {
+        for (const VStateNameClash& clash : FindStateNameClashes(*pGroup, result.doc->Languages())) {
+            std::string states;
+            for (const VState* pState : clash.mStates) {
+                states += (states.empty() ? "'" : ", '") + NPlatform::Utf8FromWide(pState->Id()) + "'";
+            }
+            result.warnings.push_back(NMessageText::Printable(
+                sourceName + ": warning: state group '" + NPlatform::Utf8FromWide(pGroup->Id()) + "': states " +
+                states + " share the name \"" + NPlatform::Utf8FromWide(clash.mName) + "\" in language " +
+                std::to_string(clash.mLanguageId)));
+        }
+    }
+}
 
-VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
+VLoadResult OutOfMemory(const std::string& sourceName) {
+    return Failure(sourceName + ": not enough memory to load the description");
+}
+
+// `pDisposable`, when not null, holds `text`: the ODX loaders free it once
+// parsed, so that the text and its parsed copy are not held at once longer
+// than needed.
+VLoadResult LoadDocument(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+                         const VLoadLimits& limits) {
     switch (FormatOf(text)) {
     case VFormat::Zip:
-        return NOdxLoader::LoadPdx(text, sourceName);
+        return NOdxLoader::LoadPdx(text, sourceName, limits);
     case VFormat::Xml:
-        return NOdxLoader::LoadOdxXml(text, sourceName);
+        return NOdxLoader::LoadOdxXml(text, pDisposable, sourceName, limits);
     case VFormat::Json:
         break;
     }
@@ -77,25 +106,79 @@ VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceNam
     }
 }
 
-VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
+VLoadResult LoadText(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+                     const VLoadLimits& limits) {
+    VLoadResult result = LoadDocument(text, pDisposable, sourceName, limits);
+    WarnOfSharedStateNames(result, sourceName);
+    return result;
+}
+
+// The whole file, read into a string of its size where the size is known.
+bool ReadWhole(std::ifstream& file, std::string& text) {
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size > 0 && file) {
+        text.resize(static_cast<std::size_t>(size));
+        file.read(text.data(), size);
+        if (file.gcount() == size && file.peek() == std::char_traits<char>::eof()) {
+            return !file.bad();
+        }
+        // The file changed while it was read: read it as a stream.
+        file.clear();
+        file.seekg(0, std::ios::beg);
+    }
+    file.clear();
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    if (file.bad() || stream.bad()) {
+        return false;
+    }
+    text = std::move(stream).str();
+    return true;
+}
+
+}  // namespace
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadLimits& limits) {
+    try {
+        return LoadText(text, nullptr, sourceName, limits);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(sourceName);
+    }
+}
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
+    return LoadEcuDocText(text, sourceName, VLoadLimits());
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits) {
     const std::string name = DisplayName(path);
-    std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
-        return Failure(name + ": cannot read: " + std::make_error_code(std::errc::is_a_directory).message());
+    try {
+        std::error_code status;
+        if (std::filesystem::is_directory(path, status)) {
+            return Failure(name + ": cannot read: " + std::make_error_code(std::errc::is_a_directory).message());
+        }
+        errno = 0;
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            const int error = errno;
+            return Failure(name + ": cannot read: " +
+                           (error != 0 ? std::generic_category().message(error) : std::string("cannot open the file")));
+        }
+        std::string text;
+        if (!ReadWhole(file, text)) {
+            return Failure(name + ": cannot read: read error");
+        }
+        file.close();
+        return LoadText(text, &text, name, limits);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(name);
     }
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        const int error = errno;
-        return Failure(name + ": cannot read: " +
-                       (error != 0 ? std::generic_category().message(error) : std::string("cannot open the file")));
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad() || text.bad()) {
-        return Failure(name + ": cannot read: read error");
-    }
-    return LoadEcuDocText(std::move(text).str(), name);
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
+    return LoadEcuDocFile(path, VLoadLimits());
 }
 
 }  // namespace Kelmar

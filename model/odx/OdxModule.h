@@ -10,12 +10,14 @@
 
 namespace Kelmar::NOdxModule {
 
-// Both take the file's bytes and the name that stands for it in messages.
-// Messages and warnings come as the reader words them: the library makes
-// them printable.
+// Both take the file's bytes, the name that stands for it in messages and
+// the limits of the load; pDisposable, when not null, holds the bytes and is
+// freed once they are parsed. Messages and warnings come as the reader words
+// them: the library makes them printable.
 struct VEntryPoints {
-    VLoadResult (*pLoadOdxXml)(std::string_view bytes, const std::string& sourceName);
-    VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName);
+    VLoadResult (*pLoadOdxXml)(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
+                               const VLoadLimits& limits);
+    VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits);
 };
 
 // The exported function that gives the table.

@@ -11,11 +11,12 @@ VLoadResult Refused(const std::string& sourceName) {
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view /*bytes*/, const std::string& sourceName) {
+VLoadResult LoadOdxXml(std::string_view /*bytes*/, std::string* /*pDisposable*/, const std::string& sourceName,
+                       const VLoadLimits& /*limits*/) {
     return Refused(sourceName);
 }
 
-VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName) {
+VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName, const VLoadLimits& /*limits*/) {
     return Refused(sourceName);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/StateNameClashes.h"
 #include "platform/Platform.h"
 #include "tools/cli/PrintableText.h"
 
@@ -56,6 +57,7 @@ void PrintLanguages(const Kelmar::VEcuDoc& doc, std::ostream& out) {
     const unsigned int defaultLanguage = doc.Languages().GetDefault().Id();
     for (const auto& pLanguage : doc.Languages().All()) {
         out << "  " << pLanguage->Id() << " \"" << Utf8(pLanguage->Name()) << "\""
+            << (pLanguage->Tag().empty() ? "" : " " + Utf8(pLanguage->Tag()))
             << (pLanguage->Id() == defaultLanguage ? " (default)" : "") << '\n';
     }
 }
@@ -66,6 +68,15 @@ void PrintStateGroups(const Kelmar::VEcuDoc& doc, unsigned int defaultLanguage, 
         out << "  " << Utf8(pGroup->Id()) << ' ' << FormatName(pGroup->Name(), defaultLanguage) << '\n';
         for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
             out << "    " << Utf8(it->Id()) << ' ' << FormatName(it->Name(), defaultLanguage) << '\n';
+        }
+        for (const Kelmar::VStateNameClash& clash : Kelmar::FindStateNameClashes(*pGroup, doc.Languages())) {
+            out << "      states";
+            const char* pSeparator = " ";
+            for (const Kelmar::VState* pState : clash.mStates) {
+                out << pSeparator << Utf8(pState->Id());
+                pSeparator = ", ";
+            }
+            out << " share the name " << Quoted(Utf8(clash.mName)) << " in language " << clash.mLanguageId << '\n';
         }
     }
 }

@@ -39,8 +39,10 @@ struct VCleanupOnSignal::VState {
     std::thread watcher;
 };
 
-VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& privateDir) : mpState(std::make_unique<VState>()) {
+VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image, const std::filesystem::path& privateDir)
+    : mpState(std::make_unique<VState>()) {
     mpState->files = TemporaryFiles();
+    mpState->files.push_back(image.string());
     if (!privateDir.empty()) {
         mpState->files.push_back((privateDir / "lumivar.lock").string());
         mpState->privateDir = privateDir.string();
