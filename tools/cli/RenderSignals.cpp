@@ -92,7 +92,7 @@ namespace NRenderSignals {
 
 struct VCleanupOnSignal::VState {};
 
-VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path&) {}
+VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path&, const std::filesystem::path&) {}
 VCleanupOnSignal::~VCleanupOnSignal() = default;
 
 }  // namespace NRenderSignals
