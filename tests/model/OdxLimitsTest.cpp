@@ -54,6 +54,8 @@ std::vector<VLimitCase> LimitCases() {
     };
 }
 
+void PrintTo(const VLimitCase& c, std::ostream* pOut) { *pOut << c.what; }
+
 class VOdxLimitTest : public ::testing::TestWithParam<VLimitCase> {};
 
 TEST_P(VOdxLimitTest, LoadsAtTheLimitAndIsRefusedOneByteBelow) {

@@ -41,7 +41,7 @@ VRenderPlan Plan(const Kelmar::VEcuDoc& doc, const VRenderOptions& options) {
 }  // namespace
 
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, options.mLimits, err);
     const VRenderPlan plan = Plan(*pDoc, options);
 
     const std::filesystem::path outputPath = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));

@@ -119,7 +119,7 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
 int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     const VStopSignals signals;
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
-    std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
+    std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, options.mLimits, err);
     const VPrivateDir images;
     if (!NCommandText::FitsBetweenQuotes(std::string_view(images.Path().string()))) {
         err << "lumivar: the temporary directory's name cannot be passed to the layout tool\n";

@@ -1,0 +1,52 @@
+#include "tools/cli/LimitOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "tools/cli/OptionValues.h"
+#include "tools/cli/UsageError.h"
+
+namespace NLimitOptions {
+
+namespace {
+
+std::string Default(std::size_t bytes) {
+    return std::to_string(bytes / Kelmar::VLoadLimits::kMebibyte);
+}
+
+std::size_t Bytes(const std::string& option, const std::string& text) {
+    std::size_t mebibytes = 0;
+    if (!NOptionValues::ParseWhole(text, mebibytes) || mebibytes < 1 || mebibytes > MaxMebibytes) {
+        throw VUsageError(option + ": expected whole MiB from 1 to " + std::to_string(MaxMebibytes) + ", got '" +
+                          text + "'");
+    }
+    return mebibytes * Kelmar::VLoadLimits::kMebibyte;
+}
+
+}  // namespace
+
+VLimitParser::VLimitParser(CLI::App& command) {
+    const Kelmar::VLoadLimits defaults;
+    mpOdxSize = command
+                    .add_option("--max-odx-size", mOdxSize,
+                                "Largest ODX text of an ODX file or PDX package, uncompressed, in MiB (default: " +
+                                    Default(defaults.maxOdxBytes) + ")")
+                    ->type_name("MIB");
+    mpXmlMemory = command
+                      .add_option("--max-xml-memory", mXmlMemory,
+                                  "Most memory parsing an ODX file's or PDX package's XML may take, in MiB "
+                                  "(default: " + Default(defaults.maxXmlMemoryBytes) + ")")
+                      ->type_name("MIB");
+}
+
+Kelmar::VLoadLimits VLimitParser::Checked() const {
+    Kelmar::VLoadLimits limits;
+    if (mpOdxSize->count() > 0) {
+        limits.maxOdxBytes = Bytes("--max-odx-size", mOdxSize);
+    }
+    if (mpXmlMemory->count() > 0) {
+        limits.maxXmlMemoryBytes = Bytes("--max-xml-memory", mXmlMemory);
+    }
+    return limits;
+}
+
+}  // namespace NLimitOptions
