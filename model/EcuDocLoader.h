@@ -69,6 +69,11 @@ struct VLoadLimits {
     // of the text included (for ODX files that copy and the element tree come
     // to two to four times the text).
     std::size_t maxXmlMemoryBytes = 1024 * kMebibyte;
+    // The services all variants hold together: variants that inherit make
+    // the document far larger than the file (each service takes about a
+    // kilobyte), so that a file of some hundred kilobytes could otherwise
+    // ask for gigabytes.
+    std::size_t maxServices = 1000000;
 };
 
 // Any allocation failure while loading ends in a VLoadResult with the message

@@ -89,8 +89,8 @@ void Parse(NOdx::VOdxFile& file, std::string_view bytes, std::string* pDisposabl
     }
 }
 
-VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files) {
-    NOdx::VOdxOutcome outcome = NOdx::Read(files);
+VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files, const VLoadLimits& limits) {
+    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices);
     return VLoadResult{std::move(outcome.doc), {}, std::move(outcome.warnings)};
 }
 
@@ -115,7 +115,7 @@ VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const s
             NXmlMemory::VBudget budget(limits.maxXmlMemoryBytes);
             Parse(file, bytes, pDisposable, budget, limits);
         }
-        return Build({&file});
+        return Build({&file}, limits);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     } catch (const std::bad_alloc&) {
@@ -141,7 +141,7 @@ VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const
                 order.push_back(files.back().get());
             }
         }
-        return Build(order);
+        return Build(order, limits);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     } catch (const std::bad_alloc&) {

@@ -200,7 +200,8 @@ struct VServiceData {
 
 class VReader {
 public:
-    explicit VReader(const std::vector<const VOdxFile*>& files) : mFiles(files) {}
+    VReader(const std::vector<const VOdxFile*>& files, std::size_t maxServices)
+        : mFiles(files), mMaxServices(maxServices) {}
 
     VOdxOutcome Read() {
         mpDoc = std::make_unique<VEcuDoc>();
@@ -217,6 +218,7 @@ public:
                 }
             }
         }
+        CountServices();
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
                 if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
@@ -281,14 +283,14 @@ private:
         }
     }
 
-    // Every element with an ID in the container, found without recursion.
+    // Every element with an ID in the container, found without recursion,
+    // then indexed at once in a table of their number.
     static void IndexIds(VOdxContainer& container) {
+        std::vector<std::pair<std::string_view, Node>> found;
         Node node = container.node.first_child();
         while (node) {
             if (const pugi::xml_attribute id = node.attribute("ID")) {
-                if (!container.ids.emplace(id.value(), node).second) {
-                    container.repeatedIds.emplace(id.value());
-                }
+                found.emplace_back(id.value(), node);
             }
             if (const Node child = node.first_child()) {
                 node = child;
@@ -301,6 +303,12 @@ private:
                 break;
             }
             node = node.next_sibling();
+        }
+        container.ids.reserve(found.size());
+        for (const auto& [id, element] : found) {
+            if (!container.ids.emplace(id, element).second) {
+                container.repeatedIds.emplace(id);
+            }
         }
     }
 
@@ -376,13 +384,23 @@ private:
     // start state first; its transitions are kept for the services.
     void ReadChart(const Node& chart, VOdxContainer& container) {
         const std::string_view chartName = RequiredShortName(chart, container);
-        std::unordered_map<std::string_view, Node> states;
-        std::vector<Node> order;
-        for (const Node state : chart.child("STATES").children("STATE")) {
-            if (!states.emplace(RequiredShortName(state, container), state).second) {
+        // By SHORT-NAME; the transitions find their states' objects here.
+        struct VChartState {
+            Node node;
+            VState* pState = nullptr;
+        };
+        std::unordered_map<std::string_view, VChartState> states;
+        std::vector<VChartState*> order;
+        const auto stateNodes = chart.child("STATES").children("STATE");
+        const auto stateCount = static_cast<std::size_t>(std::distance(stateNodes.begin(), stateNodes.end()));
+        states.reserve(stateCount);
+        order.reserve(stateCount);
+        for (const Node state : stateNodes) {
+            const auto [entry, added] = states.try_emplace(RequiredShortName(state, container), VChartState{state});
+            if (!added) {
                 Fail(state, container, "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
             }
-            order.push_back(state);
+            order.push_back(&entry->second);
         }
         const Node startRef = chart.child("START-STATE-SNREF");
         if (!startRef) {
@@ -394,7 +412,8 @@ private:
             Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
                                           Quoted(chartName));
         }
-        std::stable_partition(order.begin(), order.end(), [&](const Node& state) { return state == start->second; });
+        std::stable_partition(order.begin(), order.end(),
+                              [&](const VChartState* pEntry) { return pEntry == &start->second; });
 
         VStateGroup* pGroup = nullptr;
         if (const auto found = mGroups.find(chartName); found != mGroups.end()) {
@@ -409,16 +428,21 @@ private:
             pGroup = mpDoc->AddStateGroup(Wide(chartName), DisplayName(chart));
             mGroups.emplace(chartName, pGroup);
         }
-        for (const Node& state : order) {
-            const std::wstring id = Wide(ShortName(state));
+        mStates.reserve(mStates.size() + order.size());
+        for (VChartState* pEntry : order) {
+            const std::wstring id = Wide(ShortName(pEntry->node));
             VState* pState = pGroup->States().Find(id);
             if (!pState) {
-                pState = pGroup->AddState(id, DisplayName(state));
+                pState = pGroup->AddState(id, DisplayName(pEntry->node));
             }
-            mStates.emplace(state, pState);
+            pEntry->pState = pState;
+            mStates.emplace(pEntry->node, pState);
         }
 
-        for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
+        const auto transitions = chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION");
+        mTransitions.reserve(mTransitions.size() +
+                             static_cast<std::size_t>(std::distance(transitions.begin(), transitions.end())));
+        for (const Node transition : transitions) {
             VChartTransition entry{pGroup, nullptr, nullptr, chart};
             for (const auto& [pRef, ppState] : {std::pair{"SOURCE-SNREF", &entry.pFrom}, std::pair{"TARGET-SNREF", &entry.pTo}}) {
                 const Node ref = transition.child(pRef);
@@ -431,7 +455,7 @@ private:
                     Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
                                              Quoted(chartName));
                 }
-                *ppState = mStates.at(found->second);
+                *ppState = found->second.pState;
             }
             mTransitions.emplace(transition, entry);
         }
@@ -681,8 +705,9 @@ private:
         }
         data.pProtocol = &ProtocolFor(std::move(bytes));
 
-        // One target per state: the first transition from a state is kept.
-        std::vector<std::pair<const VChartTransition*, Node>> kept;
+        // One target per state: the first transition from a state is kept,
+        // found by its source state (states are unique to their group).
+        std::unordered_map<const VState*, std::pair<const VChartTransition*, Node>> kept;
         for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
             const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
             const auto transition = mTransitions.find(node);
@@ -690,32 +715,50 @@ private:
                 Fail(ref, container, "ID-REF names a STATE-TRANSITION outside any state chart");
             }
             const VChartTransition& added = transition->second;
-            const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
-                return entry.first->pGroup == added.pGroup && entry.first->pFrom == added.pFrom;
-            });
-            if (same == kept.end()) {
-                kept.emplace_back(&added, node);
+            const auto [same, fresh] = kept.try_emplace(added.pFrom, &added, node);
+            if (fresh) {
                 data.transitions.push_back(&added);
-            } else if (same->first->pTo != added.pTo) {
+            } else if (same->second.first->pTo != added.pTo) {
+                const auto& [pKept, keptNode] = same->second;
                 Warn(container, "service " + Quoted(ShortName(service)) + " of layer " +
                                     Quoted(ShortName(service.parent().parent())) + ": in chart " +
                                     Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
                                     TransitionText(added, node) + " is passed over; the drawing keeps " +
-                                    TransitionText(*same->first, same->second) + ", the first from that state");
+                                    TransitionText(*pKept, keptNode) + ", the first from that state");
             }
         }
+        std::unordered_set<const VState*> required;
         for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
             const Node node = Resolve(ref, container, {"STATE"});
             const auto state = mStates.find(node);
             if (state == mStates.end()) {
                 Fail(ref, container, "ID-REF names a STATE outside any state chart");
             }
-            const std::pair entry{&state->second->StateGroup(), state->second};
-            if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
-                data.preconditions.push_back(entry);
+            if (required.insert(state->second).second) {
+                data.preconditions.emplace_back(&state->second->StateGroup(), state->second);
             }
         }
         return mServices.emplace(service, std::move(data)).first->second;
+    }
+
+    // The services the variants will hold, counted before any is built.
+    void CountServices() {
+        std::size_t count = 0;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!Is(pLayer->node, "BASE-VARIANT") && !Is(pLayer->node, "ECU-VARIANT")) {
+                    continue;
+                }
+                ResolveVisible(*pLayer, 0);
+                count += static_cast<std::size_t>(std::count_if(pLayer->visible.begin(), pLayer->visible.end(),
+                                                                [](const VCommRef& comm) { return comm.service; }));
+                if (count > mMaxServices) {
+                    Fail(pLayer->node, *pContainer,
+                         "the variants up to this one hold more than " + std::to_string(mMaxServices) +
+                             " services together, the limit of the load; the file is not read");
+                }
+            }
+        }
     }
 
     void ReadVariant(VLayer& layer) {
@@ -753,6 +796,7 @@ private:
     }
 
     const std::vector<const VOdxFile*>& mFiles;
+    const std::size_t mMaxServices;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
 
@@ -772,8 +816,8 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files) {
-    return VReader(files).Read();
+VOdxOutcome Read(const std::vector<const VOdxFile*>& files, std::size_t maxServices) {
+    return VReader(files, maxServices).Read();
 }
 
 }  // namespace Kelmar::NOdx

@@ -26,7 +26,9 @@ struct VOdxOutcome {
 };
 
 // The document described by all the files together (the ODX files of one
-// package, or a single one); VOdxError at the first problem found.
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files);
+// package, or a single one); VOdxError at the first problem found, and
+// before anything is built when its variants hold more than `maxServices`
+// services together.
+VOdxOutcome Read(const std::vector<const VOdxFile*>& files, std::size_t maxServices);
 
 }  // namespace Kelmar::NOdx

@@ -36,7 +36,9 @@ const VLimitCase kCases[] = {
     {"XmlMemory", {"--max-xml-memory", "1"},
      ": parsing the XML takes more than 1 MiB of memory, the limit of the load; the file is not read "
      "(--max-xml-memory raises it)"},
-    {"BothRaised", {"--max-odx-size", "2", "--max-xml-memory", "2048"}, ""},
+    {"Services", {"--max-services", "3"},
+     "services together, the limit of the load; the file is not read (--max-services raises it)"},
+    {"AllRaised", {"--max-odx-size", "2", "--max-xml-memory", "2048", "--max-services", "5000000"}, ""},
 };
 
 class VCliLimitTest : public VCliTest, public ::testing::WithParamInterface<VLimitCase> {};
@@ -94,6 +96,8 @@ const VBadValueCase kBadValues[] = {
     {"TooLarge", {"render", "-o", "x.png", "--max-odx-size", "1048577"},
      "--max-odx-size: expected whole MiB from 1 to 1048576, got '1048577'"},
     {"Serve", {"serve", "--max-xml-memory", "-3"}, "--max-xml-memory: expected whole MiB from 1 to 1048576, got '-3'"},
+    {"NoServices", {"list", "--max-services", "0"},
+     "--max-services: expected a whole number from 1 to 4294967296, got '0'"},
 };
 
 class VCliLimitValueTest : public VCliTest, public ::testing::WithParamInterface<VBadValueCase> {};

@@ -35,12 +35,20 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept {
+namespace {
+// Out of line, so that the compiler does not pair the free with a new
+// expression it inlined.
+[[gnu::noinline]] void Release(void* p) {
     std::free(p);
+}
+}  // namespace
+
+void operator delete(void* p) noexcept {
+    Release(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    Release(p);
 }
 
 namespace {

@@ -117,6 +117,29 @@ TEST(OdxLimits, FloodPackageInflatesToItsSizeWhenTheLimitAllows) {
     EXPECT_THAT(result.error, HasSubstr("flood.pdx/flood.odx-d: parsing the XML takes more than 4096 bytes"));
 }
 
+// Inherited services count in every variant that holds them.
+TEST(OdxLimits, ServicesOfAllVariantsCountTogether) {
+    const std::string door = Door();
+    const VLoadResult whole = LoadEcuDocText(door, "door.odx-d");
+    ASSERT_NE(whole.doc, nullptr);
+    std::size_t services = 0;
+    for (const auto& pVariant : whole.doc->Variants()) {
+        for (const VDiagInstance* pInstance : pVariant->DiagInstances()) {
+            services += pInstance->Services().size();
+        }
+    }
+    VLoadLimits limits;
+    limits.maxServices = services;
+    EXPECT_NE(LoadEcuDocText(door, "door.odx-d", limits).doc, nullptr);
+    limits.maxServices = services - 1;
+    const VLoadResult refused = LoadEcuDocText(door, "door.odx-d", limits);
+    EXPECT_EQ(refused.doc, nullptr);
+    EXPECT_EQ(refused.error, "door.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Door']/ECU-VARIANTS/"
+                             "ECU-VARIANT[@ID='EV_DoorFront']: the variants up to this one hold more than " +
+                                 std::to_string(services - 1) +
+                                 " services together, the limit of the load; the file is not read");
+}
+
 TEST(OdxLimits, FileLoadTakesTheLimits) {
     NTestEnvironment::VScratchDir dir("odx-limits");
     const std::string door = Door();

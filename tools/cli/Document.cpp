@@ -40,6 +40,9 @@ std::string LimitHint(const std::string& error) {
     if (error.find("of memory, the limit of the load") != std::string::npos) {
         return " (--max-xml-memory raises it)";
     }
+    if (error.find("services together, the limit of the load") != std::string::npos) {
+        return " (--max-services raises it)";
+    }
     if (error.find(", the limit of the load") != std::string::npos) {
         return " (--max-odx-size raises it)";
     }

@@ -36,6 +36,11 @@ VLimitParser::VLimitParser(CLI::App& command) {
                                   "Most memory parsing an ODX file's or PDX package's XML may take, in MiB "
                                   "(default: " + Default(defaults.maxXmlMemoryBytes) + ")")
                       ->type_name("MIB");
+    mpServices = command
+                     .add_option("--max-services", mServices,
+                                 "Most services the variants of an ODX file or PDX package may hold together "
+                                 "(default: " + std::to_string(defaults.maxServices) + ")")
+                     ->type_name("N");
 }
 
 Kelmar::VLoadLimits VLimitParser::Checked() const {
@@ -45,6 +50,14 @@ Kelmar::VLoadLimits VLimitParser::Checked() const {
     }
     if (mpXmlMemory->count() > 0) {
         limits.maxXmlMemoryBytes = Bytes("--max-xml-memory", mXmlMemory);
+    }
+    if (mpServices->count() > 0) {
+        std::size_t services = 0;
+        if (!NOptionValues::ParseWhole(mServices, services) || services < 1 || services > MaxServices) {
+            throw VUsageError("--max-services: expected a whole number from 1 to " + std::to_string(MaxServices) +
+                              ", got '" + mServices + "'");
+        }
+        limits.maxServices = services;
     }
     return limits;
 }

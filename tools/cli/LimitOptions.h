@@ -14,23 +14,26 @@ class Option;
 namespace NLimitOptions {
 
 inline constexpr std::size_t MaxMebibytes = std::size_t{1} << 20;
+inline constexpr std::size_t MaxServices = std::size_t{1} << 32;
 
 class VLimitParser {
 public:
-    // Adds --max-odx-size and --max-xml-memory to `command`.
+    // Adds --max-odx-size, --max-xml-memory and --max-services to `command`.
     explicit VLimitParser(CLI::App& command);
     VLimitParser(const VLimitParser&) = delete;
     VLimitParser& operator=(const VLimitParser&) = delete;
 
     // The limits given, the loader's defaults for the others; VUsageError
-    // for a value that is not whole MiB from 1 to MaxMebibytes.
+    // for a value out of range.
     Kelmar::VLoadLimits Checked() const;
 
 private:
     CLI::Option* mpOdxSize = nullptr;
     CLI::Option* mpXmlMemory = nullptr;
+    CLI::Option* mpServices = nullptr;
     std::string mOdxSize;
     std::string mXmlMemory;
+    std::string mServices;
 };
 
 }  // namespace NLimitOptions
