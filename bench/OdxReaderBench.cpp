@@ -40,6 +40,17 @@ constexpr int kStates = 64;
 constexpr int kEcuVariants = 4;
 constexpr int kServicesPerScale = 1000;
 
+// The C library's allocator raises its threshold for mapping large blocks to
+// the largest such block freed so far: after the first load, the file's text
+// and the parser's copy of it come from the heap for some sizes and from
+// fresh mappings for others, a step in the time per byte between sizes. As
+// in the JSON loader's benchmark, the thresholds are fixed for every size.
+[[maybe_unused]] const bool kFixedHeapPolicy = [] {
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
+
 std::string Const(const char* pName, int position, int value, int bits = 8) {
     return "<PARAM xsi:type=\"CODED-CONST\" SEMANTIC=\"DATA\"><SHORT-NAME>" + std::string(pName) +
            "</SHORT-NAME><BYTE-POSITION>" + std::to_string(position) + "</BYTE-POSITION><CODED-VALUE>" +

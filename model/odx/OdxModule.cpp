@@ -89,7 +89,7 @@ void Parse(NOdx::VOdxFile& file, std::string_view bytes, std::string* pDisposabl
     }
 }
 
-VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files, const VLoadLimits& limits) {
+VLoadResult Build(const std::vector<NOdx::VOdxFile*>& files, const VLoadLimits& limits) {
     NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices);
     return VLoadResult{std::move(outcome.doc), {}, std::move(outcome.warnings)};
 }
@@ -130,7 +130,7 @@ VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const
             throw NOdx::VOdxError(sourceName, "", "the archive holds no ODX file");
         }
         std::vector<std::unique_ptr<NOdx::VOdxFile>> files;
-        std::vector<const NOdx::VOdxFile*> order;
+        std::vector<NOdx::VOdxFile*> order;
         {
             // One budget for the package's members together.
             NXmlMemory::VBudget budget(limits.maxXmlMemoryBytes);

@@ -170,9 +170,19 @@ struct VCommRef {
     bool service = false;
 };
 
+// What building a variant needs of its layer, taken while the XML is there.
+struct VVariantData {
+    std::string name;  // SHORT-NAME
+    std::wstring id;
+    VName displayName;
+    std::string path;  // of its element, for messages
+};
+
 struct VLayer {
     Node node;
     VOdxContainer* pContainer = nullptr;
+    bool drawn = false;  // a base or ECU variant
+    std::optional<VVariantData> variant;
     enum class VProgress { Open, Resolving, Done } progress = VProgress::Open;
     std::vector<VCommRef> visible;
     std::unordered_map<std::string_view, std::size_t> visibleByName;
@@ -200,7 +210,7 @@ struct VServiceData {
 
 class VReader {
 public:
-    VReader(const std::vector<const VOdxFile*>& files, std::size_t maxServices)
+    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices)
         : mFiles(files), mMaxServices(maxServices) {}
 
     VOdxOutcome Read() {
@@ -219,9 +229,15 @@ public:
             }
         }
         CountServices();
+        PrepareVariants();
+        // The variants are built from what was taken of the XML, which would
+        // otherwise take its memory beside the document's.
+        for (VOdxFile* pFile : mFiles) {
+            pFile->xml.reset();
+        }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                if (pLayer->drawn) {
                     ReadVariant(*pLayer);
                 }
             }
@@ -275,6 +291,7 @@ private:
                     auto layer = std::make_unique<VLayer>();
                     layer->node = layerNode;
                     layer->pContainer = pContainer;
+                    layer->drawn = Is(layerNode, "BASE-VARIANT") || Is(layerNode, "ECU-VARIANT");
                     layers.push_back(layer.get());
                     mLayersByName.emplace(ShortName(layerNode), pContainer);
                     mLayers.emplace(layerNode, std::move(layer));
@@ -746,7 +763,7 @@ private:
         std::size_t count = 0;
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (!Is(pLayer->node, "BASE-VARIANT") && !Is(pLayer->node, "ECU-VARIANT")) {
+                if (!pLayer->drawn) {
                     continue;
                 }
                 ResolveVisible(*pLayer, 0);
@@ -761,13 +778,39 @@ private:
         }
     }
 
+    // Each variant's name and the data of the services it sees, variant by
+    // variant; a SHORT-NAME two variants share is refused here.
+    void PrepareVariants() {
+        std::unordered_set<std::string_view> names;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!pLayer->drawn) {
+                    continue;
+                }
+                const std::string_view name = RequiredShortName(pLayer->node, *pContainer);
+                if (!names.insert(name).second) {
+                    Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
+                }
+                pLayer->variant = VVariantData{std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node)};
+                for (const VCommRef& comm : pLayer->visible) {
+                    if (comm.service) {
+                        Service(comm);
+                    }
+                }
+            }
+        }
+    }
+
+    // Builds the variant from its prepared data alone: the XML is gone.
     void ReadVariant(VLayer& layer) {
-        VOdxContainer& container = *layer.pContainer;
-        ResolveVisible(layer, 0);
-        const std::string_view name = RequiredShortName(layer.node, container);
-        VVariant* pVariant = mpDoc->AddVariant(Wide(name), DisplayName(layer.node));
+        const VOdxContainer& container = *layer.pContainer;
+        const VVariantData& variant = *layer.variant;
+        const auto fail = [&](const std::string& message) {
+            throw VOdxError(container.pFile->name, variant.path, message);
+        };
+        VVariant* pVariant = mpDoc->AddVariant(variant.id, variant.displayName);
         if (!pVariant) {
-            Fail(layer.node, container, "a variant named " + Quoted(name) + " is defined twice");
+            fail("a variant named " + Quoted(variant.name) + " is defined twice");
         }
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
         for (const VCommRef& comm : layer.visible) {
@@ -781,8 +824,7 @@ private:
             }
             VDiagInstance* pInstance = pClass->AddInstance(data.instanceId, data.instanceName, true);
             if (!pInstance) {
-                Fail(comm.node, *comm.pContainer, "variant " + Quoted(name) + " sees two services named " +
-                                                      Quoted(ShortName(comm.node)));
+                fail("the variant sees two services named " + Quoted(NPlatform::Utf8FromWide(data.instanceId)));
             }
             VService* pService = pInstance->AddService(data.serviceId, data.serviceName, *data.pProtocol);
             for (const VChartTransition* pTransition : data.transitions) {
@@ -795,7 +837,7 @@ private:
         }
     }
 
-    const std::vector<const VOdxFile*>& mFiles;
+    const std::vector<VOdxFile*>& mFiles;
     const std::size_t mMaxServices;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
@@ -816,7 +858,7 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files, std::size_t maxServices) {
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices) {
     return VReader(files, maxServices).Read();
 }
 

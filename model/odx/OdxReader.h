@@ -28,7 +28,8 @@ struct VOdxOutcome {
 // The document described by all the files together (the ODX files of one
 // package, or a single one); VOdxError at the first problem found, and
 // before anything is built when its variants hold more than `maxServices`
-// services together.
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files, std::size_t maxServices);
+// services together. The files' XML is freed once what the document needs
+// of it has been taken, before the variants are built.
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices);
 
 }  // namespace Kelmar::NOdx
