@@ -12,7 +12,9 @@
 #include "model/EcuDocReader.h"
 #include "model/JsonDocument.h"
 #include "model/MessageText.h"
+#include "model/StateNameClashes.h"
 #include "model/odx/OdxLoader.h"
+#include "platform/Platform.h"
 
 namespace Kelmar {
 
@@ -47,6 +49,26 @@ VFormat FormatOf(std::string_view text) {
     return first != std::string_view::npos && text[first] == '<' ? VFormat::Xml : VFormat::Json;
 }
 
+// States that share a name are told apart in a drawing by node ids of its
+// own, but not by a reader of the description: each such name is a warning.
+void WarnOfSharedStateNames(VLoadResult& result, const std::string& sourceName) {
+    if (result.doc == nullptr) {
+        return;
+    }
+    for (const auto& pGroup : result.doc->StateGroups()) {
+        for (const VStateNameClash& clash : FindStateNameClashes(*pGroup, result.doc->Languages())) {
+            std::string states;
+            for (const VState* pState : clash.mStates) {
+                states += (states.empty() ? "'" : ", '") + NPlatform::Utf8FromWide(pState->Id()) + "'";
+            }
+            result.warnings.push_back(NMessageText::Printable(
+                sourceName + ": warning: state group '" + NPlatform::Utf8FromWide(pGroup->Id()) + "': states " +
+                states + " share the name \"" + NPlatform::Utf8FromWide(clash.mName) + "\" in language " +
+                std::to_string(clash.mLanguageId)));
+        }
+    }
+}
+
 VLoadResult OutOfMemory(const std::string& sourceName) {
     return Failure(sourceName + ": not enough memory to load the description");
 }
@@ -54,8 +76,8 @@ VLoadResult OutOfMemory(const std::string& sourceName) {
 // `pDisposable`, when not null, holds `text`: the ODX loaders free it once
 // parsed, so that the text and its parsed copy are not held at once longer
 // than needed.
-VLoadResult LoadText(std::string_view text, std::string* pDisposable, const std::string& sourceName,
-                     const VLoadLimits& limits) {
+VLoadResult LoadDocument(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+                         const VLoadLimits& limits) {
     switch (FormatOf(text)) {
     case VFormat::Zip:
         return NOdxLoader::LoadPdx(text, sourceName, limits);
@@ -82,6 +104,13 @@ VLoadResult LoadText(std::string_view text, std::string* pDisposable, const std:
         // means a fault of ours; it still must not end the host.
         return Failure(sourceName + ": cannot be read: " + error.what());
     }
+}
+
+VLoadResult LoadText(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+                     const VLoadLimits& limits) {
+    VLoadResult result = LoadDocument(text, pDisposable, sourceName, limits);
+    WarnOfSharedStateNames(result, sourceName);
+    return result;
 }
 
 // The whole file, read into a string of its size where the size is known.

@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libpugixml-dev libzip-dev libbz2-dev zlib1g-dev pkg-config
   libxml2-utils
   libcpp-httplib-dev
-  graphviz fonts-dejavu-core chromium
+  graphviz libgraphviz-dev fonts-dejavu-core chromium
   g++-mingw-w64-x86-64-posix googletest wine64
 )
 

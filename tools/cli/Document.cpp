@@ -51,7 +51,8 @@ std::string LimitHint(const std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLoadLimits& limits, std::ostream& err) {
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLoadLimits& limits, std::ostream& err,
+                                      std::vector<std::string>* pWarnings) {
     Kelmar::VLoadResult result =
         Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), limits);
     if (result.doc == nullptr) {
@@ -61,6 +62,9 @@ std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLo
         err << warning << '\n';
     }
     err.flush();
+    if (pWarnings != nullptr) {
+        *pWarnings = result.warnings;
+    }
     return std::move(result.doc);
 }
 
