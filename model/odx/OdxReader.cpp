@@ -754,26 +754,30 @@ private:
                                        std::to_string(*bits) + " reach beyond 64 bits");
         }
         const std::uint64_t valueMask = *bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << *bits) - 1;
-        std::optional<std::uint64_t> number;
+        // A plain number and a flag, not an optional: GCC 12 at -O3 takes the
+        // optional's reads after its check for possibly uninitialized.
+        std::uint64_t number = 0;
+        bool parsed = false;
+        const auto take = [&](std::optional<std::uint64_t> read) {
+            parsed = read.has_value();
+            number = read.value_or(0);
+        };
         if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-            number = ParseNumber<std::uint64_t>(value.substr(2), 16);
+            take(ParseNumber<std::uint64_t>(value.substr(2), 16));
         } else if (!value.empty() && value[0] == '-' && baseType == "A_INT32") {
             if (const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value)) {
-                number = static_cast<std::uint64_t>(*negative);
-                if (*bits < 64 && *negative < -(std::int64_t{1} << (*bits - 1))) {
-                    number.reset();
-                } else {
-                    *number &= valueMask;
+                if (*bits == 64 || *negative >= -(std::int64_t{1} << (*bits - 1))) {
+                    take(static_cast<std::uint64_t>(*negative) & valueMask);
                 }
             }
         } else {
-            number = ParseNumber<std::uint64_t>(value);
+            take(ParseNumber<std::uint64_t>(value));
         }
-        if (!number || (*number & ~valueMask) != 0) {
+        if (!parsed || (number & ~valueMask) != 0) {
             Fail(param, container, valueText + " is not a number of BIT-LENGTH " + std::to_string(*bits));
         }
         const std::size_t length = (bitPosition + *bits + 7) / 8;
-        const std::uint64_t placed = *number << bitPosition;
+        const std::uint64_t placed = number << bitPosition;
         const std::uint64_t placedMask = valueMask << bitPosition;
         const std::string_view highLow = Trim(codedType.attribute("IS-HIGHLOW-BYTE-ORDER").value());
         const bool bigEndian = highLow != "false" && highLow != "0";
