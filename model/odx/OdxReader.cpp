@@ -512,10 +512,17 @@ private:
     void ReadChart(const Node& chart, const VLayer& layer) {
         VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
-        std::unordered_map<std::string_view, Node> states;
+        // By SHORT-NAME, each state's place in `order`, where the
+        // transitions find their ends without a look-up per ECU.
+        std::unordered_map<std::string_view, std::size_t> states;
         std::vector<Node> order;
-        for (const Node state : chart.child("STATES").children("STATE")) {
-            if (!states.emplace(RequiredShortName(state, container), state).second) {
+        // The tables are sized once for a chart of many states.
+        const auto stateNodes = chart.child("STATES").children("STATE");
+        const auto stateCount = static_cast<std::size_t>(std::distance(stateNodes.begin(), stateNodes.end()));
+        states.reserve(stateCount);
+        order.reserve(stateCount);
+        for (const Node state : stateNodes) {
+            if (!states.emplace(RequiredShortName(state, container), order.size()).second) {
                 Fail(state, container, "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
             }
             order.push_back(state);
@@ -530,17 +537,25 @@ private:
             Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
                                           Quoted(chartName));
         }
-        std::stable_partition(order.begin(), order.end(), [&](const Node& state) { return state == start->second; });
+        // The start state first, the others in document order.
+        const std::size_t startAt = start->second;
+        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(startAt),
+                    order.begin() + static_cast<std::ptrdiff_t>(startAt) + 1);
+        const auto place = [startAt](std::size_t at) { return at < startAt ? at + 1 : at == startAt ? 0 : at; };
 
         struct VEnds {
             Node transition;
-            Node from;
-            Node to;
+            std::size_t from;  // places in `order`
+            std::size_t to;
         };
         std::vector<VEnds> transitions;
-        for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
-            VEnds ends{transition, {}, {}};
-            for (const auto& [pRef, pState] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
+        const auto transitionNodes = chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION");
+        transitions.reserve(static_cast<std::size_t>(std::distance(transitionNodes.begin(), transitionNodes.end())));
+        mChartTransitions.reserve(mChartTransitions.size() + transitions.capacity());
+        mChartStates.reserve(mChartStates.size() + order.size());
+        for (const Node transition : transitionNodes) {
+            VEnds ends{transition, 0, 0};
+            for (const auto& [pRef, pEnd] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -551,7 +566,7 @@ private:
                     Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
                                              Quoted(chartName));
                 }
-                *pState = found->second;
+                *pEnd = place(found->second);
             }
             transitions.push_back(ends);
             mChartTransitions.insert(transition);
@@ -565,6 +580,8 @@ private:
             Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                                 " is passed over: no variant inherits the layer, so it belongs to none of the ECUs");
         }
+        mStates.reserve(mStates.size() + ecus.size() * order.size());
+        mTransitions.reserve(mTransitions.size() + ecus.size() * transitions.size());
         for (const std::size_t ecu : ecus) {
             VStateGroup* pGroup = nullptr;
             if (const auto found = mGroups.find({ecu, chartName}); found != mGroups.end()) {
@@ -583,18 +600,20 @@ private:
                 }
                 mGroups.emplace(std::pair{ecu, chartName}, pGroup);
             }
+            std::vector<VState*> created;
+            created.reserve(order.size());
             for (const Node& state : order) {
                 const std::wstring id = Wide(ShortName(state));
                 VState* pState = pGroup->States().Find(id);
                 if (!pState) {
                     pState = pGroup->AddState(id, DisplayName(state));
                 }
+                created.push_back(pState);
                 mStates.emplace(EcuKey(state, ecu), pState);
             }
             for (const VEnds& ends : transitions) {
                 mTransitions.emplace(EcuKey(ends.transition, ecu),
-                                     VChartTransition{pGroup, mStates.at(EcuKey(ends.from, ecu)),
-                                                      mStates.at(EcuKey(ends.to, ecu)), chart});
+                                     VChartTransition{pGroup, created[ends.from], created[ends.to], chart});
             }
         }
     }
