@@ -246,6 +246,7 @@ public:
         // otherwise take its memory beside the document's.
         for (VOdxFile* pFile : mFiles) {
             pFile->xml.reset();
+            std::string().swap(pFile->text);
         }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {

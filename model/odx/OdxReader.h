@@ -17,6 +17,8 @@ namespace Kelmar::NOdx {
 struct VOdxFile {
     std::string name;
     pugi::xml_document xml;
+    // The text `xml` was parsed from in place, when it was.
+    std::string text;
 };
 
 struct VOdxOutcome {

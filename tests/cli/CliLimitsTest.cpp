@@ -13,11 +13,16 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::StartsWith;
 
-// The door fixture padded past 1 MiB by a comment, which the parser skips.
+// The door fixture padded past 1 MiB by elements the reader passes over,
+// whose tree takes some 20 MB.
 std::string LargeDoor() {
     std::string text = NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d");
-    const std::size_t root = text.find("<ODX");
-    text.insert(root, "<!-- " + std::string(1100 * 1024, '-').replace(0, 1, " ") + " -->\n");
+    std::string padding = "<X-PADDING>";
+    for (int i = 0; i < 300000; ++i) {
+        padding += "<a/>";
+    }
+    padding += "</X-PADDING>\n";
+    text.insert(text.find("</ODX>"), padding);
     return text;
 }
 

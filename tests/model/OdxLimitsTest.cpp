@@ -140,6 +140,21 @@ TEST(OdxLimits, ServicesOfAllVariantsCountTogether) {
                                  " services together, the limit of the load; the file is not read");
 }
 
+// A file's and a package member's text is parsed in place, which changes it
+// before the error; the message still places the error in the text as it
+// was, as for text parsed from a copy.
+TEST(OdxLimits, MalformedXmlParsedInPlaceIsPlacedInTheOriginalText) {
+    const std::string bad = "<?xml version=\"1.0\"?>\r\n<ODX A=\"one\r\ntwo&amp;three\">\r\n"
+                            "<B C=\"&#10;&#10;\u00e4\">text &lt; more\r\n\r\nand more</B>\n  <\xC3\xA4 D='x'></b>\n</ODX>\n";
+    const std::string fromCopy = LoadEcuDocText(bad, "bad.odx-d").error;
+    ASSERT_THAT(fromCopy, StartsWith("bad.odx-d:7:"));
+    NTestEnvironment::VScratchDir dir("odx-in-place");
+    const std::filesystem::path path = dir.AddFile("bad.odx-d", bad);
+    EXPECT_EQ(LoadEcuDocFile(path).error, path.string() + fromCopy.substr(std::string("bad.odx-d").size()));
+    EXPECT_EQ(LoadEcuDocText(NTestEnvironment::BuildZip({{"odx/bad.odx-d", bad}}), "bad.pdx").error,
+              "bad.pdx/odx/" + fromCopy);
+}
+
 TEST(OdxLimits, FileLoadTakesTheLimits) {
     NTestEnvironment::VScratchDir dir("odx-limits");
     const std::string door = Door();
