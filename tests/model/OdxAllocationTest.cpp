@@ -35,6 +35,15 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// The standard library's temporary buffers come through this one, freed
+// through the plain delete below; it fails where the plain one would throw.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gCounter.armed && gCounter.made++ == gCounter.failAt) {
+        return nullptr;
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 namespace {
 // Out of line, so that the compiler does not pair the free with a new
 // expression it inlined.
@@ -48,6 +57,10 @@ void operator delete(void* p) noexcept {
 }
 
 void operator delete(void* p, std::size_t) noexcept {
+    Release(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept {
     Release(p);
 }
 
