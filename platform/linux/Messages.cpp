@@ -156,6 +156,9 @@ struct VWindowTable {
     std::mutex mutex;
     std::unordered_map<std::uintptr_t, VWindow> windows;
     std::uintptr_t foreground = 0;
+    // EnableWindow calls for a handle that was no window: on Windows such a
+    // handle may name another window by then.
+    unsigned long enableCallsOnNoWindow = 0;
 };
 
 VWindowTable& Windows() {
@@ -297,6 +300,12 @@ BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+unsigned long EnableCallsOnNoWindow() {
+    VWindowTable& table = Windows();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    return table.enableCallsOnNoWindow;
+}
+
 }  // namespace NWindowStandIn
 
 HWND GetForegroundWindow() {
@@ -323,6 +332,7 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     const std::lock_guard<std::mutex> lock(table.mutex);
     const auto it = table.windows.find(WindowNumber(hWnd));
     if (it == table.windows.end()) {
+        ++table.enableCallsOnNoWindow;
         return FALSE;
     }
     const bool wasDisabled = !it->second.enabled;

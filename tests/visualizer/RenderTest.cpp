@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/RenderEnvironment.h"
@@ -68,7 +71,6 @@ TEST(Render, PngAndSvgWithGeometryOfEveryNode) {
         EXPECT_EQ(geometry.width, static_cast<int>(96 * std::stod(object["width"].get<std::string>())));
         EXPECT_EQ(geometry.height, static_cast<int>(96 * std::stod(object["height"].get<std::string>())));
     }
-    EXPECT_TRUE(fixture.environment.TempDir().empty() == false);
     EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile()) << "temporary files left behind";
 
     ASSERT_TRUE(fixture.Render("chain.svg", L"svg"));
@@ -89,7 +91,7 @@ TEST(Render, PathsWithBlanksReachTheToolWhole) {
     ASSERT_TRUE(lumivar.Render(Wide(image.string()).c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
     EXPECT_EQ(ReadFile(image).substr(0, 8), kPngSignature);
     EXPECT_EQ(lumivar.mNodeGeometry.size(), 3u);
-    EXPECT_TRUE(environment.HoldsOnlyTheLockFile());
+    EXPECT_TRUE(environment.HoldsOnlyTheLockFile()) << ::testing::PrintToString(environment.TempFileNames());
 }
 
 // A layout tool named by a quoted path with a blank, as one installed under
@@ -198,33 +200,79 @@ TEST(Render, UnusableTemporaryDirectoryRunsNothing) {
     }
 }
 
+// The command lines a rendering echoed, one per line, with the temporary
+// directory written as TEMP/ and the output directory as OUT/ (also where
+// the system's separator is another).
+std::vector<std::string> EchoedCommands(const VChainRender& fixture, const std::string& echoed) {
+    std::vector<std::string> lines;
+    std::string rest = echoed;
+    const std::string temp = (fixture.environment.TempDir() / "").string();
+    const std::string out = (fixture.output.Path() / "").string();
+    for (std::size_t end = rest.find('\n'); end != std::string::npos; end = rest.find('\n')) {
+        std::string line = rest.substr(0, end);
+        rest.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        for (const auto& [from, to] : {std::pair{temp, "TEMP/"}, std::pair{out, "OUT/"}}) {
+            for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from)) {
+                line.replace(at, from.size(), to);
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A layout tool that cannot run: the image command, the layout command and
+// the removal of the DOT file, and nothing else; the layout output file the
+// component made for the tool is gone again, and the run reports its failure.
 TEST(Render, MissingLayoutToolKeepsGeometryAndLeavesNoImage) {
     VChainRender fixture;
     fixture.lumivar.mLayoutTool = L"no-such-layout-tool";
     fixture.lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
+    VLogCapture log;
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.Render("none.png", L"png"));
+    const std::vector<std::string> expected = {
+        "no-such-layout-tool -Tpng -o\"OUT/none.png\" \"TEMP/tempDotFile.tmp\"",
+        "no-such-layout-tool -q -Tdot -o\"TEMP/tempCalcFile.tmp\" \"TEMP/tempDotFile.tmp\"",
+        "del \"TEMP/tempDotFile.tmp\""};
+    EXPECT_EQ(EchoedCommands(fixture, ::testing::internal::GetCapturedStdout()), expected);
+    // One entry per failed command, none for the output it did not write.
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].code, 2u);
+    EXPECT_EQ(log.Entries()[1].code, 2u);
     EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
     ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
     EXPECT_EQ(fixture.lumivar.mNodeGeometry.at(L"Old").width, 3);
     EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile());
+
+    fixture.lumivar.WriteDotFile();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(fixture.lumivar.CalculateLayout()) << "its output could not be read";
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST(Render, MissingInterpreterIsLoggedForEveryCommandAndTheDotFileStays) {
     VChainRender fixture;
     VScopedEnv noComSpec("ComSpec", std::nullopt);
     VLogCapture log;
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.Render("none.png", L"png"));
-    // The image, the layout run and the removal of both temporary files (the
-    // component makes the layout output file itself before the layout run),
-    // none of which could run; so both files stay. The empty layout output
-    // is reported as well.
-    ASSERT_EQ(log.Entries().size(), 5u);
-    EXPECT_EQ(std::count_if(log.Entries().begin(), log.Entries().end(),
-                            [](const Logging::VEntry& entry) { return entry.code == 1; }),
-              4);
-    EXPECT_EQ(log.Entries()[2].code, 3u);
+    const std::vector<std::string> expected = {
+        "dot -Tpng -o\"OUT/none.png\" \"TEMP/tempDotFile.tmp\"",
+        "dot -q -Tdot -o\"TEMP/tempCalcFile.tmp\" \"TEMP/tempDotFile.tmp\"", "del \"TEMP/tempDotFile.tmp\""};
+    EXPECT_EQ(EchoedCommands(fixture, ::testing::internal::GetCapturedStdout()), expected);
+    // The image, the layout run and the removal of the DOT file, none of
+    // which could run; so the DOT file stays. The layout output file the
+    // component made for the tool it removes itself.
+    ASSERT_EQ(log.Entries().size(), 3u);
+    for (const Logging::VEntry& entry : log.Entries()) {
+        EXPECT_EQ(entry.code, 1u);
+    }
     EXPECT_TRUE(std::filesystem::exists(fixture.environment.TempDir() / "tempDotFile.tmp"));
-    EXPECT_TRUE(std::filesystem::exists(fixture.environment.TempDir() / "tempCalcFile.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.environment.TempDir() / "tempCalcFile.tmp"));
     EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
 }
 

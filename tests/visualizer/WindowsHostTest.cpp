@@ -74,8 +74,8 @@ private:
     HWND mWindow = nullptr;
 };
 
-#define ForegroundOrSkip(window)                                                      \
-    if (!(window).MakeForeground()) {                                                 \
+#define ForegroundOrSkip(window)                                                         \
+    if (!(window).MakeForeground()) {                                                    \
         GTEST_SKIP() << "this system makes no window of the test the foreground window"; \
     }
 
@@ -123,8 +123,8 @@ public:
             if (left.count() <= 0) {
                 return false;
             }
-            const DWORD result = MsgWaitForMultipleObjects(1, &mInfo.hProcess, FALSE,
-                                                           static_cast<DWORD>(left.count()), QS_ALLINPUT);
+            const DWORD result =
+                MsgWaitForMultipleObjects(1, &mInfo.hProcess, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
             if (result == WAIT_OBJECT_0) {
                 return true;
             }
@@ -210,8 +210,7 @@ TEST(WindowsHost, TwoProcessesRenderingWithOneForegroundWindowBothFinish) {
     auto chain = NSampleDocs::MakeChainDoc();
     VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
     const std::filesystem::path image = output.Path() / "own.png";
-    const bool rendered =
-        lumivar.Render(Wide(image.string()).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+    const bool rendered = lumivar.Render(Wide(image.string()).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
     const bool otherEnded = other.WaitDispatching(60s);
     done = true;
     watchdog.join();
@@ -255,8 +254,9 @@ TEST(WindowsHost, ADotBatchFileInTheCurrentDirectoryIsNotRun) {
 struct VNarrowTool {
 #if defined(LUMIVAR_NARROW_BRIDGE_DIR)
     NTestEnvironment::VScopedEnv path{
-        "PATH", NTestEnvironment::Utf8(std::filesystem::absolute(LUMIVAR_NARROW_BRIDGE_DIR).make_preferred().wstring()) +
-                    ";" + std::getenv("PATH")};
+        "PATH",
+        NTestEnvironment::Utf8(std::filesystem::absolute(LUMIVAR_NARROW_BRIDGE_DIR).make_preferred().wstring()) + ";" +
+            std::getenv("PATH")};
 #endif
     NTestEnvironment::VRenderEnvironment environment;
     std::filesystem::path greekTemp = environment.TempDir() / L"\u03a9\u03bc\u03ad\u03b3\u03b1 dir \u00fc \u20ac";
@@ -336,8 +336,8 @@ public:
         if (pBase == nullptr) {
             return;
         }
-        const auto* pHeaders =
-            reinterpret_cast<const IMAGE_NT_HEADERS*>(pBase + reinterpret_cast<const IMAGE_DOS_HEADER*>(pBase)->e_lfanew);
+        const auto* pHeaders = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            pBase + reinterpret_cast<const IMAGE_DOS_HEADER*>(pBase)->e_lfanew);
         const IMAGE_DATA_DIRECTORY& imports = pHeaders->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
         for (auto* pDll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress);
              pDll->Name != 0 && mpSlot == nullptr; ++pDll) {

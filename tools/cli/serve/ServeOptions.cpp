@@ -15,6 +15,7 @@ VServeParser::VServeParser(CLI::App& app) {
                  ->type_name("N");
     mpCommand->add_option("--bind", o.mBind, "Address to listen on (default: 127.0.0.1)")->type_name("ADDRESS");
     mpCommand->add_flag("--open", o.mOpen, "Open the page in the desktop's browser");
+    mpCommand->add_flag("--verbose", o.mVerbose, "Show the command lines of each rendering on standard error");
     mpCommand->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")
         ->type_name("TEXT");
     mpCommand->add_option("--font", o.mFont, "Label font (default: the layout tool's)")->type_name("NAME");
@@ -25,6 +26,7 @@ VServeParser::VServeParser(CLI::App& app) {
                                  "Time limit of each command a rendering runs, in seconds; 0 for none "
                                  "(default: 600)")
                     ->type_name("SECONDS");
+    mLimits.emplace(*mpCommand);
 }
 
 bool VServeParser::Parsed() const { return mpCommand->parsed(); }
@@ -44,6 +46,7 @@ VServeOptions VServeParser::Checked() {
     if (mpTimeout->count() > 0) {
         options.mTimeoutSeconds = NOptionValues::ParseTimeout(mTimeout);
     }
+    options.mLimits = mLimits->Checked();
     if (options.mBind.empty()) {
         throw VUsageError("--bind: the address is empty");
     }

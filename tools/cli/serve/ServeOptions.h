@@ -1,7 +1,11 @@
 // The command line of lumivar serve.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "model/EcuDocLoader.h"
+#include "tools/cli/LimitOptions.h"
 
 namespace CLI {
 class App;
@@ -13,10 +17,12 @@ struct VServeOptions {
     std::string mBind = "127.0.0.1";
     int mPort = 8080;
     bool mOpen = false;
+    bool mVerbose = false;  // the command lines of renderings on standard error
     std::string mLayoutTool = "dot";
     std::string mFont;
     int mDpi = 96;
     unsigned int mTimeoutSeconds = 600;  // per command of a rendering; 0: no time limit
+    Kelmar::VLoadLimits mLimits;
 };
 
 namespace NServeOptions {
@@ -41,6 +47,7 @@ private:
     std::string mPort;
     std::string mDpi;
     std::string mTimeout;
+    std::optional<NLimitOptions::VLimitParser> mLimits;
 };
 
 }  // namespace NServeOptions
