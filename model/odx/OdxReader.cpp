@@ -301,7 +301,7 @@ public:
         }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (IsVariant(*pLayer)) {
+                if (pLayer->drawn) {
                     ReadVariant(*pLayer);
                 }
             }
