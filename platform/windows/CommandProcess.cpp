@@ -41,9 +41,11 @@ std::atomic<unsigned long> gErrorPipeCounter{0};
 
 // The command's standard error, read through a pipe as it is written, so
 // that a command writing much never waits for a reader and no file is left
-// anywhere. The tail of it is kept. A reader thread waits on the pipe and on
-// an event that ends it: what a process the command left running still
-// holds open does not keep the reading going past the command's end.
+// anywhere. The tail of it is kept. A reader thread takes what the pipe
+// holds and otherwise sleeps on an event that ends it, looking again every
+// few milliseconds; it never waits inside a read, so that a process the
+// command left running, which may hold the pipe open, cannot keep it
+// (cancelling a pending pipe read is not to be relied on under Wine).
 class VErrorPipe {
 public:
     VErrorPipe() = default;
@@ -56,12 +58,11 @@ public:
     HANDLE Open(SECURITY_ATTRIBUTES& inheritable) {
         const std::wstring name = L"\\\\.\\pipe\\lumivar-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                   std::to_wstring(gErrorPipeCounter.fetch_add(1)) + L"-err";
-        mRead.Reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        mRead.Reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
                                      65536, 0, nullptr));
-        mDataEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         mStopEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!mRead.Valid() || !mDataEvent.Valid() || !mStopEvent.Valid()) {
+        if (!mRead.Valid() || !mStopEvent.Valid()) {
             return INVALID_HANDLE_VALUE;
         }
         const HANDLE write = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
@@ -88,50 +89,41 @@ public:
     }
 
 private:
-    void Keep(const char* pBytes, DWORD count) {
-        mTail.append(pBytes, count);
-        if (mTail.size() > NPlatformCommon::kErrorTailBytes) {
-            mTail.erase(0, mTail.size() - NPlatformCommon::kErrorTailBytes);
+    static constexpr DWORD kLookAgainMs = 10;
+
+    // Reads what the pipe holds now; false when every writer has closed it
+    // and nothing is left.
+    bool TakeWhatIsThere() {
+        for (;;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(mRead.Get(), nullptr, 0, nullptr, &available, nullptr)) {
+                return false;
+            }
+            if (available == 0) {
+                return true;
+            }
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(mRead.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) || got == 0) {
+                return false;
+            }
+            mTail.append(buffer, got);
+            if (mTail.size() > NPlatformCommon::kErrorTailBytes) {
+                mTail.erase(0, mTail.size() - NPlatformCommon::kErrorTailBytes);
+            }
         }
     }
 
     void Read() {
-        char buffer[4096];
-        bool stopping = false;
-        for (;;) {
-            if (stopping) {
-                // What is in the pipe now, without waiting for more.
-                DWORD available = 0;
-                if (!PeekNamedPipe(mRead.Get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) {
-                    return;
-                }
+        while (TakeWhatIsThere()) {
+            if (WaitForSingleObject(mStopEvent.Get(), kLookAgainMs) != WAIT_TIMEOUT) {
+                TakeWhatIsThere();
+                return;
             }
-            OVERLAPPED overlapped{};
-            overlapped.hEvent = mDataEvent.Get();
-            ResetEvent(mDataEvent.Get());
-            DWORD got = 0;
-            if (!ReadFile(mRead.Get(), buffer, sizeof buffer, &got, &overlapped)) {
-                if (GetLastError() != ERROR_IO_PENDING) {
-                    return;  // every writer has closed the pipe
-                }
-                const HANDLE events[] = {mDataEvent.Get(), mStopEvent.Get()};
-                if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
-                    CancelIoEx(mRead.Get(), &overlapped);
-                    stopping = true;
-                }
-                if (!GetOverlappedResult(mRead.Get(), &overlapped, &got, TRUE)) {
-                    if (GetLastError() != ERROR_OPERATION_ABORTED) {
-                        return;
-                    }
-                    got = 0;
-                }
-            }
-            Keep(buffer, got);
         }
     }
 
     VOwnedHandle mRead;
-    VOwnedHandle mDataEvent;
     VOwnedHandle mStopEvent;
     std::thread mReader;
     std::string mTail;

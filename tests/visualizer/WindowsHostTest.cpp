@@ -79,14 +79,13 @@ private:
         GTEST_SKIP() << "this system makes no window of the test the foreground window"; \
     }
 
-// lumivar.exe rendering an example as another program, started without
-// waiting; ended when the object goes.
+// Another host program rendering an example in the temporary directory it
+// inherits, started without waiting; ended when the object goes.
 class VOtherProgram {
 public:
     explicit VOtherProgram(const std::string& layoutTool, const std::filesystem::path& image) {
-        std::wstring line = L"\"" + Wide(LUMIVAR_CLI) + L"\" render \"" + Wide(LUMIVAR_EXAMPLES) +
-                            L"/body-controller.json\" --state-group Session -o \"" + image.wstring() +
-                            L"\" --layout-tool \"" + Wide(layoutTool) + L"\"";
+        std::wstring line = L"\"" + Wide(LUMIVAR_RENDER_CHILD) + L"\" \"" + Wide(layoutTool) + L"\" \"" +
+                            Wide(LUMIVAR_EXAMPLES) + L"/body-controller.json\" Session \"" + image.wstring() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         mStarted = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
@@ -167,7 +166,7 @@ TEST(WindowsHost, AnotherProgramsForegroundWindowIsLeftEnabled) {
     ForegroundOrSkip(window);
     const VOtherProgram other("dot", output.Path() / "other.png");
     ASSERT_TRUE(other.Started());
-    ASSERT_TRUE(other.WaitDispatching(120s));
+    ASSERT_TRUE(other.WaitDispatching(60s));
     EXPECT_EQ(other.ExitCode(), 0u);
     EXPECT_EQ(VCountingWindow::TimesDisabled(), 0);
     EXPECT_TRUE(IsWindowEnabled(window.Handle()));

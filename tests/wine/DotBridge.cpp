@@ -43,13 +43,22 @@ int Bridge(const std::vector<std::wstring>& argv) {
     auto toUnix = kernel32 ? reinterpret_cast<VUnixFileName>(
                                  reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")))
                            : nullptr;
-    auto spawn = ntdll ? reinterpret_cast<VUnixSpawn>(
-                             reinterpret_cast<void*>(GetProcAddress(ntdll, "__wine_unix_spawnvp")))
-                       : nullptr;
+    auto spawn =
+        ntdll ? reinterpret_cast<VUnixSpawn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "__wine_unix_spawnvp")))
+              : nullptr;
     if (toUnix == nullptr || spawn == nullptr) {
         return 126;  // not under Wine
     }
-    std::vector<std::string> arguments{"/usr/bin/dot"};
+    // A Unix process cannot write into the Windows pipe that may be this
+    // program's standard error: the tool writes its own into a file, which
+    // is copied there once it has ended.
+    wchar_t tempDir[MAX_PATH + 1] = {};
+    wchar_t errorFile[MAX_PATH + 1] = {};
+    if (GetTempPathW(MAX_PATH + 1, tempDir) == 0 || GetTempFileNameW(tempDir, L"dbe", 0, errorFile) == 0) {
+        return 125;
+    }
+    std::vector<std::string> arguments{"/bin/sh", "-c", "e=$1; shift; exec /usr/bin/dot \"$@\" 2>\"$e\"", "sh",
+                                       UnixPath(toUnix, errorFile)};
     bool nextIsOutput = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
@@ -72,7 +81,20 @@ int Bridge(const std::vector<std::wstring>& argv) {
         pointers.push_back(argument.data());
     }
     pointers.push_back(nullptr);
-    return static_cast<int>(spawn(pointers.data(), 1));
+    const int status = static_cast<int>(spawn(pointers.data(), 1));
+
+    const HANDLE errors = CreateFileW(errorFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (errors != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD got = 0;
+        DWORD written = 0;
+        while (ReadFile(errors, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), buffer, got, &written, nullptr);
+        }
+        CloseHandle(errors);
+    }
+    return status;
 }
 
 }  // namespace
