@@ -155,15 +155,38 @@ constexpr unsigned int kEnglishUs = 1033;
 
 // What the languages of kLanguageIds call themselves, by their primary tag.
 const std::map<std::string, const char*> kLanguageNames = {
-    {"ar", "\u0627\u0644\u0639\u0631\u0628\u064A\u0629"}, {"bg", "\u0411\u044A\u043B\u0433\u0430\u0440\u0441\u043A\u0438"},
-    {"cs", "\u010Ce\u0161tina"}, {"da", "Dansk"}, {"de", "Deutsch"}, {"el", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"},
-    {"en", "English"}, {"es", "Espa\u00F1ol"}, {"et", "Eesti"}, {"fi", "Suomi"}, {"fr", "Fran\u00E7ais"},
-    {"he", "\u05E2\u05D1\u05E8\u05D9\u05EA"}, {"hr", "Hrvatski"}, {"hu", "Magyar"}, {"it", "Italiano"},
-    {"ja", "\u65E5\u672C\u8A9E"}, {"ko", "\uD55C\uAD6D\uC5B4"}, {"lt", "Lietuvi\u0173"}, {"lv", "Latvie\u0161u"},
-    {"nb", "Norsk bokm\u00E5l"}, {"nl", "Nederlands"}, {"pl", "Polski"}, {"pt", "Portugu\u00EAs"},
-    {"ro", "Rom\u00E2n\u0103"}, {"ru", "\u0420\u0443\u0441\u0441\u043A\u0438\u0439"}, {"sk", "Sloven\u010Dina"},
-    {"sl", "Sloven\u0161\u010Dina"}, {"sr", "\u0421\u0440\u043F\u0441\u043A\u0438"}, {"sv", "Svenska"},
-    {"th", "\u0E44\u0E17\u0E22"}, {"tr", "T\u00FCrk\u00E7e"}, {"uk", "\u0423\u043A\u0440\u0430\u0457\u043D\u0441\u044C\u043A\u0430"},
+    {"ar", "\u0627\u0644\u0639\u0631\u0628\u064A\u0629"},
+    {"bg", "\u0411\u044A\u043B\u0433\u0430\u0440\u0441\u043A\u0438"},
+    {"cs", "\u010Ce\u0161tina"},
+    {"da", "Dansk"},
+    {"de", "Deutsch"},
+    {"el", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"},
+    {"en", "English"},
+    {"es", "Espa\u00F1ol"},
+    {"et", "Eesti"},
+    {"fi", "Suomi"},
+    {"fr", "Fran\u00E7ais"},
+    {"he", "\u05E2\u05D1\u05E8\u05D9\u05EA"},
+    {"hr", "Hrvatski"},
+    {"hu", "Magyar"},
+    {"it", "Italiano"},
+    {"ja", "\u65E5\u672C\u8A9E"},
+    {"ko", "\uD55C\uAD6D\uC5B4"},
+    {"lt", "Lietuvi\u0173"},
+    {"lv", "Latvie\u0161u"},
+    {"nb", "Norsk bokm\u00E5l"},
+    {"nl", "Nederlands"},
+    {"pl", "Polski"},
+    {"pt", "Portugu\u00EAs"},
+    {"ro", "Rom\u00E2n\u0103"},
+    {"ru", "\u0420\u0443\u0441\u0441\u043A\u0438\u0439"},
+    {"sk", "Sloven\u010Dina"},
+    {"sl", "Sloven\u0161\u010Dina"},
+    {"sr", "\u0421\u0440\u043F\u0441\u043A\u0438"},
+    {"sv", "Svenska"},
+    {"th", "\u0E44\u0E17\u0E22"},
+    {"tr", "T\u00FCrk\u00E7e"},
+    {"uk", "\u0423\u043A\u0440\u0430\u0457\u043D\u0441\u044C\u043A\u0430"},
     {"zh", "\u4E2D\u6587"}};
 
 // The name the tag's language calls itself; an unknown one by its tag.
@@ -201,9 +224,22 @@ struct VCommRef {
     bool service = false;
 };
 
+struct VServiceData;
+
+// What building a variant needs of its layer, taken while the XML is there.
+struct VVariantData {
+    std::string name;  // SHORT-NAME
+    std::wstring id;
+    VName displayName;
+    std::string path;  // of its element, for messages
+    std::vector<const VServiceData*> services;  // those drawn, in the order seen
+};
+
 struct VLayer {
     Node node;
     VOdxContainer* pContainer = nullptr;
+    bool drawn = false;  // a base or ECU variant
+    std::optional<VVariantData> variant;
     enum class VProgress { Open, Resolving, Done } progress = VProgress::Open;
     std::vector<VCommRef> visible;
     std::unordered_map<std::string_view, std::size_t> visibleByName;
@@ -236,7 +272,8 @@ bool IsVariant(const VLayer& layer) {
 
 class VReader {
 public:
-    explicit VReader(const std::vector<const VOdxFile*>& files) : mFiles(files) {}
+    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices)
+        : mFiles(files), mMaxServices(maxServices) {}
 
     VOdxOutcome Read() {
         mpDoc = std::make_unique<VEcuDoc>();
@@ -254,9 +291,17 @@ public:
                 }
             }
         }
+        CountServices();
+        PrepareVariants();
+        // The variants are built from what was taken of the XML, which would
+        // otherwise take its memory beside the document's.
+        for (VOdxFile* pFile : mFiles) {
+            pFile->xml.reset();
+            std::string().swap(pFile->text);
+        }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (IsVariant(*pLayer)) {
+                if (pLayer->drawn) {
                     ReadVariant(*pLayer);
                 }
             }
@@ -316,6 +361,7 @@ private:
                     auto layer = std::make_unique<VLayer>();
                     layer->node = layerNode;
                     layer->pContainer = pContainer;
+                    layer->drawn = Is(layerNode, "BASE-VARIANT") || Is(layerNode, "ECU-VARIANT");
                     layers.push_back(layer.get());
                     const std::string_view layerName = ShortName(layerNode);
                     if (const auto [kept, added] = mLayersByName.emplace(layerName, pContainer);
@@ -328,14 +374,14 @@ private:
         }
     }
 
-    // Every element with an ID in the container, found without recursion.
+    // Every element with an ID in the container, found without recursion,
+    // then indexed at once in a table of their number.
     static void IndexIds(VOdxContainer& container) {
+        std::vector<std::pair<std::string_view, Node>> found;
         Node node = container.node.first_child();
         while (node) {
             if (const pugi::xml_attribute id = node.attribute("ID")) {
-                if (!container.ids.emplace(id.value(), node).second) {
-                    container.repeatedIds.emplace(id.value());
-                }
+                found.emplace_back(id.value(), node);
             }
             if (const Node child = node.first_child()) {
                 node = child;
@@ -348,6 +394,12 @@ private:
                 break;
             }
             node = node.next_sibling();
+        }
+        container.ids.reserve(found.size());
+        for (const auto& [id, element] : found) {
+            if (!container.ids.emplace(id, element).second) {
+                container.repeatedIds.emplace(id);
+            }
         }
     }
 
@@ -377,8 +429,9 @@ private:
                 Fail(link, from, "DOCREF " + Quoted(name) + " names no container or layer of the description");
             }
             if (const auto repeated = mRepeatedNames.find({pTarget, name}); repeated != mRepeatedNames.end()) {
-                Fail(link, from, "DOCREF " + Quoted(name) + " is ambiguous: " + pTarget->pFile->name + " and " +
-                                     repeated->second->pFile->name + " both hold a container or layer of that SHORT-NAME");
+                Fail(link, from,
+                     "DOCREF " + Quoted(name) + " is ambiguous: " + pTarget->pFile->name + " and " +
+                         repeated->second->pFile->name + " both hold a container or layer of that SHORT-NAME");
             }
             where = " in container " + Quoted(pTarget->shortName);
         }
@@ -528,10 +581,17 @@ private:
     void ReadChart(const Node& chart, const VLayer& layer) {
         VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
-        std::unordered_map<std::string_view, Node> states;
+        // By SHORT-NAME, each state's place in `order`, where the
+        // transitions find their ends without a look-up per ECU.
+        std::unordered_map<std::string_view, std::size_t> states;
         std::vector<Node> order;
-        for (const Node state : chart.child("STATES").children("STATE")) {
-            if (!states.emplace(RequiredShortName(state, container), state).second) {
+        // The tables are sized once for a chart of many states.
+        const auto stateNodes = chart.child("STATES").children("STATE");
+        const auto stateCount = static_cast<std::size_t>(std::distance(stateNodes.begin(), stateNodes.end()));
+        states.reserve(stateCount);
+        order.reserve(stateCount);
+        for (const Node state : stateNodes) {
+            if (!states.emplace(RequiredShortName(state, container), order.size()).second) {
                 Fail(state, container, "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
             }
             order.push_back(state);
@@ -546,17 +606,25 @@ private:
             Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
                                           Quoted(chartName));
         }
-        std::stable_partition(order.begin(), order.end(), [&](const Node& state) { return state == start->second; });
+        // The start state first, the others in document order.
+        const std::size_t startAt = start->second;
+        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(startAt),
+                    order.begin() + static_cast<std::ptrdiff_t>(startAt) + 1);
+        const auto place = [startAt](std::size_t at) { return at < startAt ? at + 1 : at == startAt ? 0 : at; };
 
         struct VEnds {
             Node transition;
-            Node from;
-            Node to;
+            std::size_t from;  // places in `order`
+            std::size_t to;
         };
         std::vector<VEnds> transitions;
-        for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
-            VEnds ends{transition, {}, {}};
-            for (const auto& [pRef, pState] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
+        const auto transitionNodes = chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION");
+        transitions.reserve(static_cast<std::size_t>(std::distance(transitionNodes.begin(), transitionNodes.end())));
+        mChartTransitions.reserve(mChartTransitions.size() + transitions.capacity());
+        mChartStates.reserve(mChartStates.size() + order.size());
+        for (const Node transition : transitionNodes) {
+            VEnds ends{transition, 0, 0};
+            for (const auto& [pRef, pEnd] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -567,7 +635,7 @@ private:
                     Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
                                              Quoted(chartName));
                 }
-                *pState = found->second;
+                *pEnd = place(found->second);
             }
             transitions.push_back(ends);
             mChartTransitions.insert(transition);
@@ -581,6 +649,8 @@ private:
             Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                                 " is passed over: no variant inherits the layer, so it belongs to none of the ECUs");
         }
+        mStates.reserve(mStates.size() + ecus.size() * order.size());
+        mTransitions.reserve(mTransitions.size() + ecus.size() * transitions.size());
         for (const std::size_t ecu : ecus) {
             VStateGroup* pGroup = nullptr;
             if (const auto found = mGroups.find({ecu, chartName}); found != mGroups.end()) {
@@ -589,7 +659,8 @@ private:
                 if (kept.Id() != Wide(startName)) {
                     Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                                         " starts in state " + Quoted(startName) + "; its state group starts in " +
-                                        Quoted(NPlatform::Utf8FromWide(kept.Id())) + " as an earlier chart of that name does");
+                                        Quoted(NPlatform::Utf8FromWide(kept.Id())) +
+                                        " as an earlier chart of that name does");
                 }
             } else {
                 const std::wstring id = GroupId(chartName, ecu);
@@ -599,18 +670,20 @@ private:
                 }
                 mGroups.emplace(std::pair{ecu, chartName}, pGroup);
             }
+            std::vector<VState*> created;
+            created.reserve(order.size());
             for (const Node& state : order) {
                 const std::wstring id = Wide(ShortName(state));
                 VState* pState = pGroup->States().Find(id);
                 if (!pState) {
                     pState = pGroup->AddState(id, DisplayName(state));
                 }
+                created.push_back(pState);
                 mStates.emplace(EcuKey(state, ecu), pState);
             }
             for (const VEnds& ends : transitions) {
                 mTransitions.emplace(EcuKey(ends.transition, ecu),
-                                     VChartTransition{pGroup, mStates.at(EcuKey(ends.from, ecu)),
-                                                      mStates.at(EcuKey(ends.to, ecu)), chart});
+                                     VChartTransition{pGroup, created[ends.from], created[ends.to], chart});
             }
         }
     }
@@ -715,6 +788,26 @@ private:
         return type.value();
     }
 
+    // The number a value gives in `bits` bits (at most 64): decimal or "0x"
+    // hex, a negative one of a signed type in two's complement.
+    static std::optional<std::uint64_t> CodedNumber(std::string_view value, bool isSigned, unsigned int bits) {
+        const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        if (isSigned && !value.empty() && value[0] == '-') {
+            const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value);
+            if (!negative || (bits < 64 && *negative < -(std::int64_t{1} << (bits - 1)))) {
+                return std::nullopt;
+            }
+            return static_cast<std::uint64_t>(*negative) & mask;
+        }
+        const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+        const std::optional<std::uint64_t> number =
+            ParseNumber<std::uint64_t>(hex ? value.substr(2) : value, hex ? 16 : 10);
+        if (!number || (*number & ~mask) != 0) {
+            return std::nullopt;
+        }
+        return number;
+    }
+
     // The value of the parameter's `pValueElement`, coded as `codedType`
     // codes it: its BIT-LENGTH bits start `bitPosition` bits above the least
     // significant bit of the field, which is read in the coded type's byte
@@ -766,26 +859,13 @@ private:
             Fail(param, container, "BIT-LENGTH " + std::to_string(*bits) + " is too long for a " + std::string(baseType));
         }
         if (bitPosition + *bits > 64) {
-            Fail(param, container, "BIT-POSITION " + std::to_string(bitPosition) + " and BIT-LENGTH " +
-                                       std::to_string(*bits) + " reach beyond 64 bits");
+            Fail(param, container,
+                 "BIT-POSITION " + std::to_string(bitPosition) + " and BIT-LENGTH " + std::to_string(*bits) +
+                     " reach beyond 64 bits");
         }
         const std::uint64_t valueMask = *bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << *bits) - 1;
-        std::optional<std::uint64_t> number;
-        if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-            number = ParseNumber<std::uint64_t>(value.substr(2), 16);
-        } else if (!value.empty() && value[0] == '-' && baseType == "A_INT32") {
-            if (const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value)) {
-                number = static_cast<std::uint64_t>(*negative);
-                if (*bits < 64 && *negative < -(std::int64_t{1} << (*bits - 1))) {
-                    number.reset();
-                } else {
-                    *number &= valueMask;
-                }
-            }
-        } else {
-            number = ParseNumber<std::uint64_t>(value);
-        }
-        if (!number || (*number & ~valueMask) != 0) {
+        const std::optional<std::uint64_t> number = CodedNumber(value, baseType == "A_INT32", *bits);
+        if (!number) {
             Fail(param, container, valueText + " is not a number of BIT-LENGTH " + std::to_string(*bits));
         }
         const std::size_t length = (bitPosition + *bits + 7) / 8;
@@ -812,8 +892,8 @@ private:
         if (const Node bitNode = param.child("BIT-POSITION")) {
             const std::optional<unsigned int> parsed = ParseNumber<unsigned int>(Trim(bitNode.child_value()));
             if (!parsed || *parsed > 64) {
-                Fail(bitNode, container, "BIT-POSITION " + Quoted(Trim(bitNode.child_value())) +
-                                             " is not a number from 0 to 64");
+                Fail(bitNode, container,
+                     "BIT-POSITION " + Quoted(Trim(bitNode.child_value())) + " is not a number from 0 to 64");
             }
             bitPosition = *parsed;
         }
@@ -994,8 +1074,9 @@ private:
             data.pProtocol = &ProtocolFor(std::move(bytes));
         }
 
-        // One target per state: the first transition from a state is kept.
-        std::vector<std::pair<const VChartTransition*, Node>> kept;
+        // One target per state: the first transition from a state is kept,
+        // found by its source state (states are unique to their group).
+        std::unordered_map<const VState*, std::pair<const VChartTransition*, Node>> kept;
         for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
             const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
             const auto transition = mTransitions.find(EcuKey(node, ecu));
@@ -1007,19 +1088,18 @@ private:
                 continue;
             }
             const VChartTransition& added = transition->second;
-            const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
-                return entry.first->pGroup == added.pGroup && entry.first->pFrom == added.pFrom;
-            });
-            if (same == kept.end()) {
-                kept.emplace_back(&added, node);
+            const auto [same, fresh] = kept.try_emplace(added.pFrom, &added, node);
+            if (fresh) {
                 data.transitions.push_back(&added);
-            } else if (same->first->pTo != added.pTo) {
+            } else if (same->second.first->pTo != added.pTo) {
+                const auto& [pKept, keptNode] = same->second;
                 Warn(container, CommText(service) + ": in chart " +
                                     Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
                                     TransitionText(added, node) + " is passed over; the drawing keeps " +
-                                    TransitionText(*same->first, same->second) + ", the first from that state");
+                                    TransitionText(*pKept, keptNode) + ", the first from that state");
             }
         }
+        std::unordered_set<const VState*> required;
         for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
             const Node node = Resolve(ref, container, {"STATE"});
             const auto state = mStates.find(EcuKey(node, ecu));
@@ -1031,15 +1111,14 @@ private:
                 continue;
             }
             if (ref.child("VALUE") || ref.child("IN-PARAM-IF-SNREF")) {
-                Warn(container, CommText(service) + ": the condition on precondition state " +
-                                    Quoted(ShortName(node)) + " (parameter " +
+                Warn(container, CommText(service) + ": the condition on precondition state " + Quoted(ShortName(node)) +
+                                    " (parameter " +
                                     Quoted(ref.child("IN-PARAM-IF-SNREF").attribute("SHORT-NAME").value()) + " = " +
                                     Quoted(ChildText(ref, "VALUE")) +
                                     ") is passed over; the drawing takes the precondition as unconditional");
             }
-            const std::pair entry{&state->second->StateGroup(), state->second};
-            if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
-                data.preconditions.push_back(entry);
+            if (required.insert(state->second).second) {
+                data.preconditions.emplace_back(&state->second->StateGroup(), state->second);
             }
         }
         return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
@@ -1059,31 +1138,78 @@ private:
                             ": its chart is in a layer that ECU does not inherit");
     }
 
+    // Whether a service or job the variant sees is drawn: a job is when it
+    // changes or needs states.
+    static bool Drawn(const VCommRef& comm) {
+        return comm.service || comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") ||
+               comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF");
+    }
+
+    // The services the variants will hold, counted before any is built.
+    void CountServices() {
+        std::size_t count = 0;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!pLayer->drawn) {
+                    continue;
+                }
+                ResolveVisible(*pLayer, 0);
+                count += static_cast<std::size_t>(std::count_if(pLayer->visible.begin(), pLayer->visible.end(), Drawn));
+                if (count > mMaxServices) {
+                    Fail(pLayer->node, *pContainer,
+                         "the variants up to this one hold more than " + std::to_string(mMaxServices) +
+                             " services together, the limit of the load; the file is not read");
+                }
+            }
+        }
+    }
+
+    // Each variant's name and the data of the services it sees, variant by
+    // variant; a SHORT-NAME two variants share is refused here.
+    void PrepareVariants() {
+        std::unordered_set<std::string_view> names;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!pLayer->drawn) {
+                    continue;
+                }
+                const std::string_view name = RequiredShortName(pLayer->node, *pContainer);
+                if (!names.insert(name).second) {
+                    Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
+                }
+                VVariantData variant{std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}};
+                const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(pLayer);
+                for (const VCommRef& comm : pLayer->visible) {
+                    if (Drawn(comm)) {
+                        variant.services.push_back(&Service(comm, ecu));
+                    }
+                }
+                pLayer->variant = std::move(variant);
+            }
+        }
+    }
+
+    // Builds the variant from its prepared data alone: the XML is gone.
     void ReadVariant(VLayer& layer) {
-        VOdxContainer& container = *layer.pContainer;
-        ResolveVisible(layer, 0);
-        const std::string_view name = RequiredShortName(layer.node, container);
-        VVariant* pVariant = mpDoc->AddVariant(Wide(name), DisplayName(layer.node));
+        const VOdxContainer& container = *layer.pContainer;
+        const VVariantData& variant = *layer.variant;
+        const auto fail = [&](const std::string& message) {
+            throw VOdxError(container.pFile->name, variant.path, message);
+        };
+        VVariant* pVariant = mpDoc->AddVariant(variant.id, variant.displayName);
         if (!pVariant) {
-            Fail(layer.node, container, "a variant named " + Quoted(name) + " is defined twice");
+            fail("a variant named " + Quoted(variant.name) + " is defined twice");
         }
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
-        const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(&layer);
-        for (const VCommRef& comm : layer.visible) {
-            // A job is drawn when it changes or needs states.
-            if (!comm.service && !comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") &&
-                !comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF")) {
-                continue;
-            }
-            const VServiceData& data = Service(comm, ecu);
+        for (const VServiceData* pData : variant.services) {
+            const VServiceData& data = *pData;
             VDiagClassTemplate*& pClass = classes[data.classId];
             if (!pClass) {
                 pClass = pVariant->AddDiagClass(data.classId, data.className);
             }
             VDiagInstance* pInstance = pClass->AddInstance(data.instanceId, data.instanceName, true);
             if (!pInstance) {
-                Fail(comm.node, *comm.pContainer, "variant " + Quoted(name) + " sees two services named " +
-                                                      Quoted(ShortName(comm.node)));
+                fail("the variant sees two services named " + Quoted(NPlatform::Utf8FromWide(data.instanceId)));
             }
             VService* pService = pInstance->AddService(data.serviceId, data.serviceName, *data.pProtocol);
             for (const VChartTransition* pTransition : data.transitions) {
@@ -1096,7 +1222,8 @@ private:
         }
     }
 
-    const std::vector<const VOdxFile*>& mFiles;
+    const std::vector<VOdxFile*>& mFiles;
+    const std::size_t mMaxServices;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
 
@@ -1129,8 +1256,8 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files) {
-    return VReader(files).Read();
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices) {
+    return VReader(files, maxServices).Read();
 }
 
 }  // namespace Kelmar::NOdx

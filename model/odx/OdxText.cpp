@@ -85,7 +85,8 @@ std::optional<VTextFault> ReferenceFault(std::string_view text, std::size_t at) 
             }
         }
         if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > NCodeUnits::kMaxCodePoint) {
-            return VTextFault{at, "malformed XML: " + std::string(reference) + " refers to a character XML does not allow"};
+            return VTextFault{at,
+                              "malformed XML: " + std::string(reference) + " refers to a character XML does not allow"};
         }
         return std::nullopt;
     }
@@ -139,8 +140,9 @@ std::optional<VTextFault> FindFault(std::string_view text) {
             } else if (StartsWith(text, i, "![CDATA[")) {
                 close = "]]>";
             } else if (StartsWith(text, i, "!ENTITY")) {
-                return VTextFault{i - 1, "the document type declaration declares entities, which this reader does not "
-                                         "expand"};
+                return VTextFault{i - 1,
+                                  "the document type declaration declares entities, which this reader does not "
+                                  "expand"};
             }
             if (close.empty()) {
                 ++i;

@@ -93,7 +93,8 @@ protected:
         if (std::string(GetParam()) == "odx") {
             return WriteWorkFile("door.odx-d", DoorText());
         }
-        return WriteWorkFile("door.pdx", NTestEnvironment::BuildZip({{"index.xml", kIndex}, {"odx/door.odx-d", DoorText()}}));
+        return WriteWorkFile("door.pdx",
+                             NTestEnvironment::BuildZip({{"index.xml", kIndex}, {"odx/door.odx-d", DoorText()}}));
     }
 };
 
@@ -200,7 +201,8 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
     std::vector<std::pair<std::string, std::string>> members{{"index.xml", kIndex}};
     for (const char* pName : {"uds-protocol.odx-d", "engine.odx-d", "brake.odx-d"}) {
         members.emplace_back(std::string("odx/") + pName,
-                             NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" + pName));
+                             NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" +
+                                                        pName));
     }
     const std::string file = WriteWorkFile("two.pdx", NTestEnvironment::BuildZip(members));
     const VCliResult list = Run({"list", file});
@@ -211,7 +213,8 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
 
     ExpectHitsNameStates(file, "Engine", "Engine.Session", {"Standardsitzung", "Erweiterte Sitzung"});
     for (const char* pVariant : {"Brake", "BrakeRear"}) {
-        ExpectHitsNameStates(file, pVariant, "Brake.Session", {"Default session", "Programming session", "Safety session"});
+        ExpectHitsNameStates(file, pVariant, "Brake.Session",
+                             {"Default session", "Programming session", "Safety session"});
     }
 
     const std::string engine = DrawDot(file, "Engine", "Engine.Session");

@@ -23,8 +23,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+const char* const kXmlHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
 
 // A CODED-CONST request parameter; `bitPosition` and `byteOrder` are left
 // out when empty.
@@ -50,10 +51,13 @@ struct VPhysConst {
     std::string dop;
 };
 VPhysConst PhysConst(const std::string& category) {
-    return {"<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
-            "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
-            "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
-            "</SHORT-NAME><COMPU-METHOD><CATEGORY>" + category + "</CATEGORY></COMPU-METHOD>"
+    return {
+        "<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
+        "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
+        "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
+        "</SHORT-NAME><COMPU-METHOD><CATEGORY>" +
+            category +
+            "</CATEGORY></COMPU-METHOD>"
             "<DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"A_UINT32\"><BIT-LENGTH>16"
             "</BIT-LENGTH></DIAG-CODED-TYPE><PHYSICAL-TYPE BASE-DATA-TYPE=\"A_UINT32\"/></DATA-OBJECT-PROP>"
             "</DATA-OBJECT-PROPS></DIAG-DATA-DICTIONARY-SPEC>"};
@@ -63,10 +67,11 @@ VPhysConst PhysConst(const std::string& category) {
 std::string OneRequest(const std::string& params, const std::string& layerExtra = "") {
     return std::string(kXmlHead) +
            "<DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME><BASE-VARIANTS><BASE-VARIANT ID=\"BV\">"
-           "<SHORT-NAME>Ecu</SHORT-NAME>" + layerExtra +
+           "<SHORT-NAME>Ecu</SHORT-NAME>" +
+           layerExtra +
            "<DIAG-COMMS><DIAG-SERVICE ID=\"DS\" SEMANTIC=\"X\"><SHORT-NAME>S</SHORT-NAME><REQUEST-REF ID-REF=\"RQ\"/>"
-           "</DIAG-SERVICE></DIAG-COMMS><REQUESTS><REQUEST ID=\"RQ\"><SHORT-NAME>RQ_S</SHORT-NAME><PARAMS>" + params +
-           "</PARAMS></REQUEST></REQUESTS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>\n";
+           "</DIAG-SERVICE></DIAG-COMMS><REQUESTS><REQUEST ID=\"RQ\"><SHORT-NAME>RQ_S</SHORT-NAME><PARAMS>" +
+           params + "</PARAMS></REQUEST></REQUESTS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>\n";
 }
 
 struct VRequestCase {
@@ -77,7 +82,9 @@ struct VRequestCase {
     std::string layerExtra = "";
 };
 
-void PrintTo(const VRequestCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const VRequestCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 class VRequestBytesTest : public ::testing::TestWithParam<VRequestCase> {};
 
@@ -102,10 +109,10 @@ const std::string kSubFunction = Coded("SubFunction", 1, "0", 7, "3");
 INSTANTIATE_TEST_SUITE_P(
     Packed, VRequestBytesTest,
     ::testing::Values(
-        VRequestCase{"sub-function beside a clear suppress bit", Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "0"),
-                     L"10 03", ""},
-        VRequestCase{"sub-function beside a set suppress bit", Sid("16") + Coded("Suppress", 1, "7", 1, "1") + kSubFunction,
-                     L"10 83", ""},
+        VRequestCase{"sub-function beside a clear suppress bit",
+                     Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "0"), L"10 03", ""},
+        VRequestCase{"sub-function beside a set suppress bit",
+                     Sid("16") + Coded("Suppress", 1, "7", 1, "1") + kSubFunction, L"10 83", ""},
         VRequestCase{"a byte filled in part keeps its other bits 0", Sid("16") + Coded("Suppress", 1, "7", 1, "1"),
                      L"10 80", ""},
         VRequestCase{"bits counted from the last byte of a big-endian field",
@@ -114,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                      L"22 34 12", ""},
         VRequestCase{"a negative constant in its own bits", Sid("0x31") + Coded("Offset", 1, "2", 4, "-2", "A_INT32"),
                      L"31 38", ""},
-        VRequestCase{"a byte no constant touches ends the bytes", Sid("0x10") + Coded("Late", 2, "", 8, "1"), L"10", ""},
+        VRequestCase{"a byte no constant touches ends the bytes", Sid("0x10") + Coded("Late", 2, "", 8, "1"), L"10",
+                     ""},
         VRequestCase{"overlapping constants end the bytes before the later one",
                      Sid("0x10") + kSubFunction + Coded("Clash", 1, "6", 2, "1") + Coded("Next", 2, "", 8, "1"), L"10",
                      "\"Clash\" overlaps the bits of an earlier constant; the request bytes end before byte 1"},
@@ -219,27 +227,30 @@ TEST_F(VTwoEcuTest, GroupIdsDoNotDependOnTheMembersOrder) {
 // layer none inherits, a transition of another ECU's chart.
 TEST(OdxEcus, WhatBelongsToNoEcuOfTheVariantIsAWarning) {
     std::string brake = TwoEcuFile("brake.odx-d");
-    brake.replace(brake.find("    <BASE-VARIANTS>"), 0,
-                  "    <FUNCTIONAL-GROUPS><FUNCTIONAL-GROUP ID=\"FG_Extras\"><SHORT-NAME>Extras</SHORT-NAME>"
-                  "<STATE-CHARTS><STATE-CHART ID=\"SC_Orphan\"><SHORT-NAME>Orphan</SHORT-NAME>"
-                  "<START-STATE-SNREF SHORT-NAME=\"Alone\"/><STATES><STATE ID=\"S_Alone\"><SHORT-NAME>Alone</SHORT-NAME>"
-                  "</STATE></STATES></STATE-CHART></STATE-CHARTS></FUNCTIONAL-GROUP></FUNCTIONAL-GROUPS>\n");
+    brake.replace(
+        brake.find("    <BASE-VARIANTS>"), 0,
+        "    <FUNCTIONAL-GROUPS><FUNCTIONAL-GROUP ID=\"FG_Extras\"><SHORT-NAME>Extras</SHORT-NAME>"
+        "<STATE-CHARTS><STATE-CHART ID=\"SC_Orphan\"><SHORT-NAME>Orphan</SHORT-NAME>"
+        "<START-STATE-SNREF SHORT-NAME=\"Alone\"/><STATES><STATE ID=\"S_Alone\"><SHORT-NAME>Alone</SHORT-NAME>"
+        "</STATE></STATES></STATE-CHART></STATE-CHARTS></FUNCTIONAL-GROUP></FUNCTIONAL-GROUPS>\n");
     std::string engine = TwoEcuFile("engine.odx-d");
     const std::string own = "<STATE-TRANSITION-REF ID-REF=\"ST_DefaultExtended\"/>";
     engine.replace(engine.find(own) + own.size(), 0,
                    "<STATE-TRANSITION-REF ID-REF=\"ST_DefaultProgramming\" DOCREF=\"BrakeContainer\" "
                    "DOCTYPE=\"CONTAINER\"/>");
-    const VLoadResult result = LoadEcuDocText(
-        NTestEnvironment::BuildZip({{"uds.odx-d", TwoEcuFile("uds-protocol.odx-d")}, {"engine.odx-d", engine},
-                                    {"brake.odx-d", brake}}),
-        "two.pdx");
+    const VLoadResult result =
+        LoadEcuDocText(NTestEnvironment::BuildZip({{"uds.odx-d", TwoEcuFile("uds-protocol.odx-d")},
+                                                   {"engine.odx-d", engine},
+                                                   {"brake.odx-d", brake}}),
+                       "two.pdx");
     ASSERT_NE(result.doc, nullptr) << result.error;
     EXPECT_THAT(GroupIds(*result.doc), ElementsAre(L"Engine.Session", L"Brake.Session"));
     VVariant* pEngine = result.doc->FindVariant(L"Engine");
     ASSERT_NE(pEngine, nullptr);
     VService* pStart = pEngine->FindService(L"SESSION.StartExtended.RQ_StartExtended");
     ASSERT_NE(pStart, nullptr);
-    EXPECT_THAT(Transitions(*pStart, *result.doc->FindStateGroup(L"Engine.Session")), ElementsAre(L"Default->Extended"));
+    EXPECT_THAT(Transitions(*pStart, *result.doc->FindStateGroup(L"Engine.Session")),
+                ElementsAre(L"Default->Extended"));
     EXPECT_THAT(result.warnings,
                 ::testing::IsSupersetOf(
                     {std::string("two.pdx/brake.odx-d: warning: chart \"Orphan\" of layer \"Extras\" is passed over: "
@@ -253,10 +264,10 @@ TEST(OdxEcus, WhatBelongsToNoEcuOfTheVariantIsAWarning) {
 // protocol service of its own without bytes; a job that does neither is not
 // drawn.
 TEST_F(VTwoEcuTest, JobsWithTransitionsAreServicesOfTheirOwn) {
-    EXPECT_THAT(Keys(*mpEngine), ElementsAre(L"TESTING.TesterPresent.RQ_TesterPresent",
-                                             L"SESSION.StartExtended.RQ_StartExtended",
-                                             L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet", L"FLASH.FlashJob.Job",
-                                             L"FLASH.ResetJob.Job"));
+    EXPECT_THAT(Keys(*mpEngine),
+                ElementsAre(L"TESTING.TesterPresent.RQ_TesterPresent", L"SESSION.StartExtended.RQ_StartExtended",
+                            L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet", L"FLASH.FlashJob.Job",
+                            L"FLASH.ResetJob.Job"));
     VService& flash = Service(*mpEngine, L"FLASH.FlashJob.Job");
     VService& reset = Service(*mpEngine, L"FLASH.ResetJob.Job");
     EXPECT_THAT(Transitions(flash, *mpEngineSession), ElementsAre(L"Extended->Default"));
@@ -266,7 +277,8 @@ TEST_F(VTwoEcuTest, JobsWithTransitionsAreServicesOfTheirOwn) {
     EXPECT_NE(&flashProtocol, &reset.DiagClassServiceTemplate().ProtocolService());
     EXPECT_TRUE(flashProtocol.Request().empty());
     EXPECT_EQ(RequestText(flash), L"");
-    EXPECT_TRUE(flash.Transitions().StateManager(*mpEngineSession).MayBeExecuted(*mpEngineSession->States().Find(L"Extended")));
+    EXPECT_TRUE(
+        flash.Transitions().StateManager(*mpEngineSession).MayBeExecuted(*mpEngineSession->States().Find(L"Extended")));
     EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtended.RQ_StartExtended")), L"10 03");
     EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet")), L"10 83");
 }
@@ -297,7 +309,7 @@ std::vector<std::wstring> LanguageTexts(const VEcuDoc& doc) {
 // form keeps the tags.
 TEST(OdxLanguages, TheDefaultIsTheVariantsOwnContainersLanguage) {
     for (const std::vector<std::string>& order : {std::vector<std::string>{"uds-protocol.odx-d", "engine.odx-d"},
-                                                   std::vector<std::string>{"engine.odx-d", "uds-protocol.odx-d"}}) {
+                                                  std::vector<std::string>{"engine.odx-d", "uds-protocol.odx-d"}}) {
         const VLoadResult result = LoadEcuDocText(TwoEcus(order), "engine.pdx");
         ASSERT_NE(result.doc, nullptr) << result.error;
         std::vector<std::wstring> expected{L"1033 English en-US", L"1031 Deutsch de-DE*"};
@@ -323,10 +335,10 @@ TEST(OdxLanguages, TheDefaultIsTheVariantsOwnContainersLanguage) {
 // means cannot be told, so the package is refused naming both.
 TEST(OdxPackageReferences, ADocrefToANameTwoMembersHoldIsRefused) {
     const std::string protocol = TwoEcuFile("uds-protocol.odx-d");
-    const VLoadResult result = LoadEcuDocText(
-        NTestEnvironment::BuildZip({{"a.odx-d", protocol}, {"engine.odx-d", TwoEcuFile("engine.odx-d")},
-                                    {"b.odx-d", protocol}}),
-        "two.pdx");
+    const VLoadResult result = LoadEcuDocText(NTestEnvironment::BuildZip({{"a.odx-d", protocol},
+                                                                          {"engine.odx-d", TwoEcuFile("engine.odx-d")},
+                                                                          {"b.odx-d", protocol}}),
+                                              "two.pdx");
     EXPECT_EQ(result.doc, nullptr);
     EXPECT_EQ(result.error,
               "two.pdx/engine.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Engine']/BASE-VARIANTS/"
@@ -342,7 +354,9 @@ struct VTextCase {
     std::string error;  // follows "bad.odx-d:"
 };
 
-void PrintTo(const VTextCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const VTextCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 // UTF-16LE with its byte-order mark, of ASCII text.
 std::string Utf16(const std::string& ascii) {
@@ -371,8 +385,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "3:5: malformed XML: ill-formed UTF-8 byte \\xC3"},
         VTextCase{"an encoded surrogate in an attribute", "<ODX>\n<X A=\"\xED\xA0\x80\"/></ODX>",
                   "2:7: malformed XML: ill-formed UTF-8 byte \\xED"},
-        VTextCase{"a sequence cut short at the end", "<ODX>\xC3\xA4\xE2\x82", "1:7: malformed XML: ill-formed UTF-8 byte \\xE2"},
-        VTextCase{"ill-formed UTF-8 in a comment", "<ODX><!-- \xFF --></ODX>", "1:11: malformed XML: ill-formed UTF-8 byte \\xFF"},
+        VTextCase{"a sequence cut short at the end", "<ODX>\xC3\xA4\xE2\x82",
+                  "1:7: malformed XML: ill-formed UTF-8 byte \\xE2"},
+        VTextCase{"ill-formed UTF-8 in a comment", "<ODX><!-- \xFF --></ODX>",
+                  "1:11: malformed XML: ill-formed UTF-8 byte \\xFF"},
         VTextCase{"a reference to NUL in a text", "<ODX>\n  <X>a&#0;b</X>\n</ODX>",
                   "2:7: malformed XML: &#0; refers to a character XML does not allow"},
         VTextCase{"a hex reference to NUL in an attribute", "<ODX A=\"&#x000;\"/>",

@@ -91,7 +91,7 @@ TEST(Render, PathsWithBlanksReachTheToolWhole) {
     ASSERT_TRUE(lumivar.Render(Wide(image.string()).c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
     EXPECT_EQ(ReadFile(image).substr(0, 8), kPngSignature);
     EXPECT_EQ(lumivar.mNodeGeometry.size(), 3u);
-    EXPECT_TRUE(environment.HoldsOnlyTheLockFile());
+    EXPECT_TRUE(environment.HoldsOnlyTheLockFile()) << ::testing::PrintToString(environment.TempFileNames());
 }
 
 // A layout tool named by a quoted path with a blank, as one installed under

@@ -2,17 +2,25 @@
 // requests, other methods and request targets in absolute form.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/cli/serve/ServeFixture.h"
+#include "tests/support/Files.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -49,6 +57,9 @@ public:
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::recv(mSocket, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR) {
+                continue;  // a child of a rendering ended
+            }
             if (got <= 0) {
                 return all;
             }
@@ -264,4 +275,101 @@ TEST(ServeProtocol, EveryLoopbackSpellingKeepsOtherHostNamesOut) {
             EXPECT_EQ(result->status, c.mStatus) << c.mHost;
         }
     }
+}
+
+namespace {
+
+constexpr const char* kInNamespace = "LUMIVAR_TEST_IN_NETWORK_NAMESPACE";
+constexpr const char* kOtherAddress = "10.1.2.3";
+constexpr const char* kHostName = "box-under-test";
+
+// Inside a network namespace of its own: loopback up, with a second address
+// that is not a loopback one, and a host name of its own.
+bool SetUpTheNamespace(std::string& why) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
+    bool ok = probe >= 0 && ::ioctl(probe, SIOCSIFFLAGS, &request) == 0;
+    ifreq alias{};
+    std::strncpy(alias.ifr_name, "lo:1", IFNAMSIZ - 1);
+    auto* pAddress = reinterpret_cast<sockaddr_in*>(&alias.ifr_addr);
+    pAddress->sin_family = AF_INET;
+    ::inet_pton(AF_INET, kOtherAddress, &pAddress->sin_addr);
+    ok = ok && ::ioctl(probe, SIOCSIFADDR, &alias) == 0;
+    ok = ok && ::sethostname(kHostName, std::strlen(kHostName)) == 0;
+    why = ok ? "" : std::strerror(errno);
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    return ok;
+}
+
+}  // namespace
+
+// A server on an address other than loopback, in a network namespace the
+// test makes for itself (it runs itself again through unshare): it answers
+// requests naming the machine's addresses and names, no others.
+TEST(ServeNetwork, OffLoopbackOnlyTheMachinesAddressesAndNamesAreAnswered) {
+    if (std::getenv(kInNamespace) == nullptr) {
+        const NTestEnvironment::VRunResult probe = NTestEnvironment::TryRun({"unshare", "-rn", "--uts", "true"});
+        if (!probe.mStarted || probe.mStatus != 0) {
+            GTEST_SKIP() << "no network namespace of the test's own can be made here (unshare -rn --uts: "
+                         << (probe.mStarted ? probe.mErr : "not found") << ")";
+        }
+        NTestEnvironment::VRunOptions options;
+        options.mEnvironment[kInNamespace] = "1";
+        const NTestEnvironment::VRunResult inside = NTestEnvironment::Run(
+            {"unshare", "-rn", "--uts", std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=ServeNetwork.*"}, options);
+        EXPECT_EQ(inside.mStatus, 0) << inside.mOut << inside.mErr;
+        EXPECT_NE(inside.mOut.find("[  PASSED  ] 1 test"), std::string::npos) << inside.mOut;
+        return;
+    }
+    std::string why;
+    ASSERT_TRUE(SetUpTheNamespace(why)) << why;
+    struct VCase {
+        std::string mBind;
+        std::string mUrlHost;
+        std::vector<std::string> mAnswered;
+        std::vector<std::string> mRefused;
+    };
+    for (const VCase& c :
+         {VCase{"0.0.0.0", kOtherAddress, {kOtherAddress, kHostName, "127.0.0.1", "localhost"}, {"evil.example"}},
+          VCase{kOtherAddress, kOtherAddress, {kOtherAddress, kHostName}, {"evil.example", "127.0.0.1", "localhost"}}}) {
+        SCOPED_TRACE(c.mBind);
+        VServeFixture server("body-controller.json", 96, "", c.mBind);
+        EXPECT_FALSE(server.Server().IsLoopback());
+        const std::string port = ":" + std::to_string(server.Port());
+        EXPECT_EQ(server.Server().Url(), "http://" + c.mUrlHost + port + "/");
+        for (const std::string& host : c.mAnswered) {
+            const httplib::Result result = server.Client().Get("/api/description", {{"Host", host + port}});
+            ASSERT_TRUE(result) << host;
+            EXPECT_EQ(result->status, 200) << host;
+        }
+        for (const std::string& host : c.mRefused) {
+            const httplib::Result result = server.Client().Get("/api/description", {{"Host", host + port}});
+            ASSERT_TRUE(result) << host;
+            EXPECT_EQ(result->status, 403) << host;
+        }
+        const httplib::Result otherPort = server.Client().Get("/api/description", {{"Host", c.mUrlHost + ":1"}});
+        ASSERT_TRUE(otherPort);
+        EXPECT_EQ(otherPort->status, 403);
+    }
+    // The command says so and prints a URL that reaches the page; ended by
+    // SIGTERM once the URL is out.
+    const NTestEnvironment::VScratchDir scratch("serve-ns-");
+    const std::string out = (scratch.Path() / "out").string();
+    const NTestEnvironment::VRunResult serve = NTestEnvironment::Run(
+        {"sh", "-c",
+         "\"$0\" serve \"$1\" --bind 0.0.0.0 --port 0 > \"$2\" & p=$!; i=0; "
+         "while [ ! -s \"$2\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; kill -TERM $p; wait $p",
+         LUMIVAR_CLI, VServeFixture::ExamplePath("body-controller.json").string(), out});
+    EXPECT_EQ(serve.mStatus, 0) << serve.mErr;
+    EXPECT_EQ(serve.mErr.rfind("lumivar: warning: 0.0.0.0 is not a loopback address: the page and its API are "
+                               "reachable from the network\n",
+                               0),
+              0u)
+        << serve.mErr;
+    const std::string url = NTestEnvironment::ReadFile(out);
+    EXPECT_EQ(url.rfind("http://" + std::string(kOtherAddress) + ":", 0), 0u) << url;
 }

@@ -48,7 +48,7 @@
   const svgNs = 'http://www.w3.org/2000/svg';
 
   let description = null; // names in the chosen language
-  // The chart on screen: { params, layout } where layout is the server's
+  // The chart on screen: { params, layout, scale } where layout is the server's
   // answer for it (configuration, pixel size, node boxes, colours).
   let shown = null;
   let selected = null; // id of the chosen state, kept across re-renderings
@@ -443,7 +443,7 @@
       for (const [name, value] of Object.entries({ cx: 14, cy: 8, rx: 11, ry: 5.5 })) {
         shape.setAttribute(name, String(value));
       }
-      shape.setAttribute('stroke-width', String(draw.width || 1));
+      shape.setAttribute('stroke-width', String(draw.width || 1.5));
     }
     shape.setAttribute('fill', 'none');
     shape.setAttribute('stroke', draw.colour);
