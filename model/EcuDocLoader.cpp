@@ -49,11 +49,15 @@ VFormat FormatOf(std::string_view text) {
 }  // namespace
 
 VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
+    return LoadEcuDocText(text, sourceName, VLoadOptions{});
+}
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadOptions& options) {
     switch (FormatOf(text)) {
     case VFormat::Zip:
-        return NOdxLoader::LoadPdx(text, sourceName);
+        return NOdxLoader::LoadPdx(text, sourceName, options);
     case VFormat::Xml:
-        return NOdxLoader::LoadOdxXml(text, sourceName);
+        return NOdxLoader::LoadOdxXml(text, sourceName, options);
     case VFormat::Json:
         break;
     }
@@ -67,7 +71,13 @@ VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceNam
                        parsed.message);
     }
     try {
-        return VLoadResult{NEcuDocReader::Read(parsed.value), {}, {}};
+        std::unique_ptr<VSourceMap> pSources;
+        if (options.mSourceLocations) {
+            pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Json);
+        }
+        std::unique_ptr<VEcuDoc> pDoc = NEcuDocReader::Read(parsed.value, pSources.get(), sourceName);
+        pDoc->KeepSources(std::move(pSources));
+        return VLoadResult{std::move(pDoc), {}, {}};
     } catch (const NEcuDocReader::VReadError& error) {
         return Failure(sourceName + ": " + (error.Pointer().empty() ? "/" : error.Pointer()) + ": " + error.what());
     } catch (const NJsonDocument::Json::exception& error) {
@@ -78,6 +88,10 @@ VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceNam
 }
 
 VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
+    return LoadEcuDocFile(path, VLoadOptions{});
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadOptions& options) {
     const std::string name = DisplayName(path);
     std::error_code status;
     if (std::filesystem::is_directory(path, status)) {
@@ -95,7 +109,7 @@ VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
     if (file.bad() || text.bad()) {
         return Failure(name + ": cannot read: read error");
     }
-    return LoadEcuDocText(std::move(text).str(), name);
+    return LoadEcuDocText(std::move(text).str(), name, options);
 }
 
 }  // namespace Kelmar

@@ -54,10 +54,19 @@ struct VLoadResult {
     std::vector<std::string> warnings;
 };
 
+struct VLoadOptions {
+    // Keep where each object stands in the file, and the faults of the
+    // file's own format passed over (VEcuDoc::Sources).
+    bool mSourceLocations = false;
+};
+
 KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path);
+KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadOptions& options);
 
 // The same for a file's content already in memory; `sourceName` stands for the file in
 // messages.
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName);
+KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
+                                      const VLoadOptions& options);
 
 }  // namespace Kelmar

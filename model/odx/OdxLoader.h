@@ -13,7 +13,7 @@
 namespace Kelmar::NOdxLoader {
 
 // `sourceName` stands for the file in messages.
-VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName);
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName);
+VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options);
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options);
 
 }  // namespace Kelmar::NOdxLoader

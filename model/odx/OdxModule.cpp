@@ -53,9 +53,18 @@ std::string ParsedText(std::string_view bytes) {
     return NPlatform::Utf8FromWide(units);
 }
 
+// Where each line of the text begins.
+std::vector<std::size_t> LineStarts(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+        starts.push_back(i + 1);
+    }
+    return starts;
+}
+
 // Parses one file from a copy of `bytes`: parsing in place would change the
 // bytes a message counts lines and columns in.
-void Parse(NOdx::VOdxFile& file, std::string_view bytes) {
+void Parse(NOdx::VOdxFile& file, std::string_view bytes, const VLoadOptions& options) {
     const pugi::xml_parse_result parsed =
         file.xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) {
@@ -66,10 +75,18 @@ void Parse(NOdx::VOdxFile& file, std::string_view bytes) {
     if (std::string_view(root.name()) != "ODX") {
         throw NOdx::VOdxError(file.name, "", std::string("not an ODX file: the root element is <") + root.name() + ">");
     }
+    if (options.mSourceLocations) {
+        file.lineStarts = LineStarts(ParsedText(bytes));
+    }
 }
 
-VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files) {
-    NOdx::VOdxOutcome outcome = NOdx::Read(files);
+VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files, const VLoadOptions& options) {
+    std::unique_ptr<VSourceMap> pSources;
+    if (options.mSourceLocations) {
+        pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Odx);
+    }
+    NOdx::VOdxOutcome outcome = NOdx::Read(files, pSources.get());
+    outcome.doc->KeepSources(std::move(pSources));
     return VLoadResult{std::move(outcome.doc), {}, std::move(outcome.warnings)};
 }
 
@@ -77,17 +94,17 @@ VLoadResult Failure(const NOdx::VOdxError& error) {
     return VLoadResult{nullptr, error.Line(), {}};
 }
 
-VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName) {
+VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
     try {
-        NOdx::VOdxFile file{sourceName, {}};
-        Parse(file, bytes);
-        return Build({&file});
+        NOdx::VOdxFile file{sourceName, {}, {}};
+        Parse(file, bytes, options);
+        return Build({&file}, options);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     }
 }
 
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName) {
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
     try {
         std::vector<NPdxArchive::VMember> members = NPdxArchive::ReadOdxMembers(bytes, sourceName);
         if (members.empty()) {
@@ -98,12 +115,12 @@ VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName) {
         for (NPdxArchive::VMember& member : members) {
             files.push_back(std::make_unique<NOdx::VOdxFile>());
             files.back()->name = sourceName + "/" + member.name;
-            Parse(*files.back(), member.bytes);
+            Parse(*files.back(), member.bytes, options);
             // The parsed file holds its own copy.
             std::string().swap(member.bytes);
             order.push_back(files.back().get());
         }
-        return Build(order);
+        return Build(order, options);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     }

@@ -14,8 +14,8 @@ namespace Kelmar::NOdxModule {
 // Messages and warnings come as the reader words them: the library makes
 // them printable.
 struct VEntryPoints {
-    VLoadResult (*pLoadOdxXml)(std::string_view bytes, const std::string& sourceName);
-    VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName);
+    VLoadResult (*pLoadOdxXml)(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options);
+    VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options);
 };
 
 // The exported function that gives the table.

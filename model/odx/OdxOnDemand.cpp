@@ -64,14 +64,15 @@ const VLoadedModule& Module() {
 // Names and keys quoted in a message may hold any character; each control
 // character is written as \xHH so that a message stays one line.
 template <class VLoader>
-VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, std::string_view bytes, const std::string& sourceName) {
+VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, std::string_view bytes, const std::string& sourceName,
+                 const VLoadOptions& options) {
     const NOdxModule::VEntryPoints* pEntryPoints = Module().EntryPoints();
     if (pEntryPoints == nullptr) {
         return VLoadResult{nullptr,
                            NMessageText::Printable(sourceName + ": ODX and PDX files cannot be read: " + Module().Error()),
                            {}};
     }
-    VLoadResult result = (pEntryPoints->*pLoader)(bytes, sourceName);
+    VLoadResult result = (pEntryPoints->*pLoader)(bytes, sourceName, options);
     result.error = NMessageText::Printable(result.error);
     for (std::string& warning : result.warnings) {
         warning = NMessageText::Printable(warning);
@@ -81,12 +82,12 @@ VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, std::string_view by
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName) {
-    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, bytes, sourceName);
+VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
+    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, bytes, sourceName, options);
 }
 
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName) {
-    return Load(&NOdxModule::VEntryPoints::pLoadPdx, bytes, sourceName);
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
+    return Load(&NOdxModule::VEntryPoints::pLoadPdx, bytes, sourceName, options);
 }
 
 }  // namespace Kelmar::NOdxLoader

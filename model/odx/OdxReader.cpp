@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "model/odx/OdxError.h"
+#include "model/odx/OdxRules.h"
 #include "platform/Platform.h"
 
 namespace Kelmar::NOdx {
@@ -183,6 +184,7 @@ struct VChartTransition {
     VState* pFrom = nullptr;
     VState* pTo = nullptr;
     Node chart;
+    Node node;  // the STATE-TRANSITION
 };
 
 // What a DIAG-SERVICE becomes, the same in every variant that sees it.
@@ -194,13 +196,15 @@ struct VServiceData {
     std::wstring serviceId;
     VName serviceName;
     VProtocolService* pProtocol = nullptr;
+    Node request;  // empty without REQUEST-REF
     std::vector<const VChartTransition*> transitions;
     std::vector<std::pair<VStateGroup*, VState*>> preconditions;
+    std::vector<Node> preconditionRefs;  // the PRE-CONDITION-STATE-REF of each
 };
 
 class VReader {
 public:
-    explicit VReader(const std::vector<const VOdxFile*>& files) : mFiles(files) {}
+    VReader(const std::vector<const VOdxFile*>& files, VSourceMap* pSources) : mFiles(files), mpSources(pSources) {}
 
     VOdxOutcome Read() {
         mpDoc = std::make_unique<VEcuDoc>();
@@ -234,6 +238,30 @@ private:
 
     void Warn(const VOdxContainer& container, const std::string& message) {
         mWarnings.push_back(container.pFile->name + ": warning: " + message);
+    }
+
+    // The file, line and path of an element of one of the files read.
+    VSourceLocation Location(const Node& node) const {
+        for (const VOdxFile* pFile : mFiles) {
+            if (node.root() != pFile->xml) {
+                continue;
+            }
+            const std::ptrdiff_t offset = node.offset_debug();
+            const std::vector<std::size_t>& starts = pFile->lineStarts;
+            std::size_t line = 0;
+            if (offset >= 0 && !starts.empty()) {
+                line = static_cast<std::size_t>(
+                    std::upper_bound(starts.begin(), starts.end(), static_cast<std::size_t>(offset)) - starts.begin());
+            }
+            return VSourceLocation{pFile->name, line, Path(node)};
+        }
+        return VSourceLocation{"", 0, Path(node)};
+    }
+
+    void Locate(const void* pObject, const Node& node, const void* pPart = nullptr) {
+        if (mpSources) {
+            mpSources->Add(pObject, Location(node), pPart);
+        }
     }
 
     static std::string_view RequiredShortName(const Node& node, const VOdxContainer& container) {
@@ -384,17 +412,25 @@ private:
             }
             order.push_back(state);
         }
+        // A chart without START-STATE-SNREF starts in its first state, so
+        // that what it holds can still be drawn and checked.
         const Node startRef = chart.child("START-STATE-SNREF");
-        if (!startRef) {
-            Fail(chart, container, "missing START-STATE-SNREF");
+        std::string_view startName = order.empty() ? std::string_view() : ShortName(order.front());
+        std::string missingStart;  // the message when there is none
+        if (startRef) {
+            startName = startRef.attribute("SHORT-NAME").value();
+            const auto start = states.find(startName);
+            if (start == states.end()) {
+                Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
+                                              Quoted(chartName));
+            }
+            std::stable_partition(order.begin(), order.end(),
+                                  [&](const Node& state) { return state == start->second; });
+        } else if (!order.empty()) {
+            missingStart = "chart " + Quoted(chartName) + " has no START-STATE-SNREF; its first state " +
+                           Quoted(startName) + " is taken as the start";
+            Warn(container, missingStart);
         }
-        const std::string_view startName = startRef.attribute("SHORT-NAME").value();
-        const auto start = states.find(startName);
-        if (start == states.end()) {
-            Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
-                                          Quoted(chartName));
-        }
-        std::stable_partition(order.begin(), order.end(), [&](const Node& state) { return state == start->second; });
 
         VStateGroup* pGroup = nullptr;
         if (const auto found = mGroups.find(chartName); found != mGroups.end()) {
@@ -408,18 +444,24 @@ private:
         } else {
             pGroup = mpDoc->AddStateGroup(Wide(chartName), DisplayName(chart));
             mGroups.emplace(chartName, pGroup);
+            Locate(pGroup, chart);
+        }
+        if (mpSources && !missingStart.empty()) {
+            mpSources->AddFinding(
+                VFormatFinding{"odx-missing-start-state", true, missingStart, Location(chart), pGroup});
         }
         for (const Node& state : order) {
             const std::wstring id = Wide(ShortName(state));
             VState* pState = pGroup->States().Find(id);
             if (!pState) {
                 pState = pGroup->AddState(id, DisplayName(state));
+                Locate(pState, state);
             }
             mStates.emplace(state, pState);
         }
 
         for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
-            VChartTransition entry{pGroup, nullptr, nullptr, chart};
+            VChartTransition entry{pGroup, nullptr, nullptr, chart, transition};
             for (const auto& [pRef, ppState] : {std::pair{"SOURCE-SNREF", &entry.pFrom}, std::pair{"TARGET-SNREF", &entry.pTo}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
@@ -675,6 +717,14 @@ private:
             data.serviceId = KeyPart(request, *pRequestContainer);
             data.serviceName = DisplayName(request);
             bytes = RequestBytes(request, *pRequestContainer);
+            data.request = request;
+            if (mpSources && mCheckedRequests.insert(request).second) {
+                if (const std::optional<std::string> overlap = NOdxRules::OverlappingConstants(request)) {
+                    mpSources->AddFinding(VFormatFinding{"odx-overlapping-constants", true,
+                                                         "request " + Quoted(ShortName(request)) + ": " + *overlap,
+                                                         Location(request), nullptr});
+                }
+            }
         } else {
             data.serviceId = L"NoRequest";
             data.serviceName = VName(L"no request");
@@ -713,6 +763,7 @@ private:
             const std::pair entry{&state->second->StateGroup(), state->second};
             if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
                 data.preconditions.push_back(entry);
+                data.preconditionRefs.push_back(ref);
             }
         }
         return mServices.emplace(service, std::move(data)).first->second;
@@ -726,6 +777,7 @@ private:
         if (!pVariant) {
             Fail(layer.node, container, "a variant named " + Quoted(name) + " is defined twice");
         }
+        Locate(pVariant, layer.node);
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
         for (const VCommRef& comm : layer.visible) {
             if (!comm.service) {
@@ -743,16 +795,27 @@ private:
             }
             VService* pService = pInstance->AddService(data.serviceId, data.serviceName, *data.pProtocol);
             for (const VChartTransition* pTransition : data.transitions) {
-                pService->Transitions().StateManager(*pTransition->pGroup).AddTransition(*pTransition->pFrom,
-                                                                                        *pTransition->pTo);
+                VStateManager& manager = pService->Transitions().StateManager(*pTransition->pGroup);
+                manager.AddTransition(*pTransition->pFrom, *pTransition->pTo);
+                Locate(&manager, pTransition->node, pTransition->pFrom);
             }
-            for (const auto& [pGroup, pState] : data.preconditions) {
-                pService->Transitions().StateManager(*pGroup).AddPrecondition(*pState);
+            for (std::size_t i = 0; i < data.preconditions.size(); ++i) {
+                const auto& [pGroup, pState] = data.preconditions[i];
+                VStateManager& manager = pService->Transitions().StateManager(*pGroup);
+                manager.AddPrecondition(*pState);
+                Locate(&manager, data.preconditionRefs[i], pState);
+            }
+            if (mpSources) {
+                Locate(pService, comm.node);
+                Locate(pService, data.request ? data.request : comm.node, data.pProtocol);
             }
         }
     }
 
     const std::vector<const VOdxFile*>& mFiles;
+    VSourceMap* mpSources;
+    // Requests whose constants were checked (several services may share one).
+    std::unordered_set<Node, VNodeHash> mCheckedRequests;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
 
@@ -772,8 +835,8 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files) {
-    return VReader(files).Read();
+VOdxOutcome Read(const std::vector<const VOdxFile*>& files, VSourceMap* pSources) {
+    return VReader(files, pSources).Read();
 }
 
 }  // namespace Kelmar::NOdx

@@ -17,6 +17,9 @@ namespace Kelmar::NOdx {
 struct VOdxFile {
     std::string name;
     pugi::xml_document xml;
+    // Where each line begins in the text the parser saw, in bytes; kept only
+    // when the reader is to note where objects stand.
+    std::vector<std::size_t> lineStarts;
 };
 
 struct VOdxOutcome {
@@ -26,7 +29,10 @@ struct VOdxOutcome {
 };
 
 // The document described by all the files together (the ODX files of one
-// package, or a single one); VOdxError at the first problem found.
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files);
+// package, or a single one); VOdxError at the first problem found. With
+// `pSources`, where each state group, state, variant, service, request,
+// transition and precondition stands goes there (the files' lineStarts
+// filled), and the faults of the format passed over.
+VOdxOutcome Read(const std::vector<const VOdxFile*>& files, VSourceMap* pSources = nullptr);
 
 }  // namespace Kelmar::NOdx

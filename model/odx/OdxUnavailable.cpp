@@ -11,11 +11,11 @@ VLoadResult Refused(const std::string& sourceName) {
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view /*bytes*/, const std::string& sourceName) {
+VLoadResult LoadOdxXml(std::string_view /*bytes*/, const std::string& sourceName, const VLoadOptions& /*options*/) {
     return Refused(sourceName);
 }
 
-VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName) {
+VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName, const VLoadOptions& /*options*/) {
     return Refused(sourceName);
 }
 

@@ -104,6 +104,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     pList->add_option("FILE", list.mFile, "Description file (JSON, ODX or PDX)")->required();
     pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
 
+    const NCheckOptions::VCheckParser check(app);
+
     std::optional<NServeOptions::VServeParser> serve;
     if (offerServe) {
         serve.emplace(app);
@@ -112,8 +114,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' && app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); })
                                               .empty()) {
-        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list" +
-                          (serve ? std::string(" or serve") : std::string()));
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, " +
+                          (serve ? std::string("check or serve") : std::string("or check")));
     }
 
     try {
@@ -128,6 +130,9 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
 
     if (pList->parsed()) {
         return VCommand(std::move(list));
+    }
+    if (check.Parsed()) {
+        return VCommand(check.Checked());
     }
     if (serve && serve->Parsed()) {
         return VCommand(serve->Checked());

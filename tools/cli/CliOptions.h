@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/cli/OptionValues.h"
+#include "tools/cli/check/CheckOptions.h"
 #include "tools/cli/serve/ServeOptions.h"
 
 struct VRenderOptions {
@@ -32,7 +33,7 @@ struct VListOptions {
     bool mJson = false;  // the document in the JSON description format
 };
 
-using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions>;
+using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions>;
 
 namespace NCliOptions {
 

@@ -37,8 +37,9 @@ T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id,
 
 }  // namespace
 
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err) {
-    Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)));
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err, const Kelmar::VLoadOptions& options) {
+    Kelmar::VLoadResult result =
+        Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), options);
     if (result.doc == nullptr) {
         throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error);
     }

@@ -6,13 +6,15 @@
 #include <ostream>
 #include <string>
 
+#include "model/EcuDocLoader.h"
 #include "model/Kelmar.h"
 
 namespace NDocument {
 
 // The whole document; VUsageError with the loader's message for a bad file.
 // The loader's warnings go to `err`, one line each.
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err);
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err,
+                                      const Kelmar::VLoadOptions& options = {});
 
 // The variant with that id; for an empty id the document's only variant.
 Kelmar::VVariant& ChooseVariant(const Kelmar::VEcuDoc& doc, const std::string& id);

@@ -10,6 +10,7 @@
 #include "tools/cli/ListCommand.h"
 #include "tools/cli/ProgramMain.h"
 #include "tools/cli/RenderCommand.h"
+#include "tools/cli/check/CheckCommand.h"
 #include "tools/cli/serve/ServeHandover.h"
 
 namespace {
@@ -23,6 +24,9 @@ int RunCommand(const VCommand& command, const std::vector<std::string>& argument
             NListCommand::Print(*pDoc, std::cout);
         }
         return NExitStatus::Success;
+    }
+    if (const auto* pCheck = std::get_if<VCheckOptions>(&command)) {
+        return NCheckCommand::Run(*pCheck, std::cout, std::cerr);
     }
     if (std::holds_alternative<VServeOptions>(command)) {
         return NServeHandover::HandOver(arguments, std::cerr);
