@@ -11,7 +11,9 @@
 #include "model/EcuDocReader.h"
 #include "model/JsonDocument.h"
 #include "model/MessageText.h"
+#include "model/StateNameClashes.h"
 #include "model/odx/OdxLoader.h"
+#include "platform/Platform.h"
 
 namespace Kelmar {
 
@@ -46,13 +48,27 @@ VFormat FormatOf(std::string_view text) {
     return first != std::string_view::npos && text[first] == '<' ? VFormat::Xml : VFormat::Json;
 }
 
-}  // namespace
-
-VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
-    return LoadEcuDocText(text, sourceName, VLoadOptions{});
+// States that share a name are told apart in a drawing by node ids of its
+// own, but not by a reader of the description: each such name is a warning.
+void WarnOfSharedStateNames(VLoadResult& result, const std::string& sourceName) {
+    if (result.doc == nullptr) {
+        return;
+    }
+    for (const auto& pGroup : result.doc->StateGroups()) {
+        for (const VStateNameClash& clash : FindStateNameClashes(*pGroup, result.doc->Languages())) {
+            std::string states;
+            for (const VState* pState : clash.mStates) {
+                states += (states.empty() ? "'" : ", '") + NPlatform::Utf8FromWide(pState->Id()) + "'";
+            }
+            result.warnings.push_back(NMessageText::Printable(
+                sourceName + ": warning: state group '" + NPlatform::Utf8FromWide(pGroup->Id()) + "': states " +
+                states + " share the name \"" + NPlatform::Utf8FromWide(clash.mName) + "\" in language " +
+                std::to_string(clash.mLanguageId)));
+        }
+    }
 }
 
-VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadOptions& options) {
+VLoadResult LoadDocument(const std::string& text, const std::string& sourceName, const VLoadOptions& options) {
     switch (FormatOf(text)) {
     case VFormat::Zip:
         return NOdxLoader::LoadPdx(text, sourceName, options);
@@ -85,6 +101,18 @@ VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceNam
         // means a fault of ours; it still must not end the host.
         return Failure(sourceName + ": cannot be read: " + error.what());
     }
+}
+
+}  // namespace
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
+    return LoadEcuDocText(text, sourceName, VLoadOptions{});
+}
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadOptions& options) {
+    VLoadResult result = LoadDocument(text, sourceName, options);
+    WarnOfSharedStateNames(result, sourceName);
+    return result;
 }
 
 VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {

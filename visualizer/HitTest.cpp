@@ -40,6 +40,14 @@ Kelmar::VState* VLumivarImpl::GetStateAt(int x, int y) {
         if (!inside) {
             continue;
         }
+        // A state drawn under an ID of its own, as one of the later states
+        // that share a name is.
+        if (mpNodeIdGroup == mpStateGroup && !mStatesByRenamedId.empty()) {
+            const auto renamed = mStatesByRenamedId.find(name);
+            if (renamed != mStatesByRenamedId.end()) {
+                return renamed->second;
+            }
+        }
         Kelmar::VStateCollection& states = mpStateGroup->States();
         for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
             Kelmar::VState& state = **it;

@@ -1,6 +1,9 @@
 // The walk over the ECU document: edge statements for the services of the
 // drawn variant, then one node statement per state of the drawn group.
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "visualizer/DotEscape.h"
 #include "visualizer/VLumivarImpl.h"
@@ -11,6 +14,7 @@ namespace {
 constexpr std::wstring_view kBlackNode = L"\" [fontcolor = \"black\" color = \"black\" ";
 constexpr std::wstring_view kGrayNode = L"\" [fontcolor = \"gray\" color = \"gray\" ";
 constexpr std::wstring_view kFirstStateStyle = L"style =\"bold\"";
+constexpr std::wstring_view kLabelStart = L"label = \"";
 
 constexpr std::wstring_view kEdgeStart = L"\n\"";
 constexpr std::wstring_view kEdgeArrow = L"\" -> \"";
@@ -36,15 +40,26 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
     if (&variant != mpVariant) {
         return;
     }
+    // Every walk makes the IDs anew: the language or the names may have
+    // changed since the last.
+    PrepareNodeIds();
     // Services first: they may replace the drawn group.
     Kelmar::VEcuDocTraverser::DescendVariant(variant);
+    if (mpNodeIdGroup != mpStateGroup) {
+        PrepareNodeIds();
+    }
 
     Kelmar::VStateCollection& states = mpStateGroup->States();
     const Kelmar::VExternalIterator<Kelmar::VState> first = states.Begin();
     for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
         Kelmar::VState& state = **it;
         mNodes += L'"';
-        AppendDotNodeName(mNodes, state.GetName(mLanguageId));
+        const auto renamed = mRenamedNodeIds.empty() ? mRenamedNodeIds.end() : mRenamedNodeIds.find(&state);
+        if (renamed == mRenamedNodeIds.end()) {
+            AppendDotNodeName(mNodes, state.GetName(mLanguageId));
+        } else {
+            AppendDotNodeName(mNodes, renamed->second);
+        }
         if (mpStateManager != nullptr && !mpStateManager->MayBeExecuted(state)) {
             mNodes += kGrayNode;
         } else {
@@ -53,8 +68,71 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
         if (it == first) {
             mNodes += kFirstStateStyle;
         }
+        if (renamed != mRenamedNodeIds.end()) {
+            // The name asked for again: the model may have handed the last
+            // one out in a buffer that MayBeExecuted's work reused.
+            mNodes += kLabelStart;
+            AppendDotEscaped(mNodes, state.GetName(mLanguageId));
+            mNodes += L'"';
+        }
         mNodes += L']';
     }
+}
+
+void VLumivarImpl::PrepareNodeIds() {
+    mpNodeIdGroup = mpStateGroup;
+    mRenamedNodeIds.clear();
+    mStatesByRenamedId.clear();
+    if (mpStateGroup == nullptr) {
+        return;
+    }
+    // The names go into one text first, so that the views of them stay
+    // valid whatever buffer the model hands each one out in.
+    Kelmar::VStateCollection& states = mpStateGroup->States();
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    spans.reserve(states.Size());
+    mNodeNameText.clear();
+    for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
+        const std::wstring_view name = (*it)->GetName(mLanguageId);
+        spans.emplace_back(mNodeNameText.size(), name.size());
+        mNodeNameText += name;
+    }
+    std::unordered_set<std::wstring_view> names;
+    names.reserve(spans.size());
+    std::vector<std::pair<Kelmar::VState*, std::wstring_view>> later;
+    std::size_t position = 0;
+    for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it, ++position) {
+        const std::wstring_view name = std::wstring_view(mNodeNameText).substr(spans[position].first,
+                                                                               spans[position].second);
+        if (!names.insert(name).second) {
+            later.emplace_back(&**it, name);
+        }
+    }
+    // Where the counting of each shared name goes on.
+    std::unordered_map<std::wstring_view, unsigned int> nextNumber;
+    for (const auto& [pState, name] : later) {
+        unsigned int& number = nextNumber.try_emplace(name, 2u).first->second;
+        std::wstring id;
+        do {
+            id.assign(name);
+            id += L" (";
+            id += std::to_wstring(number++);
+            id += L')';
+        } while (names.count(id) != 0 || mStatesByRenamedId.count(id) != 0);
+        mStatesByRenamedId.emplace(id, pState);
+        mRenamedNodeIds.emplace(pState, std::move(id));
+    }
+}
+
+void VLumivarImpl::AppendNodeId(std::wstring& out, const Kelmar::VState& state, std::wstring_view name) const {
+    if (!mRenamedNodeIds.empty()) {
+        const auto renamed = mRenamedNodeIds.find(&state);
+        if (renamed != mRenamedNodeIds.end()) {
+            AppendDotNodeName(out, renamed->second);
+            return;
+        }
+    }
+    AppendDotNodeName(out, name);
 }
 
 void VLumivarImpl::DescendDiagInstance(Kelmar::VDiagInstance& instance) {
@@ -75,6 +153,9 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
 
     if (mpStateManager != nullptr) {
         mpStateGroup = &mpStateManager->StateGroup();
+        if (mpNodeIdGroup != mpStateGroup) {
+            PrepareNodeIds();
+        }
     }
     Kelmar::VStateManager& manager = (mpStateManager != nullptr && &service == mpSelectedService)
                                          ? *mpStateManager
@@ -132,14 +213,14 @@ void VLumivarImpl::AppendEdge(const Kelmar::VState& source, const Kelmar::VState
     mEdges += kEdgeStart;
     const std::wstring_view sourceName = source.GetName(mLanguageId);
     const bool noSourceName = sourceName.empty();
-    AppendDotNodeName(mEdges, sourceName);
+    AppendNodeId(mEdges, source, sourceName);
     const std::wstring_view targetName = target.GetName(mLanguageId);
     if (noSourceName || targetName.empty()) {
         mEdges.resize(edgeStart);
         return;
     }
     mEdges += kEdgeArrow;
-    AppendDotNodeName(mEdges, targetName);
+    AppendNodeId(mEdges, target, targetName);
     mEdges += mEdgeTail;
     if (mColourPerEdge) {
         // Each edge asks for its colour twice, once for the line and once for

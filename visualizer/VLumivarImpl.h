@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/logging/Logging.h"
@@ -99,6 +100,15 @@ private:
     // The edge statement from `source` to `target` of the service being
     // walked, unless one of the two has no name.
     void AppendEdge(const Kelmar::VState& source, const Kelmar::VState& target);
+    // Node IDs of the drawn group's states in the rendering's language, into
+    // mRenamedNodeIds and mStatesByRenamedId: a state's ID is its name,
+    // unless an earlier state of the group has that name; then it is the
+    // name followed by " (N)", N counting from 2 and passing over every text
+    // that is some state's name or another such ID. Groups without shared
+    // names keep both maps empty.
+    void PrepareNodeIds();
+    // The state's node ID, given its name as GetName gave it just now.
+    void AppendNodeId(std::wstring& out, const Kelmar::VState& state, std::wstring_view name) const;
 
 public:
     Kelmar::VStateGroup* mpStateGroup;
@@ -124,6 +134,11 @@ public:
     // left corner, into the tool's points with their upward y axis. Empty
     // before a layout run that reported a bounding box.
     std::optional<VLayoutFrame> mLayoutFrame;
+    // The node IDs that differ from their state's name, both ways, and the
+    // group they were made for in the walk that made them last.
+    std::unordered_map<const Kelmar::VState*, std::wstring> mRenamedNodeIds;
+    std::unordered_map<std::wstring, Kelmar::VState*> mStatesByRenamedId;
+    const Kelmar::VStateGroup* mpNodeIdGroup = nullptr;
 
     // Working buffers, kept so that their memory is reused from one rendering
     // to the next: of the DOT writer the document's opening lines, and per
@@ -136,4 +151,6 @@ public:
     // Whether each edge of the service being walked asks for its colours.
     bool mColourPerEdge = false;
     std::string mLayoutBytes;
+    // The group's names one after another, while the node IDs are made.
+    std::wstring mNodeNameText;
 };

@@ -181,4 +181,25 @@ TEST_F(VCliTest, ControlCharactersInNamesAreEscaped) {
     }
 }
 
+// States that share a name in a language are listed under their group, and
+// the loader's warning says the same on standard error.
+TEST_F(VCliTest, StatesThatShareANameAreNamed) {
+    const std::string file = WriteWorkFile("doc.json", R"({
+      "languages": [{"id": 1033, "name": "English"}, {"id": 1031, "name": "Deutsch"}],
+      "stateGroups": [{"id": "Security", "states": [
+        {"id": "Locked", "name": {"1033": "Locked", "1031": "Gesperrt"}},
+        {"id": "Open", "name": {"1033": "Open", "1031": "Offen"}},
+        {"id": "Blocked", "name": {"1033": "Blocked", "1031": "Gesperrt"}}]}]
+    })");
+    const VCliResult result = Run({"list", file});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    EXPECT_NE(result.mOut.find("    Blocked \"Blocked\" [1031 \"Gesperrt\"]\n"
+                               "      states Locked, Blocked share the name \"Gesperrt\" in language 1031\n"
+                               "\nProtocol services:"),
+              std::string::npos)
+        << result.mOut;
+    EXPECT_EQ(result.mErr, file + ": warning: state group 'Security': states 'Locked', 'Blocked' share the name "
+                                  "\"Gesperrt\" in language 1031\n");
+}
+
 }  // namespace

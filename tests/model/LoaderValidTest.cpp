@@ -312,3 +312,32 @@ TEST_F(BodyControllerTest, StaticValuesWiderThanOneByteAndAnInactiveInstance) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader of the file cannot tell the states apart by name: each shared
+// name is a warning, in the detection's order; names without clash give none.
+TEST(LoaderWarningTest, StatesThatShareANameAreReported) {
+    const VLoadResult result = LoadEcuDocText(R"({
+  "languages": [ { "id": 1033, "name": "English" }, { "id": 1031, "name": "Deutsch" } ],
+  "stateGroups": [
+    { "id": "Session", "states": [ { "id": "Default" }, { "id": "Extended" } ] },
+    { "id": "Security",
+      "states": [ { "id": "Locked", "name": { "1033": "Locked", "1031": "Gesperrt" } },
+                  { "id": "Blocked", "name": { "1033": "Blocked", "1031": "Gesperrt" } },
+                  { "id": "Tab", "name": "A\tB" }, { "id": "Tab2", "name": "A\tB" } ] } ]
+})",
+                                              "clash.json");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    EXPECT_THAT(result.warnings,
+                ::testing::ElementsAre(
+                    "clash.json: warning: state group 'Security': states 'Locked', 'Blocked' share the name "
+                    "\"Gesperrt\" in language 1031",
+                    "clash.json: warning: state group 'Security': states 'Tab', 'Tab2' share the name \"A\\x09B\" "
+                    "in language 1031",
+                    "clash.json: warning: state group 'Security': states 'Tab', 'Tab2' share the name \"A\\x09B\" "
+                    "in language 1033"));
+    EXPECT_TRUE(LoadEcuDocText(kExample, "good.json").warnings.empty());
+}
+
+}  // namespace

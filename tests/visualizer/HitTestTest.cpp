@@ -53,7 +53,24 @@ NSampleDocs::VDoc MakeHazardDoc(Kelmar::VStateGroup*& pGroup) {
     return doc;
 }
 
-enum class VShape { Chain, Tree, Hazards };
+// States that share names, each drawn as a node of its own: "Locked" three
+// times, and a state whose name is the ID the first counter would give.
+NSampleDocs::VDoc MakeSharedNamesDoc(Kelmar::VStateGroup*& pGroup) {
+    NSampleDocs::VDoc doc = NSampleDocs::MakeEmptyDoc();
+    const std::vector<std::wstring> names = {L"Locked", L"Open", L"Locked", L"Locked (2)", L"Locked"};
+    pGroup = doc.doc->AddStateGroup(L"Shared", Kelmar::VName(L"Shared"));
+    std::vector<std::pair<std::wstring, std::wstring>> steps;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        pGroup->AddState(L"S" + std::to_wstring(i), Kelmar::VName(names[i]));
+        if (i > 0) {
+            steps.emplace_back(L"S" + std::to_wstring(i - 1), L"S" + std::to_wstring(i));
+        }
+    }
+    doc.AddService(doc.AddInstance(L"Step"), L"Go", *pGroup, steps);
+    return doc;
+}
+
+enum class VShape { Chain, Tree, Hazards, SharedNames };
 
 struct VHitCase {
     const char* title;
@@ -79,6 +96,9 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
             break;
         case VShape::Hazards:
             doc = MakeHazardDoc(pGroup);
+            break;
+        case VShape::SharedNames:
+            doc = MakeSharedNamesDoc(pGroup);
             break;
         case VShape::Chain:
             doc = NSampleDocs::MakeChainDoc();
@@ -144,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HitTesting,
                                            VHitCase{"Tree96", VShape::Tree, 96, {}},
                                            VHitCase{"Tree150", VShape::Tree, 150, {}},
                                            VHitCase{"Hazards96", VShape::Hazards, 96, {}},
+                                           VHitCase{"SharedNames96", VShape::SharedNames, 96, {}},
                                            VHitCase{"Pad1Tree96", VShape::Tree, 96, {"-Gpad=1"}},
                                            VHitCase{"PadXYChain150", VShape::Chain, 150, {"-Gpad=0.5,1.5"}}),
                          [](const auto& info) { return std::string(info.param.title); });

@@ -1,6 +1,7 @@
 // Node statements: one per state of the drawn group, of the drawn variant only.
 #include <gtest/gtest.h>
 
+#include "tests/support/Text.h"
 #include "tests/visualizer/WalkFixture.h"
 
 namespace {
@@ -123,6 +124,40 @@ TEST(Traversal, OnlyTheDrawnVariantIsDescended) {
     EXPECT_EQ(impl.mEdges.find(L"\"B\" -> \"A\""), std::wstring::npos);
     // One set of nodes, not one per variant.
     EXPECT_EQ(impl.mNodes, Black(L"A") + kBold + L"]" + Black(L"B") + L"]");
+}
+
+// A later state with an earlier state's name becomes a node of its own under
+// an ID no state has as its name, labelled with the name; edges use the IDs.
+// In a language without shared names the statements are the plain ones.
+TEST(NodeStatements, StatesThatShareANameGetIdsOfTheirOwn) {
+    VWalkFixture fixture;
+    fixture.doc.doc->SetReusedNameBuffer(true);
+    Kelmar::VStateGroup* pGroup = fixture.doc.doc->AddStateGroup(L"G", Kelmar::VName(L"G"));
+    const auto name = [](const wchar_t* english, const wchar_t* german) {
+        return Kelmar::VName(std::map<unsigned int, std::wstring>{{NSampleDocs::kEnglish, english},
+                                                                  {NSampleDocs::kGerman, german}});
+    };
+    pGroup->AddState(L"A", name(L"Locked", L"A"));
+    pGroup->AddState(L"B", name(L"Open", L"B"));
+    pGroup->AddState(L"C", name(L"Locked", L"C"));
+    pGroup->AddState(L"D", name(L"Locked (2)", L"D"));
+    pGroup->AddState(L"E", name(L"Locked", L"E"));
+    fixture.doc.AddService(fixture.doc.AddInstance(L"I"), L"S", *pGroup, {{L"A", L"C"}, {L"C", L"E"}, {L"E", L"A"}});
+    VLumivarImpl& impl = fixture.For(*pGroup);
+    fixture.Walk();
+    EXPECT_EQ(impl.mNodes, Black(L"Locked") + kBold + L"]" + Black(L"Open") + L"]" + Black(L"Locked (3)") +
+                               L"label = \"Locked\"]" + Black(L"Locked (2)") + L"]" + Black(L"Locked (4)") +
+                               L"label = \"Locked\"]");
+    for (const wchar_t* pEdge : {L"\n\"Locked\" -> \"Locked (3)\" [", L"\n\"Locked (3)\" -> \"Locked (4)\" [",
+                                 L"\n\"Locked (4)\" -> \"Locked\" ["}) {
+        EXPECT_NE(impl.mEdges.find(pEdge), std::wstring::npos) << NTestEnvironment::Utf8(pEdge);
+    }
+
+    impl.mLanguageId = NSampleDocs::kGerman;
+    fixture.Walk();
+    EXPECT_EQ(impl.mNodes, Black(L"A") + kBold + L"]" + Black(L"B") + L"]" + Black(L"C") + L"]" + Black(L"D") + L"]" +
+                               Black(L"E") + L"]");
+    EXPECT_NE(impl.mEdges.find(L"\n\"E\" -> \"A\" ["), std::wstring::npos);
 }
 
 }  // namespace

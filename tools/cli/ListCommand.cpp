@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/StateNameClashes.h"
 #include "platform/Platform.h"
 #include "tools/cli/PrintableText.h"
 
@@ -66,6 +67,15 @@ void PrintStateGroups(const Kelmar::VEcuDoc& doc, unsigned int defaultLanguage, 
         out << "  " << Utf8(pGroup->Id()) << ' ' << FormatName(pGroup->Name(), defaultLanguage) << '\n';
         for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
             out << "    " << Utf8(it->Id()) << ' ' << FormatName(it->Name(), defaultLanguage) << '\n';
+        }
+        for (const Kelmar::VStateNameClash& clash : Kelmar::FindStateNameClashes(*pGroup, doc.Languages())) {
+            out << "      states";
+            const char* pSeparator = " ";
+            for (const Kelmar::VState* pState : clash.mStates) {
+                out << pSeparator << Utf8(pState->Id());
+                pSeparator = ", ";
+            }
+            out << " share the name " << Quoted(Utf8(clash.mName)) << " in language " << clash.mLanguageId << '\n';
         }
     }
 }

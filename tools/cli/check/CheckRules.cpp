@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/StateNameClashes.h"
 #include "platform/Platform.h"
 #include "tools/cli/PrintableText.h"
 
@@ -137,6 +138,24 @@ public:
             mFindings.push_back(VFinding{finding.mRule, finding.mError ? VSeverity::Error : VSeverity::Warning,
                                          NPrintableText::Utf8(NPlatform::WideFromUtf8(finding.mMessage)),
                                          "", group, {}, {}, finding.mLocation});
+        }
+    }
+
+    // Names belong to the document, not a variant: each clash once.
+    void CheckSharedNames(const Kelmar::VEcuDoc& doc, const std::vector<const VStateGroup*>& groups) {
+        for (const VStateGroup* pGroup : groups) {
+            for (const Kelmar::VStateNameClash& clash : Kelmar::FindStateNameClashes(*pGroup, doc.Languages())) {
+                std::vector<std::string> ids;
+                std::string listed;
+                for (const VState* pState : clash.mStates) {
+                    ids.push_back(Utf8(pState->Id()));
+                    listed += (listed.empty() ? "" : ", ") + Quoted(pState->Id());
+                }
+                Add("shared-state-name",
+                    "states " + listed + " of group " + Quoted(pGroup->Id()) + " share the name " + Quoted(clash.mName) +
+                        " in language " + std::to_string(clash.mLanguageId),
+                    "", Utf8(pGroup->Id()), std::move(ids), {}, Where(mpSources, clash.mStates.back()));
+            }
         }
     }
 
@@ -307,6 +326,7 @@ std::vector<VFinding> Check(const Kelmar::VEcuDoc& doc, const Kelmar::VVariant* 
     VChecker checker(doc, findings);
     checker.CheckFormatFindings(groups);
     checker.CheckShortNames(groups, variants);
+    checker.CheckSharedNames(doc, groups);
     for (const Kelmar::VVariant* pCandidate : variants) {
         for (const VStateGroup* pGroup : groups) {
             checker.CheckGroup(*pCandidate, *pGroup);
