@@ -105,6 +105,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
 
     const NCheckOptions::VCheckParser check(app);
+    const NMatrixOptions::VMatrixParser matrix(app);
 
     std::optional<NServeOptions::VServeParser> serve;
     if (offerServe) {
@@ -114,8 +115,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' && app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); })
                                               .empty()) {
-        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, " +
-                          (serve ? std::string("check or serve") : std::string("or check")));
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, check, " +
+                          (serve ? std::string("matrix or serve") : std::string("or matrix")));
     }
 
     try {
@@ -133,6 +134,9 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     }
     if (check.Parsed()) {
         return VCommand(check.Checked());
+    }
+    if (matrix.Parsed()) {
+        return VCommand(matrix.Checked());
     }
     if (serve && serve->Parsed()) {
         return VCommand(serve->Checked());

@@ -9,6 +9,7 @@
 
 #include "tools/cli/OptionValues.h"
 #include "tools/cli/check/CheckOptions.h"
+#include "tools/cli/matrix/MatrixOptions.h"
 #include "tools/cli/serve/ServeOptions.h"
 
 struct VRenderOptions {
@@ -33,7 +34,7 @@ struct VListOptions {
     bool mJson = false;  // the document in the JSON description format
 };
 
-using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions>;
+using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions, VMatrixOptions>;
 
 namespace NCliOptions {
 

@@ -11,6 +11,7 @@
 #include "tools/cli/ProgramMain.h"
 #include "tools/cli/RenderCommand.h"
 #include "tools/cli/check/CheckCommand.h"
+#include "tools/cli/matrix/MatrixCommand.h"
 #include "tools/cli/serve/ServeHandover.h"
 
 namespace {
@@ -27,6 +28,9 @@ int RunCommand(const VCommand& command, const std::vector<std::string>& argument
     }
     if (const auto* pCheck = std::get_if<VCheckOptions>(&command)) {
         return NCheckCommand::Run(*pCheck, std::cout, std::cerr);
+    }
+    if (const auto* pMatrix = std::get_if<VMatrixOptions>(&command)) {
+        return NMatrixCommand::Run(*pMatrix, std::cout, std::cerr);
     }
     if (std::holds_alternative<VServeOptions>(command)) {
         return NServeHandover::HandOver(arguments, std::cerr);
