@@ -15,6 +15,8 @@ struct VRawRender {
     CLI::Option* mpDpi = nullptr;
     CLI::Option* mpLanguage = nullptr;
     CLI::Option* mpTimeout = nullptr;
+    CLI::Option* mpJobs = nullptr;
+    std::string mJobs;
     std::string mDpi;
     std::string mLanguage;
     std::string mTimeout;
@@ -45,6 +47,11 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
         ->allow_extra_args(false)
         ->type_name("X,Y");
+    pRender->add_flag("--all", o.mAll,
+                      "Draw every variant and state group (those chosen with --variant and --state-group) into "
+                      "the directory --output, with an index.html");
+    raw.mpJobs = pRender->add_option("--jobs", raw.mJobs, "With --all: renderings at once (default: one per processor)")
+                     ->type_name("N");
 }
 
 VRenderOptions Checked(VRawRender& raw) {
@@ -61,12 +68,28 @@ VRenderOptions Checked(VRawRender& raw) {
     for (const std::string& at : raw.mAt) {
         options.mAt.push_back(NOptionValues::ParsePixel(at));
     }
+    if (raw.mpJobs->count() > 0) {
+        unsigned int jobs = 0;
+        if (!options.mAll) {
+            throw VUsageError("--jobs: only with --all");
+        }
+        if (!NOptionValues::ParseWhole(raw.mJobs, jobs) || jobs < 1 || jobs > 1024) {
+            throw VUsageError("--jobs: expected an integer from 1 to 1024, got '" + raw.mJobs + "'");
+        }
+        options.mJobs = jobs;
+    }
+    if (options.mAll && !options.mAt.empty()) {
+        throw VUsageError("--at: not with --all");
+    }
+    if (options.mAll && !options.mHighlight.empty()) {
+        throw VUsageError("--highlight: not with --all, whose variants have services of their own");
+    }
     const bool formatGiven = raw.mpFormat->count() > 0;
     if (formatGiven && !NCommandText::IsFormatName(std::string_view(options.mFormat))) {
         throw VUsageError("--format: expected letters, digits and : _ - . only, got '" + options.mFormat + "'");
     }
     if (!formatGiven) {
-        options.mFormat = NOptionValues::FormatForOutput(options.mOutput);
+        options.mFormat = options.mAll ? "png" : NOptionValues::FormatForOutput(options.mOutput);
     }
     if (options.mOutput.empty()) {
         throw VUsageError("--output: the file name is empty");

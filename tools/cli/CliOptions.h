@@ -27,6 +27,9 @@ struct VRenderOptions {
     std::string mLayoutTool = "dot";
     unsigned int mTimeoutSeconds = 600;  // 0: no time limit
     std::vector<NOptionValues::VPixel> mAt;
+    // Every chosen variant and state group into the directory mOutput.
+    bool mAll = false;
+    unsigned int mJobs = 0;  // renderings at once; 0: one per processor
 };
 
 struct VListOptions {

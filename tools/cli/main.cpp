@@ -9,6 +9,7 @@
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/ListCommand.h"
 #include "tools/cli/ProgramMain.h"
+#include "tools/cli/RenderAll.h"
 #include "tools/cli/RenderCommand.h"
 #include "tools/cli/check/CheckCommand.h"
 #include "tools/cli/matrix/MatrixCommand.h"
@@ -35,7 +36,11 @@ int RunCommand(const VCommand& command, const std::vector<std::string>& argument
     if (std::holds_alternative<VServeOptions>(command)) {
         return NServeHandover::HandOver(arguments, std::cerr);
     }
-    return NRenderCommand::Run(std::get<VRenderOptions>(command), std::cout, std::cerr);
+    const VRenderOptions& render = std::get<VRenderOptions>(command);
+    if (render.mAll) {
+        return NRenderAll::Run(render, std::cout, std::cerr);
+    }
+    return NRenderCommand::Run(render, std::cout, std::cerr);
 }
 
 }  // namespace
