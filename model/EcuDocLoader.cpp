@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -68,12 +69,20 @@ void WarnOfSharedStateNames(VLoadResult& result, const std::string& sourceName) 
     }
 }
 
-VLoadResult LoadDocument(const std::string& text, const std::string& sourceName, const VLoadOptions& options) {
+VLoadResult OutOfMemory(const std::string& sourceName) {
+    return Failure(sourceName + ": not enough memory to load the description");
+}
+
+// `pDisposable`, when not null, holds `text`: the ODX loaders free it once
+// parsed, so that the text and its parsed copy are not held at once longer
+// than needed.
+VLoadResult LoadDocument(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+                         const VLoadLimits& limits, const VLoadOptions& options) {
     switch (FormatOf(text)) {
     case VFormat::Zip:
-        return NOdxLoader::LoadPdx(text, sourceName, options);
+        return NOdxLoader::LoadPdx(text, sourceName, limits, options);
     case VFormat::Xml:
-        return NOdxLoader::LoadOdxXml(text, sourceName, options);
+        return NOdxLoader::LoadOdxXml(text, pDisposable, sourceName, limits, options);
     case VFormat::Json:
         break;
     }
@@ -88,7 +97,7 @@ VLoadResult LoadDocument(const std::string& text, const std::string& sourceName,
     }
     try {
         std::unique_ptr<VSourceMap> pSources;
-        if (options.mSourceLocations) {
+        if (options.sourceLocations) {
             pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Json);
         }
         std::unique_ptr<VEcuDoc> pDoc = NEcuDocReader::Read(parsed.value, pSources.get(), sourceName);
@@ -103,41 +112,88 @@ VLoadResult LoadDocument(const std::string& text, const std::string& sourceName,
     }
 }
 
-}  // namespace
-
-VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
-    return LoadEcuDocText(text, sourceName, VLoadOptions{});
-}
-
-VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadOptions& options) {
-    VLoadResult result = LoadDocument(text, sourceName, options);
+VLoadResult LoadText(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+                     const VLoadLimits& limits, const VLoadOptions& options) {
+    VLoadResult result = LoadDocument(text, pDisposable, sourceName, limits, options);
     WarnOfSharedStateNames(result, sourceName);
     return result;
 }
 
-VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
-    return LoadEcuDocFile(path, VLoadOptions{});
+// The whole file, read into a string of its size where the size is known.
+bool ReadWhole(std::ifstream& file, std::string& text) {
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size > 0 && file) {
+        text.resize(static_cast<std::size_t>(size));
+        file.read(text.data(), size);
+        if (file.gcount() == size && file.peek() == std::char_traits<char>::eof()) {
+            return !file.bad();
+        }
+        // The file changed while it was read: read it as a stream.
+        file.clear();
+        file.seekg(0, std::ios::beg);
+    }
+    file.clear();
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    if (file.bad() || stream.bad()) {
+        return false;
+    }
+    text = std::move(stream).str();
+    return true;
 }
 
-VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadOptions& options) {
+}  // namespace
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadLimits& limits) {
+    return LoadEcuDocText(text, sourceName, limits, VLoadOptions());
+}
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadLimits& limits,
+                           const VLoadOptions& options) {
+    try {
+        return LoadText(text, nullptr, sourceName, limits, options);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(sourceName);
+    }
+}
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName) {
+    return LoadEcuDocText(text, sourceName, VLoadLimits());
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits) {
+    return LoadEcuDocFile(path, limits, VLoadOptions());
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits, const VLoadOptions& options) {
     const std::string name = DisplayName(path);
-    std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
-        return Failure(name + ": cannot read: " + std::make_error_code(std::errc::is_a_directory).message());
+    try {
+        std::error_code status;
+        if (std::filesystem::is_directory(path, status)) {
+            return Failure(name + ": cannot read: " + std::make_error_code(std::errc::is_a_directory).message());
+        }
+        errno = 0;
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            const int error = errno;
+            return Failure(name + ": cannot read: " +
+                           (error != 0 ? std::generic_category().message(error) : std::string("cannot open the file")));
+        }
+        std::string text;
+        if (!ReadWhole(file, text)) {
+            return Failure(name + ": cannot read: read error");
+        }
+        file.close();
+        return LoadText(text, &text, name, limits, options);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(name);
     }
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        const int error = errno;
-        return Failure(name + ": cannot read: " +
-                       (error != 0 ? std::generic_category().message(error) : std::string("cannot open the file")));
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad() || text.bad()) {
-        return Failure(name + ": cannot read: read error");
-    }
-    return LoadEcuDocText(std::move(text).str(), name, options);
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path) {
+    return LoadEcuDocFile(path, VLoadLimits());
 }
 
 }  // namespace Kelmar

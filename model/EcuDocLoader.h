@@ -1,33 +1,13 @@
-// Reads an ECU description file into a new document: a JSON description
-// (below), an ODX file (XML) or a PDX package (a zip archive of ODX files),
-// told apart by their content: zip archives by their signature, XML by its
-// first character "<" (after an optional byte-order mark and blanks),
-// everything else as JSON. How ODX maps onto the document is described in the
-// README; without ODX support built in, ODX and PDX files are refused.
-//
-// A JSON description is one object with the optional members "languages",
-// "defaultLanguage", "stateGroups", "protocolServices" and "variants"; every
-// object in it takes only its own members, each at most once.
-// - Languages: { "id": unsigned number, "name": text }. The default language
-//   is "defaultLanguage" (a declared id), else the first one declared.
-// - Names ("name" of groups, states, variants, classes, instances, services):
-//   a string for every language, or an object from a declared language id in
-//   decimal to the text. A missing name is the id.
-// - Ids are non-empty strings, unique in their scope (instances: in their
-//   variant); those of classes, instances and services hold no ".", which
-//   joins them into a service's key.
-// - "request" of a protocol service: bytes of two hex digits each, in either
-//   case, with at most one blank between bytes: "10 03" or "1003"; "" for
-//   none.
-// - Instances: "activated" (boolean, default true), "staticValue" (unsigned
-//   integer up to 4294967295, optional).
-// - Services: "protocolService" names a protocol service; "transitions" is
-//   { groupId: [ [fromId, toId], ... ] } with one transition per source state,
-//   "preconditions" is { groupId: [stateId, ...] } without repeats.
-// Texts may not hold U+0000; text outside the Basic Multilingual Plane
-// becomes surrogate pairs.
+// Reads an ECU description file into a new document: a JSON description,
+// an ODX file (XML) or a PDX package (a zip archive of ODX files), told apart
+// by their content: zip archives by their signature, XML by its first
+// character "<" (after an optional byte-order mark and blanks), everything
+// else as JSON. Without ODX support built in, ODX and PDX files are refused.
+// The JSON format and its rules are described in docs/description-format.md,
+// the mapping of ODX onto the document in docs/odx.md.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,32 +21,52 @@ struct VLoadResult {
     // The whole document, or null when the file could not be read or is not a
     // valid description; a bad file never gives a partial document.
     std::unique_ptr<VEcuDoc> doc;
-    // One line naming the file, the place and what is wrong: for syntax errors
-    // (invalid UTF-8 included) "FILE:LINE:COLUMN: malformed JSON: ...", with
-    // line and column counted from 1 and the column in characters; otherwise
-    // "FILE: /json/pointer: message", where the document itself is "/"; for a
-    // file that cannot be read "FILE: cannot read: reason". For ODX
-    // "FILE:LINE:COLUMN: malformed XML: ..." or "FILE: /XPATH: message",
-    // FILE being "ARCHIVE/MEMBER" within a package. Empty on success.
+    // One line naming the file, the place and what is wrong (the forms are
+    // listed in docs/description-format.md and docs/odx.md). Empty on
+    // success.
     std::string error;
     // What a loaded document leaves out or changes from the file, one line
     // each beginning with the file's name: "FILE: warning: ...".
     std::vector<std::string> warnings;
 };
 
-struct VLoadOptions {
-    // Keep where each object stands in the file, and the faults of the
-    // file's own format passed over (VEcuDoc::Sources).
-    bool mSourceLocations = false;
+// What loading an ODX file or PDX package may take, so that a small hostile
+// package cannot exhaust memory. Each limit exceeded refuses the file with one
+// message naming the limit; a host raises them for descriptions larger than
+// the defaults allow. JSON descriptions are not limited.
+struct VLoadLimits {
+    static constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
+    // The uncompressed ODX text: of the file, or of all ODX members of a
+    // package together. A package member is never inflated past it, whatever
+    // size the archive declares.
+    std::size_t maxOdxBytes = 256 * kMebibyte;
+    // What parsing the XML of the file or package allocates, the parser's copy
+    // of the text included (for ODX files that copy and the element tree come
+    // to two to four times the text).
+    std::size_t maxXmlMemoryBytes = 1024 * kMebibyte;
 };
 
+// Any allocation failure while loading ends in a VLoadResult with the message
+// "FILE: not enough memory to load the description", never in an exception.
 KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path);
-KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadOptions& options);
+KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits);
+
+// What a load keeps beside the document.
+struct VLoadOptions {
+    // Where each object stands in the file, and the faults of the file's own
+    // format passed over (VEcuDoc::Sources).
+    bool sourceLocations = false;
+};
+
+KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits,
+                                      const VLoadOptions& options);
 
 // The same for a file's content already in memory; `sourceName` stands for the file in
 // messages.
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName);
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
-                                      const VLoadOptions& options);
+                                      const VLoadLimits& limits);
+KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
+                                      const VLoadLimits& limits, const VLoadOptions& options);
 
 }  // namespace Kelmar

@@ -7,9 +7,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev binutils file
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libpugixml-dev libzip-dev pkg-config
+  nlohmann-json3-dev libcli11-dev libpugixml-dev libzip-dev libbz2-dev zlib1g-dev pkg-config
   libcpp-httplib-dev
-  graphviz fonts-dejavu-core chromium
+  graphviz libgraphviz-dev fonts-dejavu-core chromium
   g++-mingw-w64-x86-64-posix googletest wine64
 )
 

@@ -6,7 +6,7 @@
 #
 #   scripts/run-fuzzers.sh [SECONDS] [NAME...]
 #
-# NAME is loader, layout or command-line (default: all three). To reproduce a
+# NAME is loader, layout, layout-oracle or command-line (default: all). To reproduce a
 # finding, run the harness on the file: build/fuzz/bin/fuzz_NAME FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,23 +15,32 @@ seconds="${1:-60}"
 shift || true
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  names=(loader layout command-line)
+  names=(loader layout layout-oracle command-line)
 fi
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 
-declare -A programs=([loader]=fuzz_loader [layout]=fuzz_layout_reader [command-line]=fuzz_command_line)
+declare -A programs=([loader]=fuzz_loader [layout]=fuzz_layout_reader [layout-oracle]=fuzz_layout_oracle
+                     [command-line]=fuzz_command_line)
 for name in "${names[@]}"; do
   program="build/fuzz/bin/${programs[$name]}"
   work="build/fuzz/corpus/$name"
   findings="build/fuzz/findings/$name"
   mkdir -p "$work" "$findings"
+  options=()
+  if [ -f "tests/fuzz/$name.dict" ]; then
+    options+=(-dict="tests/fuzz/$name.dict")
+  fi
+  lsan_options=""
+  if [ -f "tests/fuzz/$name.lsan.supp" ]; then
+    lsan_options="suppressions=$PWD/tests/fuzz/$name.lsan.supp"
+  fi
   echo "== fuzzing $name for $seconds s"
   set +e
-  ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="$lsan_options" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
-    -dict="tests/fuzz/$name.dict" -artifact_prefix="$findings/" "$work" "tests/fuzz/corpus/$name" \
+    "${options[@]}" -artifact_prefix="$findings/" "$work" "tests/fuzz/corpus/$name" \
     > "$findings/log.txt" 2>&1
   status=$?
   set -e

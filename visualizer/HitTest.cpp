@@ -14,15 +14,22 @@ Kelmar::VState* VLumivarImpl::GetStateAt(int x, int y) {
         return nullptr;
     }
     const std::int64_t dpi = mDpi;
-    // The pixel in points from the image's top-left corner.
-    const std::int64_t imageX = x * kPointsPerInch / dpi;
-    const std::int64_t imageY = y * kPointsPerInch / dpi;
+    // The pixel in points from the image's top-left corner; in an image drawn
+    // smaller than its layout, first in pixels of the layout.
+    double px = 0.0;
+    double py = 0.0;
+    if (mImageScale == 1.0) {
+        px = static_cast<double>(x * kPointsPerInch / dpi);
+        py = static_cast<double>(y * kPointsPerInch / dpi);
+    } else {
+        const double pointsPerPixel = static_cast<double>(kPointsPerInch) / (static_cast<double>(dpi) * mImageScale);
+        px = x * pointsPerPixel;
+        py = y * pointsPerPixel;
+    }
     // The same point in the tool's coordinates: the drawing starts one margin (the
     // pad) in from the image's edges, and the tool's y axis grows upward from the
     // bottom of the drawing. Without a bounding box the coordinates are taken
     // as they are.
-    double px = static_cast<double>(imageX);
-    double py = static_cast<double>(imageY);
     if (mLayoutFrame) {
         px = px - mLayoutFrame->padX + mLayoutFrame->left;
         py = mLayoutFrame->top + mLayoutFrame->padY - py;

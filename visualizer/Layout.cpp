@@ -144,6 +144,8 @@ std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
         if (third != std::wstring::npos) {
             VLayoutFrame frame;
             frame.left = ReadLayoutNumber(std::wstring_view(box).substr(0, first));
+            frame.bottom = ReadLayoutNumber(std::wstring_view(box).substr(first + 1, second - first - 1));
+            frame.right = ReadLayoutNumber(std::wstring_view(box).substr(second + 1, third - second - 1));
             frame.top = ReadLayoutNumber(std::wstring_view(box).substr(third + 1));
             const auto pad = reader.GraphAttributes().find(L"pad");
             if (pad != reader.GraphAttributes().end()) {

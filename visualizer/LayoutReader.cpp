@@ -122,111 +122,134 @@ void VLayoutReader::ScanSegment(const wchar_t* pBegin, const wchar_t* pEnd) {
 }
 
 void VLayoutReader::ScanChar(wchar_t c) {
-    // Each state either takes the character or hands it on to Blank, which
-    // always takes it; so this loops at most twice.
-    for (;;) {
-        switch (mScan) {
-            case VScanState::Blank:
-                switch (c) {
-                    case L'"':
-                        mToken.clear();
-                        mEscape = false;
-                        mScan = VScanState::Quoted;
-                        return;
-                    case L'<':
-                        mToken.clear();
-                        mHtmlDepth = 1;
-                        mScan = VScanState::Html;
-                        return;
-                    case L'-':
-                        mScan = VScanState::Minus;
-                        return;
-                    case L'[': EmitToken(VTokenKind::LeftBracket); return;
-                    case L']': EmitToken(VTokenKind::RightBracket); return;
-                    case L'{': EmitToken(VTokenKind::LeftBrace); return;
-                    case L'}': EmitToken(VTokenKind::RightBrace); return;
-                    case L'=': EmitToken(VTokenKind::Equals); return;
-                    case L',': EmitToken(VTokenKind::Comma); return;
-                    case L';': EmitToken(VTokenKind::Semicolon); return;
-                    case L':': EmitToken(VTokenKind::Colon); return;
-                    default:
-                        if (IsPlainChar(c)) {
-                            mToken.assign(1, c);
-                            mScan = VScanState::Plain;
-                        }
-                        // Blanks and stray characters separate tokens.
-                        return;
-                }
-            case VScanState::Plain:
-                if (IsPlainChar(c)) {
-                    mToken.push_back(c);
-                    return;
-                }
-                EmitId(false);
-                mScan = VScanState::Blank;
-                continue;
-            case VScanState::Minus:
-                if (c == L'>' || c == L'-') {
-                    mScan = VScanState::Blank;
-                    EmitToken(VTokenKind::EdgeOp);
-                    return;
-                }
-                if (IsDigit(c) || c == L'.') {
-                    mToken.assign(1, L'-');
-                    mToken.push_back(c);
-                    mScan = VScanState::Plain;
-                    return;
-                }
-                mScan = VScanState::Blank;  // a lone '-' is dropped
-                continue;
-            case VScanState::Quoted:
-                if (mEscape) {
-                    mEscape = false;
-                    // \" and \\ stand for the character, and so does \%,
-                    // the form a name beginning with '%' is written in
-                    // (DotEscape.h); every other backslash sequence is kept
-                    // as written.
-                    if (c != L'"' && c != L'\\' && c != L'%') {
-                        mToken.push_back(L'\\');
-                    }
-                    mToken.push_back(c);
-                } else if (c == L'\\') {
-                    mEscape = true;
-                } else if (c == L'"') {
-                    mScan = VScanState::AfterQuoted;
-                } else {
-                    mToken.push_back(c);
-                }
-                return;
-            case VScanState::AfterQuoted:
-            case VScanState::ExpectConcat:
-                if (IsBlank(c)) {
-                    return;
-                }
-                if (mScan == VScanState::AfterQuoted && c == L'+') {
-                    mScan = VScanState::ExpectConcat;
-                    return;
-                }
-                if (mScan == VScanState::ExpectConcat && c == L'"') {
-                    mEscape = false;
-                    mScan = VScanState::Quoted;  // "a" + "b" is one string
-                    return;
-                }
-                EmitId(true);
-                mScan = VScanState::Blank;
-                continue;
-            case VScanState::Html:
-                if (c == L'<') {
-                    ++mHtmlDepth;
-                } else if (c == L'>' && --mHtmlDepth == 0) {
-                    mScan = VScanState::Blank;
-                    EmitId(true);
-                    return;
-                }
-                mToken.push_back(c);
-                return;
-        }
+    // Each state either takes the character or ends its token and hands the
+    // character on to Blank, which always takes it.
+    bool taken = true;
+    switch (mScan) {
+        case VScanState::Blank: ScanBlank(c); break;
+        case VScanState::Plain: taken = ScanPlain(c); break;
+        case VScanState::Minus: taken = ScanMinus(c); break;
+        case VScanState::Quoted: ScanQuoted(c); break;
+        case VScanState::AfterQuoted: taken = ScanAfterQuoted(c); break;
+        case VScanState::ExpectConcat: taken = ScanExpectConcat(c); break;
+        case VScanState::Html: ScanHtml(c); break;
     }
+    if (!taken) {
+        mScan = VScanState::Blank;
+        ScanBlank(c);
+    }
+}
+
+void VLayoutReader::ScanBlank(wchar_t c) {
+    switch (c) {
+        case L'"':
+            mToken.clear();
+            mEscape = false;
+            mScan = VScanState::Quoted;
+            return;
+        case L'<':
+            mToken.clear();
+            mHtmlDepth = 1;
+            mScan = VScanState::Html;
+            return;
+        case L'-':
+            mScan = VScanState::Minus;
+            return;
+        case L'[': EmitToken(VTokenKind::LeftBracket); return;
+        case L']': EmitToken(VTokenKind::RightBracket); return;
+        case L'{': EmitToken(VTokenKind::LeftBrace); return;
+        case L'}': EmitToken(VTokenKind::RightBrace); return;
+        case L'=': EmitToken(VTokenKind::Equals); return;
+        case L',': EmitToken(VTokenKind::Comma); return;
+        case L';': EmitToken(VTokenKind::Semicolon); return;
+        case L':': EmitToken(VTokenKind::Colon); return;
+        default:
+            if (IsPlainChar(c)) {
+                mToken.assign(1, c);
+                mScan = VScanState::Plain;
+            }
+            // Blanks and stray characters separate tokens.
+            return;
+    }
+}
+
+bool VLayoutReader::ScanPlain(wchar_t c) {
+    if (IsPlainChar(c)) {
+        mToken.push_back(c);
+        return true;
+    }
+    EmitId(false);
+    return false;
+}
+
+bool VLayoutReader::ScanMinus(wchar_t c) {
+    if (c == L'>' || c == L'-') {
+        mScan = VScanState::Blank;
+        EmitToken(VTokenKind::EdgeOp);
+        return true;
+    }
+    if (IsDigit(c) || c == L'.') {
+        mToken.assign(1, L'-');
+        mToken.push_back(c);
+        mScan = VScanState::Plain;
+        return true;
+    }
+    return false;  // a lone '-' is dropped
+}
+
+void VLayoutReader::ScanQuoted(wchar_t c) {
+    if (mEscape) {
+        mEscape = false;
+        // \" and \\ stand for the character, and so does \%, the form a
+        // name beginning with '%' is written in (DotEscape.h); every other
+        // backslash sequence is kept as written.
+        if (c != L'"' && c != L'\\' && c != L'%') {
+            mToken.push_back(L'\\');
+        }
+        mToken.push_back(c);
+    } else if (c == L'\\') {
+        mEscape = true;
+    } else if (c == L'"') {
+        mScan = VScanState::AfterQuoted;
+    } else {
+        mToken.push_back(c);
+    }
+}
+
+bool VLayoutReader::ScanAfterQuoted(wchar_t c) {
+    if (IsBlank(c)) {
+        return true;
+    }
+    if (c == L'+') {
+        mScan = VScanState::ExpectConcat;
+        return true;
+    }
+    EmitId(true);
+    return false;
+}
+
+bool VLayoutReader::ScanExpectConcat(wchar_t c) {
+    if (IsBlank(c)) {
+        return true;
+    }
+    if (c == L'"') {
+        mEscape = false;
+        mScan = VScanState::Quoted;  // "a" + "b" is one string
+        return true;
+    }
+    EmitId(true);
+    return false;
+}
+
+void VLayoutReader::ScanHtml(wchar_t c) {
+    if (c == L'<') {
+        ++mHtmlDepth;
+    } else if (c == L'>' && --mHtmlDepth == 0) {
+        mScan = VScanState::Blank;
+        EmitId(true);
+        return;
+    }
+    mToken.push_back(c);
 }
 
 void VLayoutReader::ScanLineBreak(bool carriageReturn) {
@@ -420,219 +443,241 @@ bool VLayoutReader::HandleStart(VTokenKind kind) {
     return true;
 }
 
+bool VLayoutReader::HandleToken(VTokenKind kind) {
+    switch (mState) {
+        case VParseState::Start: return HandleStart(kind);
+        case VParseState::AfterId: return HandleAfterId(kind);
+        case VParseState::ExpectPort: return HandleExpectPort(kind);
+        case VParseState::ExpectTarget: return HandleExpectTarget(kind);
+        case VParseState::ExpectValue: return HandleExpectValue(kind);
+        case VParseState::AfterKeyword: return HandleAfterKeyword(kind);
+        case VParseState::SkipToBrace: return HandleSkipToBrace(kind);
+        case VParseState::ExpectKey:
+        case VParseState::AfterKey:
+        case VParseState::ExpectAttrValue: return HandleAttrList(kind);
+        case VParseState::AfterAttrList: return HandleAfterAttrList(kind);
+        case VParseState::Skip: return HandleSkip(kind);
+    }
+    return true;
+}
+
+bool VLayoutReader::HandleAfterId(VTokenKind kind) {
+    switch (kind) {
+        case VTokenKind::Equals:
+            if (mKind == VStatementKind::Node) {
+                mKey = std::move(mName);  // `name = value` at graph level
+                mState = VParseState::ExpectValue;
+                return true;
+            }
+            Malformed(0);
+            return true;
+        case VTokenKind::Colon:
+            mState = VParseState::ExpectPort;
+            return true;
+        case VTokenKind::EdgeOp:
+            mKind = VStatementKind::Edge;
+            mState = VParseState::ExpectTarget;
+            return true;
+        case VTokenKind::LeftBracket:
+            mAttributes.clear();
+            mState = VParseState::ExpectKey;
+            return true;
+        case VTokenKind::Semicolon:
+            CommitNodeWithoutAttributes();
+            EndStatement();
+            return true;
+        case VTokenKind::Id:
+        case VTokenKind::LeftBrace:
+        case VTokenKind::RightBrace:
+            // The statement ended without ';'; the token opens the next.
+            CommitNodeWithoutAttributes();
+            EndStatement();
+            return false;
+        case VTokenKind::RightBracket:
+            EndStatement();
+            return true;
+        case VTokenKind::Comma:
+            Malformed(0);
+            return true;
+    }
+    return true;
+}
+
+bool VLayoutReader::HandleExpectPort(VTokenKind kind) {
+    if (kind == VTokenKind::Id) {
+        mState = VParseState::AfterId;  // the port is not kept
+        return true;
+    }
+    Malformed(0);
+    return false;
+}
+
+bool VLayoutReader::HandleExpectTarget(VTokenKind kind) {
+    if (kind == VTokenKind::Id) {
+        mState = VParseState::AfterId;
+        return true;
+    }
+    if (kind == VTokenKind::LeftBrace) {
+        EndStatement();  // `a -> { b c }`: the braces are read as a subgraph
+        return false;
+    }
+    Malformed(0);
+    return false;
+}
+
+bool VLayoutReader::HandleExpectValue(VTokenKind kind) {
+    if (kind == VTokenKind::Id) {
+        if (AtRoot()) {
+            mGraphAttributes.insert_or_assign(std::move(mKey), std::move(mToken));
+        }
+        EndStatement();
+        return true;
+    }
+    Malformed(0);
+    return false;
+}
+
+bool VLayoutReader::HandleAfterKeyword(VTokenKind kind) {
+    if (kind == VTokenKind::LeftBracket) {
+        mState = VParseState::ExpectKey;
+        return true;
+    }
+    if (mKind == VStatementKind::GraphDefaults && kind == VTokenKind::Id) {
+        mKind = VStatementKind::Header;  // `graph name {`
+        mState = VParseState::SkipToBrace;
+        return true;
+    }
+    if (mKind == VStatementKind::GraphDefaults && kind == VTokenKind::LeftBrace) {
+        EndStatement();  // `graph {` opens the graph itself
+        return true;
+    }
+    EndStatement();
+    return false;
+}
+
+bool VLayoutReader::HandleSkipToBrace(VTokenKind kind) {
+    switch (kind) {
+        case VTokenKind::LeftBrace:
+            if (mKind == VStatementKind::Subgraph) {
+                ++mBraceDepth;
+            }
+            EndStatement();
+            return true;
+        case VTokenKind::Semicolon:
+            EndStatement();
+            return true;
+        case VTokenKind::RightBrace:
+            EndStatement();
+            return false;
+        case VTokenKind::LeftBracket:
+            Malformed(0);
+            return false;
+        default:
+            return true;
+    }
+}
+
 bool VLayoutReader::HandleAttrList(VTokenKind kind) {
     if (kind == VTokenKind::LeftBrace || kind == VTokenKind::RightBrace) {
         EndStatement();  // a brace inside brackets: the list never closed
         return false;
     }
+    bool taken = false;
     switch (mState) {
-        case VParseState::ExpectKey:
-            switch (kind) {
-                case VTokenKind::Id:
-                    mKey = std::move(mToken);
-                    mState = VParseState::AfterKey;
-                    return true;
-                case VTokenKind::Comma:
-                case VTokenKind::Semicolon:
-                    return true;
-                case VTokenKind::RightBracket:
-                    CommitAttrList();
-                    mState = VParseState::AfterAttrList;
-                    return true;
-                default:
-                    break;
-            }
-            break;
-        case VParseState::AfterKey:
-            switch (kind) {
-                case VTokenKind::Equals:
-                    mState = VParseState::ExpectAttrValue;
-                    return true;
-                case VTokenKind::Comma:
-                case VTokenKind::Semicolon:
-                    KeepFlag();
-                    mState = VParseState::ExpectKey;
-                    return true;
-                case VTokenKind::RightBracket:
-                    KeepFlag();
-                    CommitAttrList();
-                    mState = VParseState::AfterAttrList;
-                    return true;
-                case VTokenKind::Id:
-                    KeepFlag();
-                    mKey = std::move(mToken);
-                    return true;
-                default:
-                    break;
-            }
-            break;
-        case VParseState::ExpectAttrValue:
-            if (kind == VTokenKind::Id) {
-                KeepAttribute(std::move(mToken));
-                mState = VParseState::ExpectKey;
-                return true;
-            }
-            break;
-        default:
-            break;
+        case VParseState::ExpectKey: taken = HandleExpectKey(kind); break;
+        case VParseState::AfterKey: taken = HandleAfterKey(kind); break;
+        case VParseState::ExpectAttrValue: taken = HandleExpectAttrValue(kind); break;
+        default: break;
     }
-    Malformed(1);
+    if (!taken) {
+        Malformed(1);
+    }
+    return taken;
+}
+
+bool VLayoutReader::HandleExpectKey(VTokenKind kind) {
+    switch (kind) {
+        case VTokenKind::Id:
+            mKey = std::move(mToken);
+            mState = VParseState::AfterKey;
+            return true;
+        case VTokenKind::Comma:
+        case VTokenKind::Semicolon:
+            return true;
+        case VTokenKind::RightBracket:
+            CommitAttrList();
+            mState = VParseState::AfterAttrList;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool VLayoutReader::HandleAfterKey(VTokenKind kind) {
+    switch (kind) {
+        case VTokenKind::Equals:
+            mState = VParseState::ExpectAttrValue;
+            return true;
+        case VTokenKind::Comma:
+        case VTokenKind::Semicolon:
+            KeepFlag();
+            mState = VParseState::ExpectKey;
+            return true;
+        case VTokenKind::RightBracket:
+            KeepFlag();
+            CommitAttrList();
+            mState = VParseState::AfterAttrList;
+            return true;
+        case VTokenKind::Id:
+            KeepFlag();
+            mKey = std::move(mToken);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool VLayoutReader::HandleExpectAttrValue(VTokenKind kind) {
+    if (kind == VTokenKind::Id) {
+        KeepAttribute(std::move(mToken));
+        mState = VParseState::ExpectKey;
+        return true;
+    }
     return false;
 }
 
-bool VLayoutReader::HandleToken(VTokenKind kind) {
-    switch (mState) {
-        case VParseState::Start:
-            return HandleStart(kind);
-
-        case VParseState::AfterId:
-            switch (kind) {
-                case VTokenKind::Equals:
-                    if (mKind == VStatementKind::Node) {
-                        mKey = std::move(mName);  // `name = value` at graph level
-                        mState = VParseState::ExpectValue;
-                        return true;
-                    }
-                    Malformed(0);
-                    return true;
-                case VTokenKind::Colon:
-                    mState = VParseState::ExpectPort;
-                    return true;
-                case VTokenKind::EdgeOp:
-                    mKind = VStatementKind::Edge;
-                    mState = VParseState::ExpectTarget;
-                    return true;
-                case VTokenKind::LeftBracket:
-                    mAttributes.clear();
-                    mState = VParseState::ExpectKey;
-                    return true;
-                case VTokenKind::Semicolon:
-                    CommitNodeWithoutAttributes();
-                    EndStatement();
-                    return true;
-                case VTokenKind::Id:
-                case VTokenKind::LeftBrace:
-                case VTokenKind::RightBrace:
-                    // The statement ended without ';'; the token opens the next.
-                    CommitNodeWithoutAttributes();
-                    EndStatement();
-                    return false;
-                case VTokenKind::RightBracket:
-                    EndStatement();
-                    return true;
-                case VTokenKind::Comma:
-                    Malformed(0);
-                    return true;
-            }
-            break;
-
-        case VParseState::ExpectPort:
-            if (kind == VTokenKind::Id) {
-                mState = VParseState::AfterId;  // the port is not kept
-                return true;
-            }
-            Malformed(0);
-            return false;
-
-        case VParseState::ExpectTarget:
-            if (kind == VTokenKind::Id) {
-                mState = VParseState::AfterId;
-                return true;
-            }
-            if (kind == VTokenKind::LeftBrace) {
-                EndStatement();  // `a -> { b c }`: the braces are read as a subgraph
-                return false;
-            }
-            Malformed(0);
-            return false;
-
-        case VParseState::ExpectValue:
-            if (kind == VTokenKind::Id) {
-                if (AtRoot()) {
-                    mGraphAttributes.insert_or_assign(std::move(mKey), std::move(mToken));
-                }
-                EndStatement();
-                return true;
-            }
-            Malformed(0);
-            return false;
-
-        case VParseState::AfterKeyword:
-            if (kind == VTokenKind::LeftBracket) {
-                mState = VParseState::ExpectKey;
-                return true;
-            }
-            if (mKind == VStatementKind::GraphDefaults && kind == VTokenKind::Id) {
-                mKind = VStatementKind::Header;  // `graph name {`
-                mState = VParseState::SkipToBrace;
-                return true;
-            }
-            if (mKind == VStatementKind::GraphDefaults && kind == VTokenKind::LeftBrace) {
-                EndStatement();  // `graph {` opens the graph itself
-                return true;
-            }
-            EndStatement();
-            return false;
-
-        case VParseState::SkipToBrace:
-            switch (kind) {
-                case VTokenKind::LeftBrace:
-                    if (mKind == VStatementKind::Subgraph) {
-                        ++mBraceDepth;
-                    }
-                    EndStatement();
-                    return true;
-                case VTokenKind::Semicolon:
-                    EndStatement();
-                    return true;
-                case VTokenKind::RightBrace:
-                    EndStatement();
-                    return false;
-                case VTokenKind::LeftBracket:
-                    Malformed(0);
-                    return false;
-                default:
-                    return true;
-            }
-
-        case VParseState::ExpectKey:
-        case VParseState::AfterKey:
-        case VParseState::ExpectAttrValue:
-            return HandleAttrList(kind);
-
-        case VParseState::AfterAttrList:
-            if (kind == VTokenKind::LeftBracket) {
-                mAttributes.clear();
-                mState = VParseState::ExpectKey;
-                return true;
-            }
-            EndStatement();
-            return false;
-
-        case VParseState::Skip:
-            switch (kind) {
-                case VTokenKind::LeftBracket:
-                    ++mSkipDepth;
-                    return true;
-                case VTokenKind::RightBracket:
-                    if (mSkipDepth <= 1) {
-                        EndStatement();
-                    } else {
-                        --mSkipDepth;
-                    }
-                    return true;
-                case VTokenKind::Semicolon:
-                    if (mSkipDepth == 0) {
-                        EndStatement();
-                    }
-                    return true;
-                case VTokenKind::LeftBrace:
-                case VTokenKind::RightBrace:
-                    EndStatement();
-                    return false;
-                default:
-                    return true;
-            }
+bool VLayoutReader::HandleAfterAttrList(VTokenKind kind) {
+    if (kind == VTokenKind::LeftBracket) {
+        mAttributes.clear();
+        mState = VParseState::ExpectKey;
+        return true;
     }
-    return true;
+    EndStatement();
+    return false;
+}
+
+bool VLayoutReader::HandleSkip(VTokenKind kind) {
+    switch (kind) {
+        case VTokenKind::LeftBracket:
+            ++mSkipDepth;
+            return true;
+        case VTokenKind::RightBracket:
+            if (mSkipDepth <= 1) {
+                EndStatement();
+            } else {
+                --mSkipDepth;
+            }
+            return true;
+        case VTokenKind::Semicolon:
+            if (mSkipDepth == 0) {
+                EndStatement();
+            }
+            return true;
+        case VTokenKind::LeftBrace:
+        case VTokenKind::RightBrace:
+            EndStatement();
+            return false;
+        default:
+            return true;
+    }
 }

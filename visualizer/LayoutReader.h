@@ -80,6 +80,15 @@ private:
     // Tokenizer
     void ScanSegment(const wchar_t* pBegin, const wchar_t* pEnd);
     void ScanChar(wchar_t c);
+    // One function per scanner state. Those returning bool return false when
+    // the character ends their token and belongs to what follows.
+    void ScanBlank(wchar_t c);
+    bool ScanPlain(wchar_t c);
+    bool ScanMinus(wchar_t c);
+    void ScanQuoted(wchar_t c);
+    bool ScanAfterQuoted(wchar_t c);
+    bool ScanExpectConcat(wchar_t c);
+    void ScanHtml(wchar_t c);
     void ScanLineBreak(bool carriageReturn);
     void EmitToken(VTokenKind kind);
     void EmitId(bool quoted);
@@ -88,9 +97,22 @@ private:
 
     // Statement reader
     void OnToken(VTokenKind kind);
-    bool HandleToken(VTokenKind kind);  // false: the token starts a new statement
+    // One function per reader state; each returns false when the token ends
+    // the statement and starts the next one.
+    bool HandleToken(VTokenKind kind);
     bool HandleStart(VTokenKind kind);
-    bool HandleAttrList(VTokenKind kind);
+    bool HandleAfterId(VTokenKind kind);
+    bool HandleExpectPort(VTokenKind kind);
+    bool HandleExpectTarget(VTokenKind kind);
+    bool HandleExpectValue(VTokenKind kind);
+    bool HandleAfterKeyword(VTokenKind kind);
+    bool HandleSkipToBrace(VTokenKind kind);
+    bool HandleAttrList(VTokenKind kind);  // the three states inside brackets
+    bool HandleExpectKey(VTokenKind kind);
+    bool HandleAfterKey(VTokenKind kind);
+    bool HandleExpectAttrValue(VTokenKind kind);
+    bool HandleAfterAttrList(VTokenKind kind);
+    bool HandleSkip(VTokenKind kind);
     void BeginStatement(VStatementKind kind, VParseState state);
     void EndStatement();
     void CommitNodeWithoutAttributes();

@@ -100,6 +100,7 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
     }
     ExecuteCommand(command.c_str());
     CalculateLayout();
+    SettleImageScale(outputFile, format);
     DeleteDotFile();
     return true;
 }

@@ -39,6 +39,9 @@ struct VLayoutFrame {
     double top = 0.0;
     double padX = 4.0;
     double padY = 4.0;
+    // The box's other two edges.
+    double right = 0.0;
+    double bottom = 0.0;
 };
 
 // Names of the temporary files, directly behind the temporary directory.
@@ -83,6 +86,12 @@ public:
     // The same, without a copy: the palette entry, or "black" with colouring
     // off; valid as long as the object.
     const std::wstring& ServiceColor(const std::wstring& key);
+
+    // How much smaller than its layout the image `outputFile` of `format` was
+    // drawn, into mImageScale: a bitmap the tool's renderer draws is scaled
+    // down to fit its largest side; the image's own size, where it can be
+    // read, has the last word.
+    void SettleImageScale(const wchar_t* outputFile, const wchar_t* format);
 
     // Reads the layout tool's DOT output into mNodeGeometry and mLayoutFrame:
     // drops the first line, then reads every statement of the others.
@@ -134,6 +143,9 @@ public:
     // left corner, into the tool's points with their upward y axis. Empty
     // before a layout run that reported a bounding box.
     std::optional<VLayoutFrame> mLayoutFrame;
+    // The image's pixels per pixel of its layout at mDpi; 1 unless the image
+    // was drawn at another size (SettleImageScale).
+    double mImageScale = 1.0;
     // The node IDs that differ from their state's name, both ways, and the
     // group they were made for in the walk that made them last.
     std::unordered_map<const Kelmar::VState*, std::wstring> mRenamedNodeIds;

@@ -12,8 +12,11 @@
 
 namespace Kelmar::NOdxLoader {
 
-// `sourceName` stands for the file in messages.
-VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options);
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options);
+// `sourceName` stands for the file in messages. `pDisposable`, when not null,
+// holds `bytes` and is freed once they are parsed.
+VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
+                       const VLoadLimits& limits, const VLoadOptions& options);
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,
+                    const VLoadOptions& options);
 
 }  // namespace Kelmar::NOdxLoader

@@ -4,12 +4,14 @@
 #include "model/odx/OdxModule.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "model/odx/KelmarOdxExport.h"
 #include "model/odx/OdxError.h"
 #include "model/odx/OdxReader.h"
 #include "model/odx/PdxArchive.h"
+#include "model/odx/XmlMemory.h"
 #include "platform/Unicode.h"
 
 namespace Kelmar::NOdxModule {
@@ -53,6 +55,11 @@ std::string ParsedText(std::string_view bytes) {
     return NPlatform::Utf8FromWide(units);
 }
 
+// The parse options: the text of an element that holds only text is kept in
+// the element itself, not in a node of its own, which spares a third of the
+// tree's memory.
+constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+
 // Where each line of the text begins.
 std::vector<std::size_t> LineStarts(std::string_view text) {
     std::vector<std::size_t> starts{0};
@@ -62,27 +69,41 @@ std::vector<std::size_t> LineStarts(std::string_view text) {
     return starts;
 }
 
-// Parses one file from a copy of `bytes`: parsing in place would change the
-// bytes a message counts lines and columns in.
-void Parse(NOdx::VOdxFile& file, std::string_view bytes, const VLoadOptions& options) {
+// Parses one file from a copy of `bytes` (parsing in place would change the
+// bytes a message counts lines and columns in), all its allocations drawn on
+// `budget`; `pDisposable`, when not null, holds `bytes` and is freed once
+// parsed.
+void Parse(NOdx::VOdxFile& file, std::string_view bytes, std::string* pDisposable, NXmlMemory::VBudget& budget,
+           const VLoadLimits& limits, const VLoadOptions& options) {
     const pugi::xml_parse_result parsed =
-        file.xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+        file.xml.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+    if (parsed.status == pugi::status_out_of_memory) {
+        if (budget.Exceeded()) {
+            throw NOdx::VOdxError(file.name, "",
+                                  "parsing the XML takes more than " + NPdxArchive::SizeText(limits.maxXmlMemoryBytes) +
+                                      " of memory, the limit of the load; the file is not read");
+        }
+        throw std::bad_alloc();
+    }
     if (!parsed) {
         throw NOdx::VOdxError(file.name, Position(ParsedText(bytes), static_cast<std::size_t>(parsed.offset)),
                               std::string("malformed XML: ") + parsed.description());
+    }
+    if (options.sourceLocations) {
+        file.lineStarts = LineStarts(ParsedText(bytes));
+    }
+    if (pDisposable != nullptr) {
+        std::string().swap(*pDisposable);
     }
     const pugi::xml_node root = file.xml.document_element();
     if (std::string_view(root.name()) != "ODX") {
         throw NOdx::VOdxError(file.name, "", std::string("not an ODX file: the root element is <") + root.name() + ">");
     }
-    if (options.mSourceLocations) {
-        file.lineStarts = LineStarts(ParsedText(bytes));
-    }
 }
 
 VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files, const VLoadOptions& options) {
     std::unique_ptr<VSourceMap> pSources;
-    if (options.mSourceLocations) {
+    if (options.sourceLocations) {
         pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Odx);
     }
     NOdx::VOdxOutcome outcome = NOdx::Read(files, pSources.get());
@@ -94,35 +115,55 @@ VLoadResult Failure(const NOdx::VOdxError& error) {
     return VLoadResult{nullptr, error.Line(), {}};
 }
 
-VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
+VLoadResult OutOfMemory(const std::string& sourceName) {
+    return VLoadResult{nullptr, sourceName + ": not enough memory to load the description", {}};
+}
+
+VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
+                       const VLoadLimits& limits, const VLoadOptions& options) {
     try {
+        if (bytes.size() > limits.maxOdxBytes) {
+            throw NOdx::VOdxError(sourceName, "",
+                                  "the file is larger than " + NPdxArchive::SizeText(limits.maxOdxBytes) +
+                                      ", the limit of the load; it is not read");
+        }
         NOdx::VOdxFile file{sourceName, {}, {}};
-        Parse(file, bytes, options);
+        {
+            NXmlMemory::VBudget budget(limits.maxXmlMemoryBytes);
+            Parse(file, bytes, pDisposable, budget, limits, options);
+        }
         return Build({&file}, options);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(sourceName);
     }
 }
 
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,
+                    const VLoadOptions& options) {
     try {
-        std::vector<NPdxArchive::VMember> members = NPdxArchive::ReadOdxMembers(bytes, sourceName);
+        std::vector<NPdxArchive::VMember> members = NPdxArchive::ReadOdxMembers(bytes, sourceName, limits.maxOdxBytes);
         if (members.empty()) {
             throw NOdx::VOdxError(sourceName, "", "the archive holds no ODX file");
         }
         std::vector<std::unique_ptr<NOdx::VOdxFile>> files;
         std::vector<const NOdx::VOdxFile*> order;
-        for (NPdxArchive::VMember& member : members) {
-            files.push_back(std::make_unique<NOdx::VOdxFile>());
-            files.back()->name = sourceName + "/" + member.name;
-            Parse(*files.back(), member.bytes, options);
-            // The parsed file holds its own copy.
-            std::string().swap(member.bytes);
-            order.push_back(files.back().get());
+        {
+            // One budget for the package's members together.
+            NXmlMemory::VBudget budget(limits.maxXmlMemoryBytes);
+            for (NPdxArchive::VMember& member : members) {
+                files.push_back(std::make_unique<NOdx::VOdxFile>());
+                files.back()->name = sourceName + "/" + member.name;
+                Parse(*files.back(), member.bytes, &member.bytes, budget, limits, options);
+                order.push_back(files.back().get());
+            }
         }
         return Build(order, options);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(sourceName);
     }
 }
 

@@ -3,6 +3,7 @@
 // and zip libraries. The module is the file KELMAR_ODX_MODULE_NAME in this
 // library's own directory, in the build tree and once installed alike.
 #include <filesystem>
+#include <utility>
 
 #include "model/MessageText.h"
 #include "model/odx/OdxLoader.h"
@@ -63,16 +64,15 @@ const VLoadedModule& Module() {
 
 // Names and keys quoted in a message may hold any character; each control
 // character is written as \xHH so that a message stays one line.
-template <class VLoader>
-VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, std::string_view bytes, const std::string& sourceName,
-                 const VLoadOptions& options) {
+template <class VLoader, class... VArguments>
+VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, const std::string& sourceName, VArguments&&... arguments) {
     const NOdxModule::VEntryPoints* pEntryPoints = Module().EntryPoints();
     if (pEntryPoints == nullptr) {
         return VLoadResult{nullptr,
                            NMessageText::Printable(sourceName + ": ODX and PDX files cannot be read: " + Module().Error()),
                            {}};
     }
-    VLoadResult result = (pEntryPoints->*pLoader)(bytes, sourceName, options);
+    VLoadResult result = (pEntryPoints->*pLoader)(std::forward<VArguments>(arguments)...);
     result.error = NMessageText::Printable(result.error);
     for (std::string& warning : result.warnings) {
         warning = NMessageText::Printable(warning);
@@ -82,12 +82,14 @@ VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, std::string_view by
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
-    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, bytes, sourceName, options);
+VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
+                       const VLoadLimits& limits, const VLoadOptions& options) {
+    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, sourceName, bytes, pDisposable, sourceName, limits, options);
 }
 
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadOptions& options) {
-    return Load(&NOdxModule::VEntryPoints::pLoadPdx, bytes, sourceName, options);
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,
+                    const VLoadOptions& options) {
+    return Load(&NOdxModule::VEntryPoints::pLoadPdx, sourceName, bytes, sourceName, limits, options);
 }
 
 }  // namespace Kelmar::NOdxLoader

@@ -14,7 +14,6 @@
 #include <unordered_set>
 
 #include "model/odx/OdxError.h"
-#include "model/odx/OdxRules.h"
 #include "platform/Platform.h"
 
 namespace Kelmar::NOdx {
@@ -28,6 +27,14 @@ struct VNodeHash {
 };
 template <class T>
 using NodeMap = std::unordered_map<Node, T, VNodeHash>;
+
+// An element as read for one ECU.
+using EcuKey = std::pair<Node, std::size_t>;
+struct VEcuKeyHash {
+    std::size_t operator()(const EcuKey& key) const { return VNodeHash()(key.first) * 31 + key.second; }
+};
+template <class T>
+using EcuNodeMap = std::unordered_map<EcuKey, T, VEcuKeyHash>;
 
 // Deeper inheritance than this is refused: no real description comes near it,
 // and the walk over it recurses.
@@ -214,10 +221,11 @@ public:
             }
         }
         ReadLanguages();
+        AssignEcus();
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
                 for (const Node chart : pLayer->node.child("STATE-CHARTS").children("STATE-CHART")) {
-                    ReadChart(chart, *pContainer);
+                    ReadChart(chart, *pLayer);
                 }
             }
         }
@@ -236,8 +244,12 @@ private:
         throw VOdxError(container.pFile->name, Path(at), message);
     }
 
+    // Each warning once, though several ECUs or variants meet its cause.
     void Warn(const VOdxContainer& container, const std::string& message) {
-        mWarnings.push_back(container.pFile->name + ": warning: " + message);
+        std::string warning = container.pFile->name + ": warning: " + message;
+        if (mWarned.insert(warning).second) {
+            mWarnings.push_back(std::move(warning));
+        }
     }
 
     // The file, line and path of an element of one of the files read.
@@ -290,7 +302,9 @@ private:
         IndexIds(*container);
         VOdxContainer* pContainer = container.get();
         mContainers.push_back(std::move(container));
-        mContainersByName.emplace(pContainer->shortName, pContainer);
+        if (const auto [kept, added] = mContainersByName.emplace(pContainer->shortName, pContainer); !added) {
+            mRepeatedNames.emplace(std::pair{kept->second, pContainer->shortName}, pContainer);
+        }
         std::vector<VLayer*>& layers = mLayersOf[pContainer];
         for (const Node child : node.children()) {
             for (const auto& list : kLayerLists) {
@@ -302,7 +316,11 @@ private:
                     layer->node = layerNode;
                     layer->pContainer = pContainer;
                     layers.push_back(layer.get());
-                    mLayersByName.emplace(ShortName(layerNode), pContainer);
+                    const std::string_view layerName = ShortName(layerNode);
+                    if (const auto [kept, added] = mLayersByName.emplace(layerName, pContainer);
+                        !added && kept->second != pContainer) {
+                        mRepeatedNames.emplace(std::pair{kept->second, layerName}, pContainer);
+                    }
                     mLayers.emplace(layerNode, std::move(layer));
                 }
             }
@@ -357,6 +375,10 @@ private:
             if (!pTarget) {
                 Fail(link, from, "DOCREF " + Quoted(name) + " names no container or layer of the description");
             }
+            if (const auto repeated = mRepeatedNames.find({pTarget, name}); repeated != mRepeatedNames.end()) {
+                Fail(link, from, "DOCREF " + Quoted(name) + " is ambiguous: " + pTarget->pFile->name + " and " +
+                                     repeated->second->pFile->name + " both hold a container or layer of that SHORT-NAME");
+            }
             where = " in container " + Quoted(pTarget->shortName);
         }
         const auto found = pTarget->ids.find(idRef);
@@ -400,9 +422,94 @@ private:
         }
     }
 
-    // A state chart: its states join the state group of its SHORT-NAME, the
-    // start state first; its transitions are kept for the services.
-    void ReadChart(const Node& chart, VOdxContainer& container) {
+    // The layers' ECUs: a base variant and the ECU variants that inherit from
+    // it are one ECU, and every layer they inherit belongs to it. Without
+    // several ECUs every layer belongs to the one ECU 0.
+    void AssignEcus() {
+        std::vector<VLayer*> variants;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                    variants.push_back(pLayer);
+                }
+            }
+        }
+        std::vector<std::vector<VLayer*>> inherited;  // per variant, itself first
+        std::unordered_map<const VLayer*, std::size_t> ecuOfBase;
+        std::vector<std::size_t> ecuOfVariant;
+        for (VLayer* pVariant : variants) {
+            inherited.push_back(Inherited(*pVariant));
+            const auto base = std::find_if(inherited.back().begin(), inherited.back().end(),
+                                           [](const VLayer* pLayer) { return Is(pLayer->node, "BASE-VARIANT"); });
+            const VLayer* pRoot = base == inherited.back().end() ? pVariant : *base;
+            const auto [entry, added] = ecuOfBase.emplace(pRoot, mEcuNames.size());
+            if (added) {
+                mEcuNames.push_back(ShortName(pRoot->node));
+            }
+            ecuOfVariant.push_back(entry->second);
+        }
+        if (mEcuNames.size() < 2) {
+            mEcuNames.clear();
+            return;
+        }
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            mEcuOfVariant[variants[i]] = ecuOfVariant[i];
+            for (const VLayer* pLayer : inherited[i]) {
+                std::vector<std::size_t>& ecus = mEcusOfLayer[pLayer];
+                if (std::find(ecus.begin(), ecus.end(), ecuOfVariant[i]) == ecus.end()) {
+                    ecus.push_back(ecuOfVariant[i]);
+                }
+            }
+        }
+    }
+
+    // The layer and every layer it inherits from, each once, depth first in
+    // the order of the PARENT-REFS. A reference that does not name a layer is
+    // left for the walk over the services to report.
+    std::vector<VLayer*> Inherited(VLayer& layer) const {
+        std::vector<VLayer*> layers{&layer};
+        std::unordered_set<const VLayer*> seen{&layer};
+        std::vector<VLayer*> pending{&layer};
+        while (!pending.empty()) {
+            VLayer& next = *pending.back();
+            pending.pop_back();
+            const auto parentRefs = next.node.child("PARENT-REFS").children("PARENT-REF");
+            std::vector<VLayer*> parents;
+            for (const Node parentRef : parentRefs) {
+                const auto found = mLayers.find(Resolve(parentRef, *next.pContainer, kLayerKinds));
+                if (found != mLayers.end() && seen.insert(found->second.get()).second) {
+                    parents.push_back(found->second.get());
+                    layers.push_back(found->second.get());
+                }
+            }
+            pending.insert(pending.end(), parents.rbegin(), parents.rend());
+        }
+        return layers;
+    }
+
+    // The ECUs whose variants see the layer's charts and services.
+    std::vector<std::size_t> EcusOf(const VLayer& layer) const {
+        if (mEcuNames.empty()) {
+            return {0};
+        }
+        const auto found = mEcusOfLayer.find(&layer);
+        return found == mEcusOfLayer.end() ? std::vector<std::size_t>{} : found->second;
+    }
+
+    // A state group's id: the chart's SHORT-NAME, qualified by its ECU's base
+    // variant when there are several ECUs.
+    std::wstring GroupId(std::string_view chartName, std::size_t ecu) const {
+        if (mEcuNames.empty()) {
+            return Wide(chartName);
+        }
+        return Wide(mEcuNames[ecu]) + L"." + Wide(chartName);
+    }
+
+    // A state chart: in each ECU whose variants see it, its states join the
+    // state group of its SHORT-NAME, the start state first; its transitions
+    // are kept for the services.
+    void ReadChart(const Node& chart, const VLayer& layer) {
+        VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
         std::unordered_map<std::string_view, Node> states;
         std::vector<Node> order;
@@ -427,42 +534,20 @@ private:
             std::stable_partition(order.begin(), order.end(),
                                   [&](const Node& state) { return state == start->second; });
         } else if (!order.empty()) {
-            missingStart = "chart " + Quoted(chartName) + " has no START-STATE-SNREF; its first state " +
-                           Quoted(startName) + " is taken as the start";
+            missingStart = "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
+                           " has no START-STATE-SNREF; its first state " + Quoted(startName) + " is taken as the start";
             Warn(container, missingStart);
         }
 
-        VStateGroup* pGroup = nullptr;
-        if (const auto found = mGroups.find(chartName); found != mGroups.end()) {
-            pGroup = found->second;
-            const VState& kept = **pGroup->States().Begin();
-            if (kept.Id() != Wide(startName)) {
-                Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(chart.parent().parent())) +
-                                    " starts in state " + Quoted(startName) + "; its state group starts in " +
-                                    Quoted(NPlatform::Utf8FromWide(kept.Id())) + " as an earlier chart of that name does");
-            }
-        } else {
-            pGroup = mpDoc->AddStateGroup(Wide(chartName), DisplayName(chart));
-            mGroups.emplace(chartName, pGroup);
-            Locate(pGroup, chart);
-        }
-        if (mpSources && !missingStart.empty()) {
-            mpSources->AddFinding(
-                VFormatFinding{"odx-missing-start-state", true, missingStart, Location(chart), pGroup});
-        }
-        for (const Node& state : order) {
-            const std::wstring id = Wide(ShortName(state));
-            VState* pState = pGroup->States().Find(id);
-            if (!pState) {
-                pState = pGroup->AddState(id, DisplayName(state));
-                Locate(pState, state);
-            }
-            mStates.emplace(state, pState);
-        }
-
+        struct VEnds {
+            Node transition;
+            Node from;
+            Node to;
+        };
+        std::vector<VEnds> transitions;
         for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
-            VChartTransition entry{pGroup, nullptr, nullptr, chart, transition};
-            for (const auto& [pRef, ppState] : {std::pair{"SOURCE-SNREF", &entry.pFrom}, std::pair{"TARGET-SNREF", &entry.pTo}}) {
+            VEnds ends{transition, {}, {}};
+            for (const auto& [pRef, pState] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -473,9 +558,57 @@ private:
                     Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
                                              Quoted(chartName));
                 }
-                *ppState = mStates.at(found->second);
+                *pState = found->second;
             }
-            mTransitions.emplace(transition, entry);
+            transitions.push_back(ends);
+            mChartTransitions.insert(transition);
+        }
+        for (const Node& state : order) {
+            mChartStates.insert(state);
+        }
+
+        const std::vector<std::size_t> ecus = EcusOf(layer);
+        if (ecus.empty()) {
+            Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
+                                " is passed over: no variant inherits the layer, so it belongs to none of the ECUs");
+        }
+        for (const std::size_t ecu : ecus) {
+            VStateGroup* pGroup = nullptr;
+            if (const auto found = mGroups.find({ecu, chartName}); found != mGroups.end()) {
+                pGroup = found->second;
+                const VState& kept = **pGroup->States().Begin();
+                if (kept.Id() != Wide(startName)) {
+                    Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
+                                        " starts in state " + Quoted(startName) + "; its state group starts in " +
+                                        Quoted(NPlatform::Utf8FromWide(kept.Id())) + " as an earlier chart of that name does");
+                }
+            } else {
+                const std::wstring id = GroupId(chartName, ecu);
+                pGroup = mpDoc->AddStateGroup(id, DisplayName(chart));
+                if (!pGroup) {
+                    Fail(chart, container, "two state groups would have the id " + Quoted(NPlatform::Utf8FromWide(id)));
+                }
+                mGroups.emplace(std::pair{ecu, chartName}, pGroup);
+                Locate(pGroup, chart);
+            }
+            if (mpSources && !missingStart.empty()) {
+                mpSources->AddFinding(
+                    VFormatFinding{"odx-missing-start-state", true, missingStart, Location(chart), pGroup});
+            }
+            for (const Node& state : order) {
+                const std::wstring id = Wide(ShortName(state));
+                VState* pState = pGroup->States().Find(id);
+                if (!pState) {
+                    pState = pGroup->AddState(id, DisplayName(state));
+                    Locate(pState, state);
+                }
+                mStates.emplace(EcuKey(state, ecu), pState);
+            }
+            for (const VEnds& ends : transitions) {
+                mTransitions.emplace(EcuKey(ends.transition, ecu),
+                                     VChartTransition{pGroup, mStates.at(EcuKey(ends.from, ecu)),
+                                                      mStates.at(EcuKey(ends.to, ecu)), chart, ends.transition});
+            }
         }
     }
 
@@ -553,88 +686,165 @@ private:
         layer.progress = VLayer::VProgress::Done;
     }
 
-    // The bytes of one CODED-CONST parameter, or nothing when it is another
-    // kind of parameter or does not fill whole bytes.
-    static std::optional<std::vector<std::uint8_t>> ConstBytes(const Node& param, const VOdxContainer& container) {
-        pugi::xml_attribute type = param.attribute("xsi:type");
-        for (pugi::xml_attribute attribute = param.first_attribute(); !type && attribute;
+    // The bits a constant parameter sets: its field of whole bytes from its
+    // byte position on, with the value in place.
+    struct VFieldBits {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> mask;  // the bits of the field that the constant sets
+    };
+
+    // A request parameter as far as the request bytes go: the bits of a
+    // constant, or none; for a constant the reader cannot code, the reason.
+    struct VParamBits {
+        std::optional<VFieldBits> bits;
+        std::string unreadable;  // completes "parameter NAME ..."
+    };
+
+    static std::string_view XsiType(const Node& node) {
+        pugi::xml_attribute type = node.attribute("xsi:type");
+        for (pugi::xml_attribute attribute = node.first_attribute(); !type && attribute;
              attribute = attribute.next_attribute()) {
             const std::string_view name = attribute.name();
             if (name.size() > 5 && name.substr(name.size() - 5) == ":type") {
                 type = attribute;
             }
         }
-        if (std::string_view(type.value()) != "CODED-CONST") {
-            return std::nullopt;
+        return type.value();
+    }
+
+    // The value of the parameter's `pValueElement`, coded as `codedType`
+    // codes it: its BIT-LENGTH bits start `bitPosition` bits above the least
+    // significant bit of the field, which is read in the coded type's byte
+    // order (IS-HIGHLOW-BYTE-ORDER, big-endian unless "false").
+    static VParamBits CodedBits(const Node& param, const VOdxContainer& container, const Node& codedType,
+                                const char* pValueElement, unsigned int bitPosition) {
+        if (!codedType) {
+            return {std::nullopt, "has no DIAG-CODED-TYPE"};
         }
-        const std::string_view bitPosition = ChildText(param, "BIT-POSITION");
-        if (!bitPosition.empty() && bitPosition != "0") {
-            return std::nullopt;
+        if (const std::string_view kind = XsiType(codedType); !kind.empty() && kind != "STANDARD-LENGTH-TYPE") {
+            return {std::nullopt, "has a DIAG-CODED-TYPE of kind " + Quoted(kind) + ", whose length is not fixed"};
         }
-        const Node codedType = param.child("DIAG-CODED-TYPE");
+        if (codedType.child("BIT-MASK")) {
+            return {std::nullopt, "has a BIT-MASK"};
+        }
         const std::string_view bitText = ChildText(codedType, "BIT-LENGTH");
         const std::optional<unsigned int> bits = ParseNumber<unsigned int>(bitText);
-        if (!bits || *bits == 0 || *bits % 8 != 0) {
-            return std::nullopt;
+        if (!bits || *bits == 0) {
+            return {std::nullopt, "has no BIT-LENGTH above 0"};
         }
-        const std::size_t length = *bits / 8;
         const std::string_view baseType = codedType.attribute("BASE-DATA-TYPE").value();
-        const std::string_view value = ChildText(param, "CODED-VALUE");
-        std::vector<std::uint8_t> bytes;
+        const std::string_view value = ChildText(param, pValueElement);
+        const std::string valueText = std::string(pValueElement) + " " + Quoted(value);
+        VFieldBits field;
         if (baseType == "A_BYTEFIELD") {
+            if (bitPosition != 0 || *bits % 8 != 0) {
+                return {std::nullopt, "is an A_BYTEFIELD that does not fill whole bytes"};
+            }
             if (value.size() % 2 != 0) {
-                Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not hex bytes");
+                Fail(param, container, valueText + " is not hex bytes");
             }
             for (std::size_t i = 0; i < value.size(); i += 2) {
                 const std::optional<unsigned int> byte = ParseNumber<unsigned int>(value.substr(i, 2), 16);
                 if (!byte) {
-                    Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not hex bytes");
+                    Fail(param, container, valueText + " is not hex bytes");
                 }
-                bytes.push_back(static_cast<std::uint8_t>(*byte));
+                field.bytes.push_back(static_cast<std::uint8_t>(*byte));
             }
-            if (bytes.size() != length) {
-                Fail(param, container, "CODED-VALUE " + Quoted(value) + " does not have BIT-LENGTH " +
-                                           std::to_string(*bits));
+            if (field.bytes.size() != *bits / 8) {
+                Fail(param, container, valueText + " does not have BIT-LENGTH " + std::to_string(*bits));
             }
-            return bytes;
+            field.mask.assign(field.bytes.size(), 0xFF);
+            return {std::move(field), {}};
         }
         if (baseType != "A_UINT32" && baseType != "A_INT32") {
-            return std::nullopt;
+            return {std::nullopt, "has BASE-DATA-TYPE " + Quoted(baseType) + ", which the request bytes do not code"};
         }
-        if (length > 8) {
+        if (*bits > 64) {
             Fail(param, container, "BIT-LENGTH " + std::to_string(*bits) + " is too long for a " + std::string(baseType));
         }
+        if (bitPosition + *bits > 64) {
+            Fail(param, container, "BIT-POSITION " + std::to_string(bitPosition) + " and BIT-LENGTH " +
+                                       std::to_string(*bits) + " reach beyond 64 bits");
+        }
+        const std::uint64_t valueMask = *bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << *bits) - 1;
         std::optional<std::uint64_t> number;
         if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
             number = ParseNumber<std::uint64_t>(value.substr(2), 16);
         } else if (!value.empty() && value[0] == '-' && baseType == "A_INT32") {
             if (const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value)) {
                 number = static_cast<std::uint64_t>(*negative);
-                if (length < 8 && *negative < -(std::int64_t{1} << (8 * length - 1))) {
+                if (*bits < 64 && *negative < -(std::int64_t{1} << (*bits - 1))) {
                     number.reset();
-                } else if (length < 8) {
-                    *number &= (std::uint64_t{1} << (8 * length)) - 1;
+                } else {
+                    *number &= valueMask;
                 }
             }
         } else {
             number = ParseNumber<std::uint64_t>(value);
         }
-        if (!number || (length < 8 && (*number >> (8 * length)) != 0)) {
-            Fail(param, container, "CODED-VALUE " + Quoted(value) + " is not a number of BIT-LENGTH " +
-                                       std::to_string(*bits));
+        if (!number || (*number & ~valueMask) != 0) {
+            Fail(param, container, valueText + " is not a number of BIT-LENGTH " + std::to_string(*bits));
         }
-        for (std::size_t shift = 8 * length; shift > 0; shift -= 8) {
-            bytes.push_back(static_cast<std::uint8_t>((*number >> (shift - 8)) & 0xFF));
+        const std::size_t length = (bitPosition + *bits + 7) / 8;
+        const std::uint64_t placed = *number << bitPosition;
+        const std::uint64_t placedMask = valueMask << bitPosition;
+        const std::string_view highLow = Trim(codedType.attribute("IS-HIGHLOW-BYTE-ORDER").value());
+        const bool bigEndian = highLow != "false" && highLow != "0";
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t shift = 8 * (bigEndian ? length - 1 - i : i);
+            field.bytes.push_back(static_cast<std::uint8_t>((placed >> shift) & 0xFF));
+            field.mask.push_back(static_cast<std::uint8_t>((placedMask >> shift) & 0xFF));
         }
-        return bytes;
+        return {std::move(field), {}};
     }
 
-    // The request's leading constants: from byte 0 on, the CODED-CONST
-    // parameters that follow each other without a gap, in byte order.
-    static std::vector<std::uint8_t> RequestBytes(const Node& request, const VOdxContainer& container) {
+    // A CODED-CONST, or a PHYS-CONST whose DOP's COMPU-METHOD is IDENTICAL, so
+    // that its physical value is also its coded one.
+    VParamBits ParamBits(const Node& param, VOdxContainer& container) const {
+        const std::string_view type = XsiType(param);
+        if (type != "CODED-CONST" && type != "PHYS-CONST") {
+            return {};
+        }
+        unsigned int bitPosition = 0;
+        if (const Node bitNode = param.child("BIT-POSITION")) {
+            const std::optional<unsigned int> parsed = ParseNumber<unsigned int>(Trim(bitNode.child_value()));
+            if (!parsed || *parsed > 64) {
+                Fail(bitNode, container, "BIT-POSITION " + Quoted(Trim(bitNode.child_value())) +
+                                             " is not a number from 0 to 64");
+            }
+            bitPosition = *parsed;
+        }
+        if (type == "CODED-CONST") {
+            return CodedBits(param, container, param.child("DIAG-CODED-TYPE"), "CODED-VALUE", bitPosition);
+        }
+        const Node dopRef = param.child("DOP-REF");
+        if (!dopRef) {
+            return {std::nullopt, "is a PHYS-CONST without a DOP-REF"};
+        }
+        VOdxContainer* pDopContainer = nullptr;
+        const Node dop = Resolve(dopRef, container, {"DATA-OBJECT-PROP", "DTC-DOP"}, &pDopContainer);
+        const std::string_view category = ChildText(dop.child("COMPU-METHOD"), "CATEGORY");
+        if (category != "IDENTICAL") {
+            return {std::nullopt, "is a PHYS-CONST whose " + std::string(dop.name()) + " " + Quoted(ShortName(dop)) +
+                                      " has COMPU-METHOD CATEGORY " + Quoted(category) + ", not \"IDENTICAL\""};
+        }
+        return CodedBits(param, container, dop.child("DIAG-CODED-TYPE"), "PHYS-CONSTANT-VALUE", bitPosition);
+    }
+
+    // The request's leading constants packed into bytes, in byte order from
+    // byte 0 on. A byte constants fill in part keeps its other bits 0. The
+    // bytes end before the first byte no constant touches, at the first
+    // parameter that is no constant, and before a constant whose bits overlap
+    // an earlier one's; a constant that ends them so is a warning.
+    // Once per request, so that services sharing it warn once.
+    const std::vector<std::uint8_t>& RequestBytes(const Node& request, VOdxContainer& container) {
+        if (const auto found = mRequestBytes.find(request); found != mRequestBytes.end()) {
+            return found->second;
+        }
         struct VPart {
             std::size_t position;
-            std::optional<std::vector<std::uint8_t>> bytes;
+            Node param;
+            VParamBits bits;
         };
         std::vector<VPart> parts;
         std::optional<std::size_t> next = 0;  // where a parameter without BYTE-POSITION goes
@@ -647,20 +857,62 @@ private:
                                                       " is not an unsigned number");
                 }
             }
-            std::optional<std::vector<std::uint8_t>> bytes = ConstBytes(param, container);
-            next = (position && bytes) ? std::optional<std::size_t>(*position + bytes->size()) : std::nullopt;
-            parts.push_back(VPart{position.value_or(SIZE_MAX), std::move(bytes)});
+            VParamBits bits = ParamBits(param, container);
+            next = (position && bits.bits) ? std::optional<std::size_t>(*position + bits.bits->bytes.size())
+                                           : std::nullopt;
+            parts.push_back(VPart{position.value_or(SIZE_MAX), param, std::move(bits)});
         }
         std::stable_sort(parts.begin(), parts.end(),
                          [](const VPart& a, const VPart& b) { return a.position < b.position; });
-        std::vector<std::uint8_t> result;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> mask;
+        std::size_t touched = 0;  // the bytes from 0 on that constants touch
+        const auto endsEarly = [&](const VPart& part, const std::string& what) {
+            Warn(container, "request " + Quoted(ShortName(request)) + ": parameter " + Quoted(ShortName(part.param)) +
+                                " " + what + "; the request bytes end before byte " + std::to_string(part.position));
+        };
         for (const VPart& part : parts) {
-            if (part.position != result.size() || !part.bytes) {
+            if (part.position > touched) {
                 break;
             }
-            result.insert(result.end(), part.bytes->begin(), part.bytes->end());
+            if (!part.bits.bits) {
+                touched = part.position;
+                if (!part.bits.unreadable.empty()) {
+                    endsEarly(part, part.bits.unreadable);
+                }
+                break;
+            }
+            const VFieldBits& field = *part.bits.bits;
+            if (bytes.size() < part.position + field.bytes.size()) {
+                bytes.resize(part.position + field.bytes.size());
+                mask.resize(bytes.size());
+            }
+            bool overlaps = false;
+            for (std::size_t i = 0; i < field.bytes.size() && !overlaps; ++i) {
+                overlaps = (mask[part.position + i] & field.mask[i]) != 0;
+            }
+            if (overlaps) {
+                touched = part.position;
+                endsEarly(part, "overlaps the bits of an earlier constant");
+                if (mpSources) {
+                    mpSources->AddFinding(VFormatFinding{"odx-overlapping-constants", true,
+                                                         "request " + Quoted(ShortName(request)) + ": parameter " +
+                                                             Quoted(ShortName(part.param)) +
+                                                             " sets bits an earlier constant sets",
+                                                         Location(part.param), nullptr});
+                }
+                break;
+            }
+            for (std::size_t i = 0; i < field.bytes.size(); ++i) {
+                bytes[part.position + i] |= field.bytes[i];
+                mask[part.position + i] |= field.mask[i];
+            }
+            while (touched < mask.size() && mask[touched] != 0) {
+                ++touched;
+            }
         }
-        return result;
+        bytes.resize(std::min(touched, bytes.size()));
+        return mRequestBytes.emplace(request, std::move(bytes)).first->second;
     }
 
     VProtocolService& ProtocolFor(std::vector<std::uint8_t> bytes) {
@@ -685,8 +937,25 @@ private:
                NPlatform::Utf8FromWide(transition.pTo->Id()) + ")";
     }
 
-    const VServiceData& Service(const VCommRef& comm) {
-        if (const auto found = mServices.find(comm.node); found != mServices.end()) {
+    // A job's protocol service: one of its own, without bytes, so that jobs
+    // stay apart where services of equal bytes share one.
+    VProtocolService& JobProtocol(const Node& job) {
+        if (const auto found = mJobProtocols.find(job); found != mJobProtocols.end()) {
+            return *found->second;
+        }
+        const std::wstring base = L"Job_" + Wide(ShortName(job));
+        std::wstring id = base;
+        for (int count = 2; mpDoc->FindProtocolService(id); ++count) {
+            id = base + L"_" + std::to_wstring(count);
+        }
+        VProtocolService* pProtocol = mpDoc->AddProtocolService(id, {});
+        mJobProtocols.emplace(job, pProtocol);
+        return *pProtocol;
+    }
+
+    // What a DIAG-SERVICE or SINGLE-ECU-JOB becomes in the variants of one ECU.
+    const VServiceData& Service(const VCommRef& comm, std::size_t ecu) {
+        if (const auto found = mServices.find(EcuKey(comm.node, ecu)); found != mServices.end()) {
             return found->second;
         }
         const Node service = comm.node;
@@ -711,33 +980,36 @@ private:
         }
 
         std::vector<std::uint8_t> bytes;
-        if (const Node requestRef = service.child("REQUEST-REF")) {
+        if (!comm.service) {
+            data.serviceId = L"Job";
+            data.serviceName = VName(L"job");
+            data.pProtocol = &JobProtocol(service);
+        } else if (const Node requestRef = service.child("REQUEST-REF")) {
             VOdxContainer* pRequestContainer = nullptr;
             const Node request = Resolve(requestRef, container, {"REQUEST"}, &pRequestContainer);
             data.serviceId = KeyPart(request, *pRequestContainer);
             data.serviceName = DisplayName(request);
             bytes = RequestBytes(request, *pRequestContainer);
             data.request = request;
-            if (mpSources && mCheckedRequests.insert(request).second) {
-                if (const std::optional<std::string> overlap = NOdxRules::OverlappingConstants(request)) {
-                    mpSources->AddFinding(VFormatFinding{"odx-overlapping-constants", true,
-                                                         "request " + Quoted(ShortName(request)) + ": " + *overlap,
-                                                         Location(request), nullptr});
-                }
-            }
         } else {
             data.serviceId = L"NoRequest";
             data.serviceName = VName(L"no request");
         }
-        data.pProtocol = &ProtocolFor(std::move(bytes));
+        if (!data.pProtocol) {
+            data.pProtocol = &ProtocolFor(std::move(bytes));
+        }
 
         // One target per state: the first transition from a state is kept.
         std::vector<std::pair<const VChartTransition*, Node>> kept;
         for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
             const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
-            const auto transition = mTransitions.find(node);
+            const auto transition = mTransitions.find(EcuKey(node, ecu));
             if (transition == mTransitions.end()) {
-                Fail(ref, container, "ID-REF names a STATE-TRANSITION outside any state chart");
+                if (mChartTransitions.count(node) == 0) {
+                    Fail(ref, container, "ID-REF names a STATE-TRANSITION outside any state chart");
+                }
+                WarnOtherEcu(service, container, "transition", node, ecu);
+                continue;
             }
             const VChartTransition& added = transition->second;
             const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
@@ -747,8 +1019,7 @@ private:
                 kept.emplace_back(&added, node);
                 data.transitions.push_back(&added);
             } else if (same->first->pTo != added.pTo) {
-                Warn(container, "service " + Quoted(ShortName(service)) + " of layer " +
-                                    Quoted(ShortName(service.parent().parent())) + ": in chart " +
+                Warn(container, CommText(service) + ": in chart " +
                                     Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
                                     TransitionText(added, node) + " is passed over; the drawing keeps " +
                                     TransitionText(*same->first, same->second) + ", the first from that state");
@@ -756,9 +1027,20 @@ private:
         }
         for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
             const Node node = Resolve(ref, container, {"STATE"});
-            const auto state = mStates.find(node);
+            const auto state = mStates.find(EcuKey(node, ecu));
             if (state == mStates.end()) {
-                Fail(ref, container, "ID-REF names a STATE outside any state chart");
+                if (mChartStates.count(node) == 0) {
+                    Fail(ref, container, "ID-REF names a STATE outside any state chart");
+                }
+                WarnOtherEcu(service, container, "precondition state", node, ecu);
+                continue;
+            }
+            if (ref.child("VALUE") || ref.child("IN-PARAM-IF-SNREF")) {
+                Warn(container, CommText(service) + ": the condition on precondition state " +
+                                    Quoted(ShortName(node)) + " (parameter " +
+                                    Quoted(ref.child("IN-PARAM-IF-SNREF").attribute("SHORT-NAME").value()) + " = " +
+                                    Quoted(ChildText(ref, "VALUE")) +
+                                    ") is passed over; the drawing takes the precondition as unconditional");
             }
             const std::pair entry{&state->second->StateGroup(), state->second};
             if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
@@ -766,7 +1048,21 @@ private:
                 data.preconditionRefs.push_back(ref);
             }
         }
-        return mServices.emplace(service, std::move(data)).first->second;
+        return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
+    }
+
+    // "service NAME of layer LAYER", or "job ...".
+    static std::string CommText(const Node& comm) {
+        return std::string(Is(comm, "SINGLE-ECU-JOB") ? "job " : "service ") + Quoted(ShortName(comm)) + " of layer " +
+               Quoted(ShortName(comm.parent().parent()));
+    }
+
+    // A reference into a chart whose layer no variant of the ECU inherits.
+    void WarnOtherEcu(const Node& comm, const VOdxContainer& container, const char* pWhat, const Node& target,
+                      std::size_t ecu) {
+        Warn(container, CommText(comm) + ": " + pWhat + " " + Quoted(ShortName(target)) + " is passed over for ECU " +
+                            Quoted(mEcuNames.empty() ? std::string_view() : mEcuNames[ecu]) +
+                            ": its chart is in a layer that ECU does not inherit");
     }
 
     void ReadVariant(VLayer& layer) {
@@ -779,11 +1075,14 @@ private:
         }
         Locate(pVariant, layer.node);
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
+        const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(&layer);
         for (const VCommRef& comm : layer.visible) {
-            if (!comm.service) {
+            // A job is drawn when it changes or needs states.
+            if (!comm.service && !comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") &&
+                !comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF")) {
                 continue;
             }
-            const VServiceData& data = Service(comm);
+            const VServiceData& data = Service(comm, ecu);
             VDiagClassTemplate*& pClass = classes[data.classId];
             if (!pClass) {
                 pClass = pVariant->AddDiagClass(data.classId, data.className);
@@ -814,21 +1113,32 @@ private:
 
     const std::vector<const VOdxFile*>& mFiles;
     VSourceMap* mpSources;
-    // Requests whose constants were checked (several services may share one).
-    std::unordered_set<Node, VNodeHash> mCheckedRequests;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
 
     std::vector<std::unique_ptr<VOdxContainer>> mContainers;
     std::unordered_map<std::string_view, VOdxContainer*> mContainersByName;
     std::unordered_map<std::string_view, VOdxContainer*> mLayersByName;
+    // A container that a DOCREF to the name finds, with another of the name.
+    std::map<std::pair<const VOdxContainer*, std::string_view>, const VOdxContainer*> mRepeatedNames;
     std::unordered_map<const VOdxContainer*, std::vector<VLayer*>> mLayersOf;
     NodeMap<std::unique_ptr<VLayer>> mLayers;
 
-    std::unordered_map<std::string_view, VStateGroup*> mGroups;
-    NodeMap<VState*> mStates;
-    NodeMap<VChartTransition> mTransitions;
-    NodeMap<VServiceData> mServices;
+    // Without several ECUs, none is named and every layer is of ECU 0.
+    std::vector<std::string_view> mEcuNames;
+    std::unordered_map<const VLayer*, std::size_t> mEcuOfVariant;
+    std::unordered_map<const VLayer*, std::vector<std::size_t>> mEcusOfLayer;
+
+    // By ECU and chart SHORT-NAME.
+    std::map<std::pair<std::size_t, std::string_view>, VStateGroup*> mGroups;
+    EcuNodeMap<VState*> mStates;
+    EcuNodeMap<VChartTransition> mTransitions;
+    std::unordered_set<Node, VNodeHash> mChartStates;
+    std::unordered_set<Node, VNodeHash> mChartTransitions;
+    EcuNodeMap<VServiceData> mServices;
+    NodeMap<std::vector<std::uint8_t>> mRequestBytes;
+    NodeMap<VProtocolService*> mJobProtocols;
+    std::unordered_set<std::string> mWarned;
     // By the request bytes, as a string of them.
     std::unordered_map<std::string, VProtocolService*> mProtocols;
 };

@@ -11,11 +11,13 @@ VLoadResult Refused(const std::string& sourceName) {
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view /*bytes*/, const std::string& sourceName, const VLoadOptions& /*options*/) {
+VLoadResult LoadOdxXml(std::string_view /*bytes*/, std::string* /*pDisposable*/, const std::string& sourceName,
+                       const VLoadLimits& /*limits*/, const VLoadOptions& /*options*/) {
     return Refused(sourceName);
 }
 
-VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName, const VLoadOptions& /*options*/) {
+VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName, const VLoadLimits& /*limits*/,
+                    const VLoadOptions& /*options*/) {
     return Refused(sourceName);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "model/odx/OdxError.h"
 
@@ -38,13 +40,14 @@ bool IsOdxName(std::string_view name) {
     return extension == ".odx" || (extension.size() > 5 && extension.substr(0, 5) == ".odx-");
 }
 
-std::string Mebibytes(std::size_t bytes) {
-    return std::to_string(bytes / (1024 * 1024)) + " MiB";
-}
-
 }  // namespace
 
-std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string& sourceName) {
+std::string SizeText(std::size_t bytes) {
+    constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
+    return bytes % kMebibyte == 0 ? std::to_string(bytes / kMebibyte) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string& sourceName, std::size_t maxOdxBytes) {
     const auto fail = [&](const std::string& message) -> void { throw NOdx::VOdxError(sourceName, "", message); };
 
     zip_error_t error;
@@ -66,8 +69,14 @@ std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string&
         fail("the archive has " + std::to_string(count) + " members, more than " + std::to_string(kMaxMembers) +
              "; it is not read");
     }
-    std::vector<VMember> members;
-    std::size_t total = 0;
+    const auto tooLarge = [&] {
+        fail("the ODX files of the package are larger than " + SizeText(maxOdxBytes) +
+             " uncompressed, the limit of the load; the package is not read");
+    };
+    // The ODX members and their declared sizes: a package whose declared
+    // sizes exceed the limit is refused before anything is inflated.
+    std::vector<std::pair<zip_uint64_t, std::string>> odxMembers;
+    zip_uint64_t declared = 0;
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -79,13 +88,22 @@ std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string&
         if (name.empty() || name.back() == '/' || !IsOdxName(name)) {
             continue;
         }
-        const auto tooLarge = [&] {
-            fail("member " + name + " is larger than " + Mebibytes(kMaxMemberBytes) + " uncompressed; it is not read");
-        };
-        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > kMaxMemberBytes) {
-            tooLarge();
+        if ((stat.valid & ZIP_STAT_SIZE) != 0) {
+            declared += std::min<zip_uint64_t>(stat.size, maxOdxBytes + zip_uint64_t{1});
+            if (declared > maxOdxBytes) {
+                tooLarge();
+            }
         }
-        const std::unique_ptr<zip_file_t, VFileCloser> file(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(index), 0));
+        odxMembers.emplace_back(static_cast<zip_uint64_t>(index), name);
+    }
+
+    std::vector<VMember> members;
+    std::size_t total = 0;
+    for (const auto& [index, name] : odxMembers) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const bool sized = zip_stat_index(zip.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
+        const std::unique_ptr<zip_file_t, VFileCloser> file(zip_fopen_index(zip.get(), index, 0));
         if (!file) {
             fail("member " + name + " cannot be read: " + zip_strerror(zip.get()));
         }
@@ -95,26 +113,24 @@ std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string&
         // Reserving no more than a part of the limit: the declared size may
         // lie the other way, too.
         constexpr std::size_t kMostReserved = 16 * 1024 * 1024;
-        if ((stat.valid & ZIP_STAT_SIZE) != 0) {
-            member.bytes.reserve(std::min(static_cast<std::size_t>(stat.size), kMostReserved));
+        if (sized) {
+            member.bytes.reserve(std::min({static_cast<std::size_t>(stat.size), kMostReserved, maxOdxBytes - total}));
         }
         char buffer[64 * 1024];
         for (;;) {
-            const zip_int64_t read = zip_fread(file.get(), buffer, sizeof buffer);
+            // One byte past the limit at most, which tells that it is exceeded.
+            const zip_int64_t read =
+                zip_fread(file.get(), buffer, std::min<zip_uint64_t>(sizeof buffer, maxOdxBytes - total + zip_uint64_t{1}));
             if (read < 0) {
                 fail("member " + name + " cannot be read: " + zip_file_strerror(file.get()));
             }
             if (read == 0) {
                 break;
             }
-            if (member.bytes.size() + static_cast<std::size_t>(read) > kMaxMemberBytes) {
+            if (static_cast<std::size_t>(read) > maxOdxBytes - total) {
                 tooLarge();
             }
             total += static_cast<std::size_t>(read);
-            if (total > kMaxTotalBytes) {
-                fail("the ODX members are larger than " + Mebibytes(kMaxTotalBytes) +
-                     " uncompressed together; the archive is not read");
-            }
             member.bytes.append(buffer, static_cast<std::size_t>(read));
         }
         members.push_back(std::move(member));

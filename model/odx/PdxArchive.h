@@ -9,12 +9,8 @@
 
 namespace Kelmar::NPdxArchive {
 
-// Limits that keep a hostile archive from exhausting memory or time.
-inline constexpr std::size_t kMaxMemberBytes = std::size_t{512} * 1024 * 1024;
+// Keeps a hostile archive from exhausting time on its directory.
 inline constexpr long long kMaxMembers = 10000;
-// All ODX members together, so that many members just under the limit cannot
-// exhaust memory either.
-inline constexpr std::size_t kMaxTotalBytes = 4 * kMaxMemberBytes;
 
 struct VMember {
     std::string name;  // its path in the archive
@@ -23,9 +19,13 @@ struct VMember {
 
 // Every member whose name ends in ".odx" or ".odx-" and a suffix (any case),
 // in archive order. VOdxError (naming `sourceName`) for an archive that
-// cannot be read, with more than kMaxMembers members, with such a member
-// larger than kMaxMemberBytes uncompressed, or with such members larger than
-// kMaxTotalBytes together.
-std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string& sourceName);
+// cannot be read, with more than kMaxMembers members, or with such members
+// larger than `maxOdxBytes` uncompressed together: refused by their declared
+// sizes before anything is inflated, and inflating stops at the limit
+// whatever the archive declares.
+std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string& sourceName, std::size_t maxOdxBytes);
+
+// "256 MiB", or the number of bytes where that is not a whole number of MiB.
+std::string SizeText(std::size_t bytes);
 
 }  // namespace Kelmar::NPdxArchive

@@ -1,14 +1,16 @@
-// The page of `lumivar serve` in a real headless Chromium: choose the body
-// controller's Session group, click the centre of a state and read the panel,
-// change the language and read it again, click a state of the image shown at
-// half size, and click beside every state.
+// The page of `lumivar serve` in a real headless Chromium: the chart as SVG
+// over the PNG's pixel space at several zoom levels, clicks and keyboard
+// choices answered with the right state and outlined, answers for a chart no
+// longer shown dropped, a service chosen from the panel, the legend, the
+// address restoring everything, downloads, dark mode, a large chart and the
+// loader's warnings.
 //
-//   node serve-page.test.mjs [--lumivar PATH] [--screenshot FILE]
+//   node serve-page.test.mjs [--lumivar PATH] [--screenshots DIR]
 //
 // The browser is LUMIVAR_CHROMIUM, else the first of chromium,
 // chromium-browser, google-chrome on PATH. Where each state lies comes from the
 // layout tool's own JSON output for the same description, and what leaves it
-// from the description file.
+// from the description file, never from the server's answers under test.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -19,14 +21,16 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const example = path.join(root, 'examples', 'body-controller.json');
+const bodyFile = path.join(root, 'examples', 'body-controller.json');
+const engineFile = path.join(root, 'examples', 'engine-controller.json');
+const odxFile = path.join(root, 'examples', 'climate-control.odx-d');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
   return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 }
 const lumivar = path.resolve(option('--lumivar', path.join(root, 'build', 'debug', 'bin', 'lumivar')));
-const screenshot = option('--screenshot', null);
+const screenshots = option('--screenshots', null);
 
 function findBrowser() {
   if (process.env.LUMIVAR_CHROMIUM) return process.env.LUMIVAR_CHROMIUM;
@@ -52,42 +56,58 @@ const toolDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivar-browser-tool-'));
 const slowTool = path.join(toolDir, 'slow-dot');
 fs.writeFileSync(slowTool, '#!/bin/sh\nsleep 0.3\nexec dot "$@"\n', { mode: 0o700 });
 
-// Centre of every state in image pixels at 96 dpi, from the layout tool's
-// JSON output of the drawing `render` makes for the same choices.
-function stateCentres(language, options = []) {
+// ---- What the page must show, found without the server
+
+const descriptions = new Map();
+function descriptionOf(file) {
+  if (!descriptions.has(file)) descriptions.set(file, JSON.parse(fs.readFileSync(file, 'utf8')));
+  return descriptions.get(file);
+}
+const groupStates = (file, group) => descriptionOf(file).stateGroups.find((g) => g.id === group).states;
+const stateName = (file, group, id, language) =>
+  groupStates(file, group).find((s) => s.id === id).name[String(language)];
+
+// Box of every state in PNG pixels at 96 dpi, by state id, from the layout
+// tool's JSON output of the drawing `render` makes for the same choices.
+function layoutOf(file, { variant, group, language, options = [] }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivar-browser-json-'));
   try {
     const output = path.join(dir, 'layout.json');
-    execFileSync(lumivar, ['render', example, '--state-group', 'Session', '--language', String(language),
-      ...options, '--format', 'json', '-o', output], { env: { ...process.env, TMPDIR: dir }, stdio: 'ignore' });
+    execFileSync(lumivar, ['render', file, '--variant', variant, '--state-group', group,
+      '--language', String(language), ...options, '--format', 'json', '-o', output],
+    { env: { ...process.env, TMPDIR: dir }, stdio: 'ignore' });
     const layout = JSON.parse(fs.readFileSync(output, 'utf8'));
     const [left, , right, top] = layout.bb.split(',').map(Number);
     const pad = 4; // points, the layout tool's default
     const scale = 96 / 72;
-    const centres = new Map();
+    const byName = new Map(groupStates(file, group).map((s) => [s.name[String(language)], s.id]));
+    const nodes = new Map();
     for (const node of layout.objects || []) {
       if (!node.pos || node.nodes) continue;
       const [x, y] = node.pos.split(',').map(Number);
-      centres.set(node.name, { x: Math.round((x - left + pad) * scale), y: Math.round((top - y + pad) * scale) });
+      nodes.set(byName.get(node.name), {
+        x: (x - left + pad) * scale,
+        y: (top - y + pad) * scale,
+        width: Number(node.width) * 96,
+        height: Number(node.height) * 96,
+      });
     }
-    return { centres, width: Math.round((right - left + 2 * pad) * scale) };
+    return { nodes, width: Math.round((right - left + 2 * pad) * scale) };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-// What the file says leaves `state`: [service key, target id], for the
-// activated instances, the last pair from one source winning.
-const description = JSON.parse(fs.readFileSync(example, 'utf8'));
+// What the body controller's file says leaves `state` of Session: [service
+// key, target id], for the activated instances.
 function leaving(state) {
   const moves = [];
-  for (const variant of description.variants) {
+  for (const variant of descriptionOf(bodyFile).variants) {
     for (const diagClass of variant.classes) {
       for (const instance of diagClass.instances) {
         if (instance.activated === false) continue;
         for (const service of instance.services) {
-          const pairs = (service.transitions || {}).Session || [];
-          const target = new Map(pairs.map(([from, to]) => [from, to]));
+          const target = new Map(((service.transitions || {}).Session || []).map(([from, to]) => [from, to]));
           if (target.has(state)) moves.push([`${diagClass.id}.${instance.id}.${service.id}`, target.get(state)]);
         }
       }
@@ -95,124 +115,381 @@ function leaving(state) {
   }
   return moves;
 }
-const sessionStates = description.stateGroups.find((g) => g.id === 'Session').states;
-const stateName = (id, language) => sessionStates.find((s) => s.id === id).name[String(language)];
+const programmingKey = 'SessionControl.ProgrammingSession.Start';
+const programmingPreconditions = descriptionOf(bodyFile).variants[0].classes.find((c) => c.id === 'SessionControl')
+  .instances.find((i) => i.id === 'ProgrammingSession').services[0].preconditions.Session;
 
-async function startServer() {
-  const server = spawn(lumivar, ['serve', example, '--port', '0', '--layout-tool', slowTool], { env: environment, stdio: ['ignore', 'pipe', 'inherit'] });
+// ---- The server and the page
+
+const servers = [];
+async function startServer(file, extra = []) {
+  const server = spawn(lumivar, ['serve', file, '--port', '0', ...extra], { env: environment, stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => server.once('exit', (code) => resolve(code)));
+  servers.push({ server, exited });
   const lines = readline.createInterface({ input: server.stdout });
   const url = await new Promise((resolve, reject) => {
     lines.once('line', resolve);
-    server.once('exit', (code) => reject(new Error(`lumivar serve ended with status ${code}`)));
+    exited.then((code) => reject(new Error(`lumivar serve ended with status ${code}`)));
   });
-  lines.on('line', () => {}); // the commands it runs
+  lines.on('line', () => {}); // anything it prints later
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
-  return { server, url };
+  return url;
 }
 
 async function rendered(page) {
-  await page.waitForFunction(() => {
-    const chart = document.getElementById('chart');
-    return document.getElementById('busy').hidden && chart.complete && chart.naturalWidth > 0;
+  await page.waitForFunction(() => document.getElementById('busy').hidden
+    && document.querySelector('#chart svg') !== null && document.getElementById('overlay').hasAttribute('viewBox'));
+}
+
+// The chart's scale on screen and where its top-left pixel is.
+async function sheet(page) {
+  return page.locator('#sheet').evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const pixels = Number(document.getElementById('overlay').getAttribute('viewBox').split(' ')[2]);
+    return { left: box.left, top: box.top, width: box.width, height: box.height, scale: box.width / pixels };
   });
 }
 
-async function panelLeaving(page) {
-  return page.locator('#leaving li').allTextContents();
+const centre = (node) => ({ x: node.x, y: node.y });
+
+// Clicks the PNG pixel `point` of the chart as it is shown now, scrolling it
+// into the view first.
+async function clickPixel(page, point) {
+  const { scale } = await sheet(page);
+  await page.locator('#picture').evaluate((picture, p) => {
+    picture.scrollLeft = p.x - picture.clientWidth / 2;
+    picture.scrollTop = p.y - picture.clientHeight / 2;
+  }, { x: point.x * scale, y: point.y * scale });
+  await page.locator('#sheet').click({ position: { x: point.x * scale, y: point.y * scale } });
 }
 
-async function expectPanel(page, stateId, language) {
-  await page.waitForFunction((name) => document.getElementById('state-name').textContent === name,
-    stateName(stateId, language));
-  const items = await panelLeaving(page);
+async function expectState(page, name) {
+  await page.waitForFunction((wanted) => !document.getElementById('answer').hidden
+    && document.getElementById('state-name').textContent === wanted, name);
+}
+
+async function expectLeaving(page, stateId, language) {
+  await expectState(page, stateName(bodyFile, 'Session', stateId, language));
+  const items = await page.locator('#leaving li').allTextContents();
   const expected = leaving(stateId);
   assert.equal(items.length, expected.length, `leaving ${stateId}: ${items.join(' | ')}`);
   for (const [key, to] of expected) {
     const item = items.find((text) => text.includes(`(${key})`));
     assert.ok(item, `no ${key} among ${items.join(' | ')}`);
-    assert.ok(item.includes(`→ ${stateName(to, language)}`), `${item} does not lead to ${stateName(to, language)}`);
+    assert.ok(item.includes(`→ ${stateName(bodyFile, 'Session', to, language)}`), `${item} does not lead to ${to}`);
   }
 }
 
-const { server, url } = await startServer();
-const isRoot = process.getuid?.() === 0;
+// The outline is drawn around the node whose box is `node`, on screen.
+async function expectOutline(page, node) {
+  const { left, top, scale } = await sheet(page);
+  const box = await page.locator('#outline').evaluate((element) => {
+    if (element.hasAttribute('hidden')) return null;
+    const r = element.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, width: r.width, height: r.height };
+  });
+  assert.ok(box, 'no outline');
+  assert.ok(Math.abs(box.x - (left + node.x * scale)) < 2 && Math.abs(box.y - (top + node.y * scale)) < 2,
+    `outline at ${box.x},${box.y}, the state at ${left + node.x * scale},${top + node.y * scale}`);
+  assert.ok(box.width >= node.width * scale && box.height >= node.height * scale, 'the outline is inside the node');
+}
+
+async function addressOf(page) {
+  return Object.fromEntries(new URL(page.url()).searchParams);
+}
+
+// Every node the SVG draws, centred where the PNG has it: the SVG is laid
+// over the PNG's pixel space exactly.
+async function expectSvgOverPng(page, layout, tolerance) {
+  const { left, top, scale } = await sheet(page);
+  const drawn = await page.locator('#chart svg g.node').evaluateAll((nodes) => nodes.map((node) => {
+    const r = node.querySelector('ellipse, polygon').getBoundingClientRect();
+    return { name: node.querySelector('text').textContent, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }));
+  assert.equal(drawn.length, layout.nodes.size);
+  let worst = 0;
+  for (const node of drawn) {
+    const expected = [...layout.nodes.values()].reduce((best, n) => {
+      const d = Math.hypot(left + n.x * scale - node.x, top + n.y * scale - node.y);
+      return d < best ? d : best;
+    }, Infinity);
+    worst = Math.max(worst, expected);
+  }
+  assert.ok(worst <= tolerance, `an SVG node lies ${worst.toFixed(2)} px from the PNG's`);
+}
+
+async function screenshot(page, name) {
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, name) });
+}
+
 const browser = await chromium.launch({
   executablePath: findBrowser(),
   // Chromium's sandbox does not start as root; everyone else keeps it.
-  chromiumSandbox: !isRoot,
+  chromiumSandbox: process.getuid?.() !== 0,
   args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'],
 });
-try {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+async function newPage(options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true, ...options });
+  const page = await context.newPage();
   page.on('pageerror', (error) => { throw error; });
-  await page.goto(url);
+  page.on('response', (response) => {
+    if (response.status() === 404) throw new Error(`404 for ${response.url()}`);
+  });
+  return page;
+}
+
+let step = '';
+try {
+  const bodyUrl = await startServer(bodyFile, ['--layout-tool', slowTool]);
+  const english = layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1033 });
+  const page = await newPage();
+
+  step = 'first chart';
+  await page.goto(bodyUrl);
   await rendered(page);
   assert.deepEqual(await page.locator('#variant option').allTextContents(), ['Body controller']);
+  // The state names are text of the page, for the browser's find.
+  assert.deepEqual(await page.locator('#chart svg g.node text').allTextContents(),
+    ['Default', 'Extended', 'Programming']);
+  assert.equal(await page.locator('#warnings').isHidden(), true);
 
-  // Another group first, so that choosing Session is a change; while that
-  // renders, the page shows it is busy and takes the next choice.
+  step = 'a choice made while another renders';
   await page.selectOption('#group', 'SecurityAccess');
   assert.equal(await page.locator('#busy').isVisible(), true);
   await page.selectOption('#group', 'Session');
   await rendered(page);
-  const english = stateCentres(1033);
-  assert.equal(await page.locator('#chart').evaluate((chart) => chart.naturalWidth), english.width);
+  assert.deepEqual(await page.locator('#states option').allTextContents(), ['Default', 'Extended', 'Programming']);
 
-  const extended = english.centres.get('Extended');
-  await page.locator('#chart').click({ position: extended });
-  await expectPanel(page, 'Extended', 1033);
-  if (screenshot) {
-    await page.check('#colors');
-    await rendered(page);
-    await expectPanel(page, 'Extended', 1033);
-    await page.screenshot({ path: screenshot, fullPage: true });
-    await page.uncheck('#colors');
-    await rendered(page);
-  }
+  step = 'clicks at two zoom levels';
+  await page.click('#actual');
+  assert.equal(await page.locator('#zoom').textContent(), '100 %');
+  assert.equal((await sheet(page)).width, english.width);
+  await clickPixel(page, centre(english.nodes.get('Extended')));
+  await expectLeaving(page, 'Extended', 1033);
+  await expectOutline(page, english.nodes.get('Extended'));
+  await page.click('#zoom-in');
+  await page.click('#zoom-in');
+  assert.equal(await page.locator('#zoom').textContent(), '150 %');
+  assert.ok(Math.abs((await sheet(page)).scale - 1.5) < 1e-3);
+  await expectOutline(page, english.nodes.get('Extended'));
+  await clickPixel(page, centre(english.nodes.get('Programming')));
+  await expectLeaving(page, 'Programming', 1033);
+  await expectOutline(page, english.nodes.get('Programming'));
+  await expectSvgOverPng(page, english, 1);
 
-  // The same state, named in German; the choosers too.
-  await page.selectOption('#language', '1031');
-  await rendered(page);
-  await expectPanel(page, 'Extended', 1031);
-  assert.equal(await page.locator('#group option:checked').textContent(), 'Sitzung');
+  step = 'fit to width';
+  await page.click('#fit');
+  const fitted = await sheet(page);
+  const room = await page.locator('#picture').evaluate((picture) => picture.clientWidth);
+  assert.ok(fitted.width <= room && fitted.width > room - 24, `fitted ${fitted.width} in ${room}`);
+  assert.equal(await page.locator('#picture').evaluate((p) => p.scrollWidth <= p.clientWidth), true);
+  await clickPixel(page, centre(english.nodes.get('Default')));
+  await expectLeaving(page, 'Default', 1033);
+  await expectOutline(page, english.nodes.get('Default'));
+  assert.equal((await addressOf(page)).state, 'Default');
 
-  // The image shown at half its size: the click is scaled back.
-  const german = stateCentres(1031);
-  await page.locator('#chart').evaluate((chart) => { chart.style.width = `${chart.naturalWidth / 2}px`; });
-  const programming = german.centres.get('Programmierung');
-  await page.locator('#chart').click({ position: { x: programming.x / 2, y: programming.y / 2 } });
-  await expectPanel(page, 'Programming', 1031);
-
-  // A highlighted service: whether it may run in the state clicked.
-  const key = 'SessionControl.ProgrammingSession.Start';
-  const preconditions = description.variants[0].classes.find((c) => c.id === 'SessionControl')
-    .instances.find((i) => i.id === 'ProgrammingSession').services[0].preconditions.Session;
-  await page.locator('#chart').evaluate((chart) => { chart.style.width = ''; });
-  await page.selectOption('#highlight', key);
-  await rendered(page);
-  const highlighted = stateCentres(1031, ['--highlight', key]);
-  for (const state of ['Default', 'Extended']) {
-    await page.locator('#chart').click({ position: highlighted.centres.get(stateName(state, 1031)) });
-    await expectPanel(page, state, 1031);
-    const mayRun = preconditions.includes(state);
-    await page.waitForFunction((text) => document.getElementById('may-run').textContent === text,
-      mayRun ? 'The highlighted service may run here.' : 'The highlighted service may not run here.');
-  }
-
-  // Beside every state.
-  await page.locator('#chart').click({ position: { x: 1, y: 1 } });
+  step = 'beside every state';
+  await clickPixel(page, { x: 1, y: 1 });
   await page.waitForSelector('#nothing', { state: 'visible' });
   assert.equal(await page.locator('#answer').isHidden(), true);
+  assert.equal(await page.locator('#outline').evaluate((e) => e.hasAttribute('hidden')), true);
+  assert.equal((await addressOf(page)).state, undefined);
+
+  step = 'an answer for a chart no longer shown';
+  // The click is on the Session chart while Security access renders, and its
+  // answer is held up on the way until the new chart is shown: it must not
+  // stand beside that chart.
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let answered;
+  const arrived = new Promise((resolve) => { answered = resolve; });
+  await page.route('**/api/at?*', async (route) => {
+    const response = await route.fetch();
+    await held;
+    await route.fulfill({ response });
+    answered();
+  });
+  await page.selectOption('#group', 'SecurityAccess');
+  await clickPixel(page, centre(english.nodes.get('Programming')));
+  await rendered(page);
+  release();
+  await arrived;
+  await page.waitForTimeout(200);
+  await page.unroute('**/api/at?*');
+  assert.equal(await page.locator('#answer').isHidden(), true, 'an answer about the Session chart is shown');
+  assert.equal(await page.locator('#outline').evaluate((e) => e.hasAttribute('hidden')), true);
+  await page.selectOption('#group', 'Session');
+  await rendered(page);
+
+  step = 'keyboard';
+  await page.focus('#states');
+  await page.keyboard.press('ArrowDown');
+  await expectLeaving(page, 'Default', 1033);
+  await page.keyboard.press('ArrowDown');
+  await expectLeaving(page, 'Extended', 1033);
+  await expectOutline(page, english.nodes.get('Extended'));
+  assert.equal((await addressOf(page)).state, 'Extended');
+
+  step = 'another language keeps the view and the state';
+  await page.click('#actual');
+  await page.click('#zoom-in');
+  await page.selectOption('#language', '1031');
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal(await page.locator('#zoom').textContent(), '125 %');
+  assert.equal(await page.locator('#group option:checked').textContent(), 'Sitzung');
+  const german = layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1031 });
+  await expectOutline(page, german.nodes.get('Extended'));
+
+  step = 'a service chosen from the panel';
+  await page.locator(`#leaving a[data-service="${programmingKey}"]`).click();
+  await rendered(page);
+  assert.equal(await page.locator('#highlight').inputValue(), programmingKey);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal(await page.locator('#may-run').getAttribute('data-may-run'),
+    String(programmingPreconditions.includes('Extended')));
+  assert.equal((await addressOf(page)).highlight, programmingKey);
+
+  step = 'the legend under a highlight';
+  const legend = (await page.locator('#legend-items li').allTextContents()).join('\n');
+  assert.match(legend, new RegExp(`start state, ${stateName(bodyFile, 'Session', 'Default', 1031)}`));
+  const grays = groupStates(bodyFile, 'Session').filter((s) => !programmingPreconditions.includes(s.id))
+    .map((s) => s.name['1031']);
+  assert.ok(grays.length > 0);
+  assert.ok(legend.includes(`may not run (${grays.join(', ')})`), legend);
+  assert.match(legend, /another service/);
+
+  step = 'the address restores everything';
+  await page.check('#colors');
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  const link = page.url();
+  assert.deepEqual(await addressOf(page), {
+    variant: 'BodyCtrl', group: 'Session', language: '1031', colors: '1', highlight: programmingKey, state: 'Extended',
+  });
+  await page.reload();
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal(await page.locator('#colors').isChecked(), true);
+  assert.equal(await page.locator('#highlight').inputValue(), programmingKey);
+  const sent = await newPage();
+  await sent.goto(link);
+  await rendered(sent);
+  await expectLeaving(sent, 'Extended', 1031);
+  await expectOutline(sent, layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1031,
+    options: ['--colors', '--highlight', programmingKey] }).nodes.get('Extended'));
+  await sent.context().close();
+
+  step = 'a link naming what the description lacks';
+  const wrong = await newPage();
+  await wrong.goto(`${bodyUrl}?variant=BodyCtrl&group=Session&state=Nowhere`);
+  await rendered(wrong);
+  await wrong.waitForFunction(() => /state 'Nowhere'/.test(document.getElementById('error').textContent));
+  await wrong.context().close();
+
+  step = 'the legend of the colours';
+  await page.selectOption('#highlight', '');
+  await rendered(page);
+  // Each service's colour in the legend is the colour of its edges, and every
+  // edge colour is explained.
+  const colours = await page.evaluate(() => {
+    const probe = document.createElement('span');
+    document.body.append(probe);
+    const css = (value) => {
+      probe.style.color = '';
+      probe.style.color = value;
+      return getComputedStyle(probe).color;
+    };
+    const legendColours = [...document.querySelectorAll('#legend-items li[data-service] .swatch path')]
+      .map((path) => css(path.getAttribute('stroke')));
+    const edgeColours = [...document.querySelectorAll('#chart svg g.edge path')].map((p) => css(p.getAttribute('stroke')));
+    probe.remove();
+    return { legend: [...new Set(legendColours)].sort(), edges: [...new Set(edgeColours)].sort() };
+  });
+  assert.ok(colours.legend.length > 3);
+  assert.deepEqual(colours.legend, colours.edges);
+
+  step = 'downloads';
+  for (const [button, name, check] of [
+    ['#download-svg', 'BodyCtrl-Session.svg', (bytes) => assert.match(bytes.toString('utf8'), /<svg[\s>]/)],
+    ['#download-png', 'BodyCtrl-Session.png', (bytes) => {
+      assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
+      assert.equal(bytes.readUInt32BE(16), german.width);
+    }],
+  ]) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+    assert.equal(download.suggestedFilename(), name);
+    check(fs.readFileSync(await download.path()));
+  }
+
+  step = 'screenshots, light and dark';
+  const shown = `${bodyUrl}?variant=BodyCtrl&group=Session&language=1033&colors=1&state=Extended`;
+  for (const scheme of ['light', 'dark']) {
+    const themed = await newPage({ colorScheme: scheme });
+    await themed.goto(shown);
+    await rendered(themed);
+    await expectLeaving(themed, 'Extended', 1033);
+    const backgrounds = await themed.evaluate(() => [document.body, document.getElementById('sheet')]
+      .map((element) => getComputedStyle(element).backgroundColor.match(/\d+/g).slice(0, 3).map(Number))
+      .map(([r, g, b]) => (r + g + b) / 3));
+    // The page follows the system; the chart keeps its white sheet.
+    assert.ok(scheme === 'dark' ? backgrounds[0] < 60 : backgrounds[0] > 200, `page background ${backgrounds[0]}`);
+    assert.equal(backgrounds[1], 255);
+    await screenshot(themed, scheme === 'dark' ? 'serve-page-dark.png' : 'serve-page.png');
+    await themed.context().close();
+  }
+
+  step = 'a large chart';
+  const engineUrl = await startServer(engineFile);
+  const large = await newPage();
+  await large.goto(`${engineUrl}?variant=EngineDiesel&group=Security&qualified=1`);
+  await rendered(large);
+  const engine = layoutOf(engineFile, { variant: 'EngineDiesel', group: 'Security', language: 1033,
+    options: ['--qualified-labels'] });
+  assert.ok(engine.width > 2000, `the chart is only ${engine.width} px wide`);
+  // Fitted to the width at first, all of it in view.
+  assert.equal(await large.locator('#picture').evaluate((p) => p.scrollWidth <= p.clientWidth), true);
+  await clickPixel(large, centre(engine.nodes.get('Level1')));
+  await expectState(large, stateName(engineFile, 'Security', 'Level1', 1033));
+  await expectOutline(large, engine.nodes.get('Level1'));
+  await screenshot(large, 'serve-page-large.png');
+  await large.click('#actual');
+  await expectSvgOverPng(large, engine, 1);
+  await large.focus('#states');
+  await large.keyboard.press('End');
+  await expectState(large, stateName(engineFile, 'Security', 'Level3', 1033));
+  // Chosen from the keyboard, the state is scrolled into view.
+  const inView = await large.locator('#outline').evaluate((outline) => {
+    const r = outline.getBoundingClientRect();
+    const view = document.getElementById('picture').getBoundingClientRect();
+    return r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
+  });
+  assert.equal(inView, true, 'the chosen state is out of view');
+  await large.context().close();
+
+  step = 'the loader\'s warnings';
+  const odxUrl = await startServer(odxFile);
+  const warned = await newPage();
+  await warned.goto(odxUrl);
+  await rendered(warned);
+  assert.equal(await warned.locator('#warnings').isVisible(), true);
+  await warned.click('#warnings summary');
+  assert.match((await warned.locator('#warnings-list').textContent()), /passed over/);
+  await warned.context().close();
+
   console.log('browser test passed');
+} catch (error) {
+  console.error(`browser test failed at: ${step}`);
+  throw error;
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
-  const status = await new Promise((resolve) => server.once('exit', (code) => resolve(code)));
+  for (const { server } of servers) server.kill('SIGTERM');
+  const statuses = await Promise.all(servers.map(({ exited }) => exited));
   // Only the lock file on which renderings sharing the directory take turns stays.
   const left = fs.readdirSync(temp).filter((name) => name !== 'lumivar.lock');
   fs.rmSync(temp, { recursive: true, force: true });
   fs.rmSync(toolDir, { recursive: true, force: true });
-  assert.equal(status, 0, 'lumivar serve did not end cleanly');
+  assert.deepEqual(statuses, servers.map(() => 0), 'lumivar serve did not end cleanly');
   assert.deepEqual(left, [], 'temporary files left behind');
 }

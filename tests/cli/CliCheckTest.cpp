@@ -64,7 +64,8 @@ const std::set<std::tuple<std::string, std::string, std::string>> kFaultFindings
 
 // An ODX file with the format's own faults, a trap, and one line per element
 // that a finding names: the service's SHORT-NAME holds "-" (line 6), the
-// request's constants "Sub" and "Suppress" share bit 7 of byte 1 (line 10),
+// request's constant "Suppress" sets bit 7 of byte 1, which "Sub" sets
+// (line 15),
 // the chart has no START-STATE-SNREF (line 19), the state "Extended session"
 // has a blank in its SHORT-NAME (line 23) and no way back.
 const char* const kOdxFaults = R"(<?xml version="1.0"?>
@@ -99,7 +100,7 @@ const char* const kOdxFaults = R"(<?xml version="1.0"?>
 )";
 
 const std::set<std::tuple<std::string, std::string, std::size_t>> kOdxFaultFindings = {
-    {"odx-overlapping-constants", "error", 10},
+    {"odx-overlapping-constants", "error", 15},
     {"odx-missing-start-state", "error", 19},
     {"odx-short-name", "warning", 6},
     {"odx-short-name", "warning", 23},
@@ -175,7 +176,8 @@ TEST_F(VCheckTest, OdxFileReportsTheFormatsOwnRulesAtTheirLines) {
     EXPECT_EQ(findings.size(), kOdxFaultFindings.size());
     // The chart without a start state still loads, starting in its first.
     EXPECT_THAT(Run({"check", file}).mErr,
-                HasSubstr("chart \"Session\" has no START-STATE-SNREF; its first state \"Default\" is taken as the start"));
+                HasSubstr("chart \"Session\" of layer \"Ecu\" has no START-STATE-SNREF; its first state \"Default\" is "
+                          "taken as the start"));
 }
 
 TEST_F(VCheckTest, PackageFindingsNameTheMemberAndItsLines) {

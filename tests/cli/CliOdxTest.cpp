@@ -35,17 +35,10 @@ const char* const kVariants[] = {"DoorBase", "DoorFront"};
 
 std::string PixelText(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
-class VOdxCliTest : public VCliTest, public ::testing::WithParamInterface<const char*> {
+// Drawings of ODX descriptions, checked against the layout tool's own output.
+class VOdxDrawingTest : public VCliTest {
 protected:
     void SetUp() override { NTestEnvironment::RequireDot(); }
-
-    // The fixture as the parameter asks: the ODX file, or a package of it.
-    std::string Description() const {
-        if (std::string(GetParam()) == "odx") {
-            return WriteWorkFile("door.odx-d", DoorText());
-        }
-        return WriteWorkFile("door.pdx", NTestEnvironment::BuildZip({{"index.xml", kIndex}, {"odx/door.odx-d", DoorText()}}));
-    }
 
     // The layout tool's DOT output of one drawing.
     std::string DrawDot(const std::string& file, const std::string& variant, const std::string& group,
@@ -57,40 +50,58 @@ protected:
         EXPECT_EQ(result.mStatus, 0) << result.mErr;
         return NTestEnvironment::ReadFile(WorkFile("graph.gv"));
     }
+
+    // The drawing holds one node per name, and a hit test at each node's
+    // centre names its state, at the image's corner none.
+    void ExpectHitsNameStates(const std::string& file, const std::string& variant, const std::string& group,
+                              const std::multiset<std::string>& names) const {
+        SCOPED_TRACE(variant + " " + group);
+        const std::vector<std::string> base{"render", file, "--variant", variant, "--state-group", group};
+        std::vector<std::string> args = base;
+        args.insert(args.end(), {"-o", WorkFile("layout.json")});
+        const VCliResult layout = Run(args);
+        ASSERT_EQ(layout.mStatus, 0) << layout.mErr;
+        const VDrawing drawing = ReadDrawing(NTestEnvironment::ReadFile(WorkFile("layout.json")), 96);
+        std::multiset<std::string> drawn;
+        for (const VNodeBox& node : drawing.mNodes) {
+            drawn.insert(node.mName);
+        }
+        ASSERT_EQ(drawn, names);
+
+        args = base;
+        args.insert(args.end(), {"-o", WorkFile("graph.png")});
+        std::vector<std::string> expected;
+        for (const VNodeBox& node : drawing.mNodes) {
+            args.insert(args.end(), {"--at", PixelText(node.mCentreX, node.mCentreY)});
+            expected.push_back(PixelText(node.mCentreX, node.mCentreY) + "\t" + node.mName);
+        }
+        args.insert(args.end(), {"--at", "0,0"});
+        expected.push_back("0,0\t-");
+        const VCliResult png = Run(args);
+        ASSERT_EQ(png.mStatus, 0) << png.mErr;
+        std::vector<std::string> lines = Lines(png.mOut);
+        ASSERT_GE(lines.size(), expected.size());
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(expected.size()));
+        EXPECT_EQ(lines, expected);
+    }
+};
+
+class VOdxCliTest : public VOdxDrawingTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The fixture as the parameter asks: the ODX file, or a package of it.
+    std::string Description() const {
+        if (std::string(GetParam()) == "odx") {
+            return WriteWorkFile("door.odx-d", DoorText());
+        }
+        return WriteWorkFile("door.pdx", NTestEnvironment::BuildZip({{"index.xml", kIndex}, {"odx/door.odx-d", DoorText()}}));
+    }
 };
 
 TEST_P(VOdxCliTest, AtNodeCentresNamesTheirStates) {
     const std::string file = Description();
     for (const char* pVariant : kVariants) {
         for (const auto& [group, names] : kStateNames) {
-            SCOPED_TRACE(std::string(pVariant) + " " + group);
-            const std::vector<std::string> base{"render", file, "--variant", pVariant, "--state-group", group};
-            std::vector<std::string> args = base;
-            args.insert(args.end(), {"-o", WorkFile("layout.json")});
-            const VCliResult layout = Run(args);
-            ASSERT_EQ(layout.mStatus, 0) << layout.mErr;
-            const VDrawing drawing = ReadDrawing(NTestEnvironment::ReadFile(WorkFile("layout.json")), 96);
-            std::multiset<std::string> drawn;
-            for (const VNodeBox& node : drawing.mNodes) {
-                drawn.insert(node.mName);
-            }
-            ASSERT_EQ(drawn, names);
-
-            args = base;
-            args.insert(args.end(), {"-o", WorkFile("graph.png")});
-            std::vector<std::string> expected;
-            for (const VNodeBox& node : drawing.mNodes) {
-                args.insert(args.end(), {"--at", PixelText(node.mCentreX, node.mCentreY)});
-                expected.push_back(PixelText(node.mCentreX, node.mCentreY) + "\t" + node.mName);
-            }
-            args.insert(args.end(), {"--at", "0,0"});
-            expected.push_back("0,0\t-");
-            const VCliResult png = Run(args);
-            ASSERT_EQ(png.mStatus, 0) << png.mErr;
-            std::vector<std::string> lines = Lines(png.mOut);
-            ASSERT_GE(lines.size(), expected.size());
-            lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(expected.size()));
-            EXPECT_EQ(lines, expected);
+            ExpectHitsNameStates(file, pVariant, group, names);
         }
     }
 }
@@ -181,6 +192,36 @@ TEST_P(VOdxCliTest, ListJsonRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Door, VOdxCliTest, ::testing::Values("odx", "pdx"));
+
+// A package of two ECUs whose charts share a SHORT-NAME: each ECU's variants
+// draw the group qualified by its base variant, with only its own states;
+// packed sub-functions label their edges, jobs show by their qualified labels.
+TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
+    std::vector<std::pair<std::string, std::string>> members{{"index.xml", kIndex}};
+    for (const char* pName : {"uds-protocol.odx-d", "engine.odx-d", "brake.odx-d"}) {
+        members.emplace_back(std::string("odx/") + pName,
+                             NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" + pName));
+    }
+    const std::string file = WriteWorkFile("two.pdx", NTestEnvironment::BuildZip(members));
+    const VCliResult list = Run({"list", file});
+    ASSERT_EQ(list.mStatus, 0) << list.mErr;
+    EXPECT_THAT(list.mOut, HasSubstr("\n  Engine.Session \"Diagnosesitzung\"\n"));
+    EXPECT_THAT(list.mOut, HasSubstr("\n  Brake.Session \"Diagnostic session\"\n"));
+
+    ExpectHitsNameStates(file, "Engine", "Engine.Session", {"Standardsitzung", "Erweiterte Sitzung"});
+    for (const char* pVariant : {"Brake", "BrakeRear"}) {
+        ExpectHitsNameStates(file, pVariant, "Brake.Session", {"Default session", "Programming session", "Safety session"});
+    }
+
+    const std::string engine = DrawDot(file, "Engine", "Engine.Session");
+    for (const char* pLabel : {"label=\"10 03\"", "label=\"10 83\""}) {
+        EXPECT_THAT(engine, HasSubstr(pLabel));
+    }
+    const std::string qualified = DrawDot(file, "Engine", "Engine.Session", {"--qualified-labels"});
+    EXPECT_THAT(qualified, HasSubstr("FLASH:\\nFlash software:\\njob"));
+    EXPECT_THAT(qualified, HasSubstr("FLASH:\\nResetJob:\\njob"));
+    EXPECT_THAT(DrawDot(file, "Brake", "Brake.Session"), HasSubstr("label=\"2E F1 91\""));
+}
 
 // The ODX examples: every state group of every variant draws, one node per
 // state, as their JSON form lists them.

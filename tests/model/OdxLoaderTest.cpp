@@ -12,6 +12,7 @@
 #include "model/EcuDocLoader.h"
 #include "model/EcuDocWriter.h"
 #include "tests/model/CaseName.h"
+#include "tests/model/DocumentText.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ZipBuilder.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace Kelmar;
+using namespace NDocumentText;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -33,39 +35,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     EXPECT_NE(at, std::string::npos) << from;
     EXPECT_EQ(text.find(from, at + 1), std::string::npos) << "more than one " << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-std::vector<std::wstring> StateIds(const VStateGroup& group) {
-    std::vector<std::wstring> ids;
-    for (auto it = group.States().Begin(); it != group.States().End(); ++it) {
-        ids.push_back(it->Id());
-    }
-    return ids;
-}
-
-std::wstring RequestText(VService& service) {
-    VOpGenerateServiceAbstractVisitor generator(service.DiagInstance());
-    generator.Generate(0, service.DiagClassServiceTemplate().ProtocolService());
-    return generator.GetReqStr();
-}
-
-// "from->to" for every transition of the service in the group.
-std::vector<std::wstring> Transitions(VService& service, VStateGroup& group) {
-    std::vector<std::wstring> items;
-    for (const auto& [pFrom, pTo] : service.Transitions().StateManager(group).TransitionList()) {
-        items.push_back(pFrom->Id() + L"->" + pTo->Id());
-    }
-    return items;
-}
-
-std::vector<std::wstring> Keys(const VVariant& variant) {
-    std::vector<std::wstring> keys;
-    for (const VDiagInstance* pInstance : variant.DiagInstances()) {
-        for (const auto& pService : pInstance->Services()) {
-            keys.emplace_back(pService->GetNamePaths());
-        }
-    }
-    return keys;
 }
 
 class VDoorTest : public ::testing::Test {
@@ -392,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ": the archive has 10001 members, more than 10000"},
         VPackageCase{"member too large",
                      NTestEnvironment::WithDeclaredSize(NTestEnvironment::BuildZip({{"big.odx-d", kEcuFile}}),
-                                                        512u * 1024 * 1024 + 1),
-                     ": member big.odx-d is larger than 512 MiB uncompressed"},
+                                                        256u * 1024 * 1024 + 1),
+                     ": the ODX files of the package are larger than 256 MiB uncompressed, the limit of the load"},
         VPackageCase{"truncated archive", NTestEnvironment::BuildZip({{"ecu.odx-d", kEcuFile}}).substr(0, 60),
                      ": not a readable zip archive: "}),
     NCaseName::VFromWhat());

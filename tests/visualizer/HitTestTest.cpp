@@ -1,7 +1,9 @@
 // Hit testing against the layout tool's own image map of the same drawing.
 #include <gtest/gtest.h>
 
+#include "tests/support/Files.h"
 #include "tests/support/ImageMap.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/RenderEnvironment.h"
 #include "tests/visualizer/RenderFixture.h"
 
@@ -180,6 +182,87 @@ TEST(HitTesting, ChainTopStateIsFoundAtItsCentre) {
     EXPECT_EQ(std::wstring(pState->GetName(0)), L"Default");
 }
 
+// A chain of `count` states, "State 0" on top.
+NSampleDocs::VDoc MakeLongChainDoc(int count, Kelmar::VStateGroup*& pGroup) {
+    NSampleDocs::VDoc doc = NSampleDocs::MakeEmptyDoc();
+    std::vector<std::wstring> names;
+    std::vector<std::pair<std::wstring, std::wstring>> steps;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(L"State " + std::to_wstring(i));
+        if (i > 0) {
+            steps.emplace_back(names[i - 1], names[i]);
+        }
+    }
+    pGroup = &doc.AddGroup(L"Chain", names);
+    doc.AddService(doc.AddInstance(L"Step"), L"Go", *pGroup, steps);
+    return doc;
+}
+
+struct VScaledCase {
+    const char* title;
+    int states;
+    int dpi;
+    const wchar_t* format;
+    // Whether the tool draws this format at most 32,767 pixels on a side.
+    bool fitted;
+};
+
+// Reports name the row instead of dumping its bytes.
+void PrintTo(const VScaledCase& row, std::ostream* pOut) { *pOut << row.title; }
+
+class ScaledImages : public ::testing::TestWithParam<VScaledCase> {};
+
+// The tool draws a bitmap larger than its renderer's limit scaled down to
+// fit: every state is found at its centre in the image as drawn, the oracle
+// being the tool's image map of the unscaled drawing, scaled as the image's
+// longer side was.
+TEST_P(ScaledImages, StatesAreFoundWhereTheScaledImageShowsThem) {
+    NTestEnvironment::RequireDot();
+    VRenderFixture fixture;
+    Kelmar::VStateGroup* pGroup = nullptr;
+    NSampleDocs::VDoc doc = MakeLongChainDoc(GetParam().states, pGroup);
+    VLumivarImpl lumivar(L"dot", *doc.pVariant, *pGroup);
+    const std::string file = std::string("scaled.") + NTestEnvironment::Utf8(GetParam().format);
+    ASSERT_TRUE(lumivar.Render(fixture.WideOutput(file).c_str(), GetParam().format, GetParam().dpi, L"", 0, false,
+                               nullptr, nullptr));
+    const std::string dotText = VRenderFixture::DotText(lumivar);
+    const std::vector<VArea> areas = ToolAreas(fixture, dotText, {});
+    ASSERT_EQ(areas.size(), pGroup->States().Size());
+    const nlohmann::json tool = fixture.ToolJson(dotText);
+    double right = 0;
+    double top = 0;
+    ASSERT_EQ(std::sscanf(tool["bb"].get<std::string>().c_str(), "0,0,%lf,%lf", &right, &top), 2);
+    const double unscaledHeight = (top + 8) * GetParam().dpi / 72;
+    ASSERT_GT(unscaledHeight, 32767.0) << "the drawing must pass the limit";
+    const double scale = GetParam().fitted ? 32767.0 / unscaledHeight : 1.0;
+    if (std::wstring_view(GetParam().format) == L"png") {
+        const std::string png = NTestEnvironment::ReadFile(fixture.Output(file));
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(static_cast<unsigned char>(png[20]) << 24 | static_cast<unsigned char>(png[21]) << 16 |
+                      static_cast<unsigned char>(png[22]) << 8 | static_cast<unsigned char>(png[23]),
+                  32767);
+    }
+
+    std::vector<Kelmar::VState*> states;
+    for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
+        states.push_back(&**it);
+    }
+    for (const VArea& area : areas) {
+        const int x = static_cast<int>((area.left + area.right) / 2.0 * scale);
+        const int y = static_cast<int>((area.top + area.bottom) / 2.0 * scale);
+        EXPECT_EQ(lumivar.GetStateAt(x, y), states[area.index])
+            << NTestEnvironment::Utf8(states[area.index]->GetName(0)) << " at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScaledImages,
+                         ::testing::Values(VScaledCase{"Chain400At96Png", 400, 96, L"png", true},
+                                           VScaledCase{"Chain40At2400Png", 40, 2400, L"png", true},
+                                           VScaledCase{"Chain400At96Gif", 400, 96, L"gif", true},
+                                           VScaledCase{"Chain400At96PngByGd", 400, 96, L"png:gd", false},
+                                           VScaledCase{"Chain400At96Svg", 400, 96, L"svg", false}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
 struct VGeometryFixture {
     NSampleDocs::VDoc doc = NSampleDocs::MakeEmptyDoc();
     Kelmar::VStateGroup& group = doc.AddGroup(L"G", {L"State A"});
@@ -234,6 +317,60 @@ TEST(HitTesting, ExtremePositionsAndResolutionsDoNotFault) {
     }
     fixture.lumivar.mDpi = 0;
     EXPECT_EQ(fixture.lumivar.GetStateAt(0, 0), nullptr);
+}
+
+// The image's own size has the last word on the scale where it can be read:
+// a bitmap drawn at full size though the layout passes the limit (a renderer
+// without one) is not scaled, one at the limit is scaled as its longer side.
+TEST(ImageScale, ThePngHeaderHasTheLastWord) {
+    VGeometryFixture fixture;
+    NTestEnvironment::VScratchDir dir("scale");
+    int files = 0;
+    const auto png = [&dir, &files](std::uint32_t width, std::uint32_t height) {
+        std::string bytes = "\x89PNG\r\n\x1a\n";
+        bytes += std::string("\0\0\0\x0dIHDR", 8);
+        for (const std::uint32_t value : {width, height}) {
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                bytes += static_cast<char>((value >> shift) & 0xFF);
+            }
+        }
+        const std::filesystem::path file = dir.Path() / (std::to_string(++files) + ".png");
+        NTestEnvironment::WriteFile(file, bytes + std::string(17, '\0'));
+        return NTestEnvironment::Wide(file.string());
+    };
+    // At 96 dpi a box of 100 x 30000 points and its margins make 144 x 40011
+    // pixels, fitted into 117 x 32767.
+    VLayoutFrame frame;
+    frame.right = 100;
+    frame.top = 30000;
+    const double fitted = 32767.0 / 40011.0;
+    struct VCase {
+        const char* what;
+        double top;
+        std::wstring file;
+        const wchar_t* format;
+        double scale;
+    };
+    const std::vector<VCase> cases = {
+        {"header as foreseen", 30000, png(117, 32767), L"png", fitted},
+        {"drawn at full size", 30000, png(144, 40011), L"png", 1.0},
+        {"no header to read", 30000, (dir.Path() / "none.png").wstring(), L"png", fitted},
+        {"not fitted by the reckoning, at the limit", 1000, png(50, 32767), L"png", 32767.0 / 1344.0},
+        {"small and as foreseen", 1000, png(144, 1344), L"png", 1.0},
+        {"gif, no header read", 30000, png(144, 40011), L"gif", fitted},
+        {"renderer named", 30000, png(117, 32767), L"png:cairo:gd", fitted},
+        {"another renderer", 30000, png(117, 32767), L"png:gd", 1.0},
+        {"vector format", 30000, png(117, 32767), L"svg", 1.0},
+    };
+    for (const VCase& c : cases) {
+        frame.top = c.top;
+        fixture.lumivar.mLayoutFrame = frame;
+        fixture.lumivar.SettleImageScale(c.file.c_str(), c.format);
+        EXPECT_NEAR(fixture.lumivar.mImageScale, c.scale, 1e-9) << c.what;
+    }
+    fixture.lumivar.mLayoutFrame.reset();
+    fixture.lumivar.SettleImageScale(png(117, 32767).c_str(), L"png");
+    EXPECT_EQ(fixture.lumivar.mImageScale, 1.0) << "no bounding box";
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id,
 
 }  // namespace
 
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err, const Kelmar::VLoadOptions& options) {
-    Kelmar::VLoadResult result =
-        Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), options);
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err,
+                                      std::vector<std::string>* pWarnings, const Kelmar::VLoadOptions& options) {
+    Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)),
+                                                        Kelmar::VLoadLimits(), options);
     if (result.doc == nullptr) {
         throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error);
     }
@@ -47,6 +48,9 @@ std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err
         err << warning << '\n';
     }
     err.flush();
+    if (pWarnings != nullptr) {
+        *pWarnings = result.warnings;
+    }
     return std::move(result.doc);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/EcuDocLoader.h"
 #include "model/Kelmar.h"
@@ -12,8 +13,10 @@
 namespace NDocument {
 
 // The whole document; VUsageError with the loader's message for a bad file.
-// The loader's warnings go to `err`, one line each.
+// The loader's warnings go to `err`, one line each, and, when given, into
+// `pWarnings` as well.
 std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err,
+                                      std::vector<std::string>* pWarnings = nullptr,
                                       const Kelmar::VLoadOptions& options = {});
 
 // The variant with that id; for an empty id the document's only variant.

@@ -404,8 +404,8 @@ std::string SafeName(const std::string& variantId, const std::string& groupId) {
 
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     Kelmar::VLoadOptions load;
-    load.mSourceLocations = true;
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err, load);
+    load.sourceLocations = true;
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err, nullptr, load);
     const unsigned int language = NDocument::ChooseLanguage(*pDoc, options.mLanguage);
     const Kelmar::VVariant* pChosenVariant =
         options.mVariant.empty() ? nullptr : &NDocument::ChooseVariant(*pDoc, options.mVariant);

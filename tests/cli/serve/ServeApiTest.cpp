@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "tests/cli/ImageGeometry.h"
@@ -162,9 +163,47 @@ TEST_P(ServeHits, EveryStateCentreAnswersWithTheStateAndItsServices) {
     corner["x"] = "1";
     corner["y"] = "1";
     const VJson none = JsonBody(server.Client().Get("/api/at" + Query(corner)));
-    EXPECT_EQ(none, VJson::parse(R"({"state": null, "leaving": [], "entering": [], "mayRun": null})"));
+    const std::string configuration = image->get_header_value("X-Lumivar-Configuration");
+    EXPECT_FALSE(configuration.empty());
+    EXPECT_EQ(none, VJson({{"configuration", configuration},
+                           {"state", nullptr},
+                           {"leaving", VJson::array()},
+                           {"entering", VJson::array()},
+                           {"mayRun", nullptr}}));
     // One rendering served the image and every hit.
     EXPECT_EQ(server.Explorer().RenderCount(), 1);
+
+    // The layout: the PNG's size, and each state's box where the tool's own
+    // image map puts it, its centre answered with that state.
+    const VJson layout = JsonBody(server.Client().Get("/api/layout" + Query(c.mParams)));
+    EXPECT_EQ(layout["configuration"], configuration);
+    EXPECT_EQ(layout["width"], PngSize(image->body)->mWidth);
+    EXPECT_EQ(layout["height"], PngSize(image->body)->mHeight);
+    EXPECT_EQ(layout["startState"], states[0]["id"]);
+    ASSERT_EQ(layout["nodes"].size(), states.size());
+    for (const VArea& area : areas) {
+        const VJson& node = layout["nodes"][area.mIndex];
+        EXPECT_EQ(node["state"], states[area.mIndex]["id"]);
+        EXPECT_EQ(node["name"], states[area.mIndex]["name"]);
+        const double x = node["x"].get<double>() + node["width"].get<double>() / 2;
+        const double y = node["y"].get<double>() + node["height"].get<double>() / 2;
+        EXPECT_NEAR(x, area.mCentreX, 2.0) << node.dump();
+        EXPECT_NEAR(y, area.mCentreY, 2.0) << node.dump();
+        std::map<std::string, std::string> params = c.mParams;
+        params["x"] = std::to_string(static_cast<int>(x));
+        params["y"] = std::to_string(static_cast<int>(y));
+        EXPECT_EQ(JsonBody(server.Client().Get("/api/at" + Query(params)))["state"]["id"], node["state"]);
+    }
+    // Gray states are those the highlighted service may not run in.
+    std::vector<std::string> gray;
+    for (const VJson& state : states) {
+        const VExpected expected = FromFile(file, variant, group, state["id"], highlight);
+        if (expected.mayRun == false) {
+            gray.push_back(state["id"]);
+        }
+    }
+    EXPECT_EQ(layout["grayStates"], VJson(gray));
+    EXPECT_EQ(layout["highlight"], highlight.empty() ? VJson(nullptr) : VJson(highlight));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,10 +425,117 @@ INSTANTIATE_TEST_SUITE_P(
                       VBadCase{"NoY", kAt + "&x=3", 400, "y"}, VBadCase{"XNotANumber", kAt + "&x=3px&y=3", 400, "x"},
                       VBadCase{"XFraction", kAt + "&x=3.5&y=3", 400, "x"},
                       VBadCase{"YTooLarge", kAt + "&x=3&y=99999999999", 400, "y"},
+                      VBadCase{"UnknownFormat", kImage + "&format=pdf", 400, "format"},
+                      VBadCase{"LayoutWithAPixel", "/api/layout?variant=BodyCtrl&group=Session&x=1", 400, "x"},
                       VBadCase{"UnknownPath", "/api/render", 404, "path"},
                       VBadCase{"UnknownFile", "/etc/passwd", 404, "path"},
                       VBadCase{"DotDot", "/..%2Fexamples%2Fbody-controller.json", 404, "path"}),
     [](const auto& info) { return std::string(info.param.mTitle); });
+
+TEST(ServeApi, EachAnswerNamesItsConfigurationTheSameWayHoweverItWasAsked) {
+    VServeFixture server("body-controller.json");
+    const auto named = [&](const std::string& target) {
+        const httplib::Result image = server.Client().Get("/api/image?" + target);
+        EXPECT_TRUE(image && image->status == 200) << target;
+        const std::string header = image ? image->get_header_value("X-Lumivar-Configuration") : "";
+        EXPECT_EQ(JsonBody(server.Client().Get("/api/at?" + target + "&x=1&y=1"))["configuration"], header) << target;
+        EXPECT_EQ(JsonBody(server.Client().Get("/api/layout?" + target))["configuration"], header) << target;
+        return header;
+    };
+    const std::string plain = named("variant=BodyCtrl&group=Session");
+    EXPECT_EQ(named("group=Session&variant=BodyCtrl&language=1033&qualified=0&colors=false&highlight="), plain);
+    const int renderings = server.Explorer().RenderCount();
+    EXPECT_EQ(named("variant=BodyCtrl&group=Session&language=0"), plain);
+    EXPECT_EQ(server.Explorer().RenderCount(), renderings);
+    std::set<std::string> names{plain};
+    for (const std::string other :
+         {"variant=BodyCtrl&group=SecurityAccess", "variant=BodyCtrl&group=Session&language=1031",
+          "variant=BodyCtrl&group=Session&qualified=1", "variant=BodyCtrl&group=Session&colors=1",
+          "variant=BodyCtrl&group=Session&highlight=SessionControl.ExtendedSession.Start"}) {
+        EXPECT_TRUE(names.insert(named(other)).second) << other;
+    }
+    // A refusal about a configuration names it too.
+    VServeFixture failing("body-controller.json", 96, "/nonexistent/layout-tool");
+    const VJson refused = JsonBody(failing.Client().Get(kImage));
+    EXPECT_EQ(refused["configuration"], plain);
+}
+
+TEST(ServeApi, TheSvgIsTheSameDrawingAndDownloadsAsAFile) {
+    VServeFixture server("engine-controller.json");
+    const std::string target = "/api/image?variant=EngineHybrid&group=Security&colors=1";
+    const httplib::Result png = server.Client().Get(target);
+    const httplib::Result svg = server.Client().Get(target + "&format=svg&download=1");
+    ASSERT_TRUE(png && svg);
+    ASSERT_EQ(svg->status, 200) << svg->body;
+    EXPECT_EQ(svg->get_header_value("Content-Type"), "image/svg+xml");
+    EXPECT_EQ(svg->get_header_value("X-Lumivar-Configuration"), png->get_header_value("X-Lumivar-Configuration"));
+    EXPECT_EQ(svg->get_header_value("Content-Disposition"), "attachment; filename=\"EngineHybrid-Security.svg\"");
+    EXPECT_FALSE(png->has_header("Content-Disposition"));
+    // The SVG's size is the PNG's in pixels (the tool scales its drawing
+    // into it).
+    double width = 0;
+    double height = 0;
+    const std::size_t at = svg->body.find("<svg width=\"");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(svg->body.c_str() + at, "<svg width=\"%lfpt\" height=\"%lfpt\"", &width, &height), 2);
+    EXPECT_NEAR(width, PngSize(png->body)->mWidth, 1.0);
+    EXPECT_NEAR(height, PngSize(png->body)->mHeight, 1.0);
+    for (const VJson& state : GroupStates(JsonBody(server.Client().Get("/api/description")), "Security")) {
+        EXPECT_NE(svg->body.find(">" + state["name"].get<std::string>() + "<"), std::string::npos) << state;
+    }
+    const httplib::Result pngFile = server.Client().Get(target + "&download=1");
+    ASSERT_TRUE(pngFile);
+    EXPECT_EQ(pngFile->get_header_value("Content-Disposition"), "attachment; filename=\"EngineHybrid-Security.png\"");
+    EXPECT_EQ(pngFile->body, png->body);
+}
+
+TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColourOfItsEdges) {
+    VServeFixture server("engine-controller.json");
+    const std::string base = "/api/layout?variant=EngineHybrid&group=Security";
+    struct VCase {
+        std::string mOptions;
+        std::string mHighlight;
+    };
+    for (const VCase& c : {VCase{"", ""}, VCase{"&colors=1", ""},
+                           VCase{"&colors=1&highlight=SecurityAccess.Level3.SendKey", "SecurityAccess.Level3.SendKey"},
+                           VCase{"&highlight=SecurityAccess.Level3.SendKey", "SecurityAccess.Level3.SendKey"}}) {
+        SCOPED_TRACE(c.mOptions);
+        const VJson layout = JsonBody(server.Client().Get(base + c.mOptions));
+        ASSERT_TRUE(layout["services"].is_array()) << layout.dump();
+        ASSERT_FALSE(layout["services"].empty());
+        // Each service's colour is the one its edges carry in the DOT text.
+        const std::string dot = server.LastDot();
+        const bool colors = c.mOptions.find("colors=1") != std::string::npos;
+        std::set<std::string> colours;
+        for (const VJson& service : layout["services"]) {
+            ASSERT_TRUE(service["color"].is_string()) << service;
+            const std::string color = service["color"];
+            if (!c.mHighlight.empty() && service["key"] != c.mHighlight) {
+                EXPECT_EQ(color, "gray") << service;
+                continue;
+            }
+            if (!colors) {
+                EXPECT_EQ(color, "black") << service;
+                continue;
+            }
+            EXPECT_NE(dot.find("fontcolor = " + color + " "), std::string::npos) << service;
+            colours.insert(color);
+        }
+        if (colors && c.mHighlight.empty()) {
+            EXPECT_EQ(colours.size(), layout["services"].size()) << "every service its own colour";
+        }
+    }
+}
+
+TEST(ServeApi, TheDescriptionCarriesTheLoadersWarnings) {
+    VServeFixture odx("climate-control.odx-d");
+    const VJson warnings = JsonBody(odx.Client().Get("/api/description"))["warnings"];
+    ASSERT_EQ(warnings.size(), 1u) << warnings;
+    EXPECT_NE(warnings[0].get<std::string>().find(": warning: "), std::string::npos);
+    EXPECT_NE(warnings[0].get<std::string>().find("is passed over"), std::string::npos);
+    VServeFixture json("body-controller.json");
+    EXPECT_EQ(JsonBody(json.Client().Get("/api/description"))["warnings"], VJson::array());
+}
 
 TEST(ServeApi, OtherHostNamesAreRefused) {
     VServeFixture server("body-controller.json");

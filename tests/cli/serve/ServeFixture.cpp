@@ -23,7 +23,7 @@ VServeFixture::VServeFixture(const std::string& example, int dpi, const std::str
     settings.mLayoutTool = layoutTool.empty() ? wrapper.string() : layoutTool;
     settings.mDpi = dpi;
     settings.mImageDir = mScratch.Path() / "images";
-    mpExplorer = std::make_unique<VExplorer>(std::move(loaded.doc), settings);
+    mpExplorer = std::make_unique<VExplorer>(std::move(loaded.doc), settings, loaded.warnings);
     mpServer = std::make_unique<VServer>(*mpExplorer);
     mPort = mpServer->Start("127.0.0.1", 0);
     mpClient = std::make_unique<httplib::Client>("127.0.0.1", mPort);

@@ -21,6 +21,9 @@ std::string_view ContentType(const std::string& name) {
     if (extension == ".js") {
         return "text/javascript; charset=utf-8";
     }
+    if (extension == ".svg") {
+        return "image/svg+xml";
+    }
     return "application/octet-stream";
 }
 

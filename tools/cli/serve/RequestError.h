@@ -1,5 +1,6 @@
 // A request the server refuses or cannot answer: the HTTP status, the request
-// parameter at fault (empty when none is) and a one-line message.
+// parameter at fault (empty when none is), a one-line message and, when the
+// request named one, the configuration it is about.
 #pragma once
 
 #include <stdexcept>
@@ -12,10 +13,13 @@ public:
 
     int Status() const { return mStatus; }
     const std::string& Parameter() const { return mParameter; }
+    const std::string& Configuration() const { return mConfiguration; }
+    void SetConfiguration(std::string configuration) { mConfiguration = std::move(configuration); }
 
 private:
     int mStatus;
     std::string mParameter;
+    std::string mConfiguration;
 };
 
 namespace NHttpStatus {
@@ -23,6 +27,8 @@ namespace NHttpStatus {
 inline constexpr int BadRequest = 400;
 inline constexpr int Forbidden = 403;
 inline constexpr int NotFound = 404;
+inline constexpr int MethodNotAllowed = 405;
+inline constexpr int HeadersTooLarge = 431;
 inline constexpr int InternalError = 500;
 
 }  // namespace NHttpStatus

@@ -119,7 +119,8 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
 int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     const VStopSignals signals;
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
-    std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
+    std::vector<std::string> warnings;
+    std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err, &warnings);
     const VPrivateDir images;
     if (!NCommandText::FitsBetweenQuotes(std::string_view(images.Path().string()))) {
         err << "lumivar: the temporary directory's name cannot be passed to the layout tool\n";
@@ -131,7 +132,7 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     settings.mDpi = options.mDpi;
     settings.mImageDir = images.Path();
     settings.mFailureCount = NLogWatch::ErrorCount;
-    VExplorer explorer(std::move(pDoc), settings);
+    VExplorer explorer(std::move(pDoc), settings, std::move(warnings));
     VServer server(explorer);
     try {
         server.Start(options.mBind, options.mPort);

@@ -18,10 +18,14 @@ namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 
-std::string ErrorBody(const std::string& message, const std::string& parameter) {
+std::string ErrorBody(const std::string& message, const std::string& parameter,
+                      const std::string& configuration = "") {
     nlohmann::ordered_json body;
     body["error"] = message;
     body["parameter"] = parameter.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(parameter);
+    if (!configuration.empty()) {
+        body["configuration"] = configuration;
+    }
     return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -115,12 +119,19 @@ private:
         });
         mServer.Get("/api/image", [this](const httplib::Request& request, httplib::Response& response) {
             Answer(response, [&] {
-                const std::shared_ptr<const std::string> pImage = mExplorer.Image(request.params);
-                response.set_content(*pImage, "image/png");
+                const VImageAnswer image = mExplorer.Image(request.params);
+                response.set_header("X-Lumivar-Configuration", image.mConfiguration);
+                if (image.mDownload) {
+                    response.set_header("Content-Disposition", "attachment; filename=\"" + image.mFileName + "\"");
+                }
+                response.set_content(*image.mpBytes, image.mContentType.c_str());
             });
         });
         mServer.Get("/api/at", [this](const httplib::Request& request, httplib::Response& response) {
             Answer(response, [&] { response.set_content(mExplorer.At(request.params), kJson); });
+        });
+        mServer.Get("/api/layout", [this](const httplib::Request& request, httplib::Response& response) {
+            Answer(response, [&] { response.set_content(mExplorer.Layout(request.params), kJson); });
         });
         mServer.Get(R"(/[^/]*)", [](const httplib::Request& request, httplib::Response& response) {
             const std::optional<NPageAssets::VAsset> asset = NPageAssets::Find(request.path);
@@ -178,7 +189,8 @@ private:
         try {
             answer();
         } catch (const VRequestError& error) {
-            SetError(response, error.Status(), error.what(), error.Parameter());
+            response.status = error.Status();
+            response.set_content(ErrorBody(error.what(), error.Parameter(), error.Configuration()), kJson);
         }
     }
 

@@ -1,5 +1,11 @@
-// The page of lumivar serve: choosers for what to draw, the chart at its real
-// size, and a panel that tells what lies under a click.
+// The page of lumivar serve: choosers for what to draw, the chart as the
+// layout tool's SVG at any zoom, a list of the group's states, a panel that
+// tells what leaves and enters the chosen state, and a legend.
+//
+// Positions sent to the server are pixels of the PNG of the same
+// configuration (its size comes with the layout); the SVG is only scaled onto
+// that pixel space. Every answer names the configuration it is for, and an
+// answer is shown only when that is the configuration of the chart on screen.
 'use strict';
 
 (() => {
@@ -11,9 +17,23 @@
     highlight: byId('highlight'),
     qualified: byId('qualified'),
     colors: byId('colors'),
+    warnings: byId('warnings'),
+    warningsSummary: byId('warnings-summary'),
+    warningsList: byId('warnings-list'),
+    fit: byId('fit'),
+    zoomOut: byId('zoom-out'),
+    zoomIn: byId('zoom-in'),
+    actual: byId('actual'),
+    zoom: byId('zoom'),
+    downloadPng: byId('download-png'),
+    downloadSvg: byId('download-svg'),
     busy: byId('busy'),
     picture: byId('picture'),
+    sheet: byId('sheet'),
     chart: byId('chart'),
+    overlay: byId('overlay'),
+    outline: byId('outline'),
+    states: byId('states'),
     hint: byId('hint'),
     answer: byId('answer'),
     stateName: byId('state-name'),
@@ -22,24 +42,36 @@
     entering: byId('entering'),
     nothing: byId('nothing'),
     error: byId('error'),
+    legend: byId('legend-items'),
   };
+  const svgNs = 'http://www.w3.org/2000/svg';
 
   let description = null; // names in the chosen language
-  let shown = null; // the configuration of the image on screen
-  let lastAnswer = null; // the answer in the panel, kept across a change of names
+  // The chart on screen: { params, layout } where layout is the server's
+  // answer for it (configuration, pixel size, node boxes, colours).
+  let shown = null;
+  let selected = null; // id of the chosen state, kept across re-renderings
+  let lastAnswer = null; // the panel's answer; always for `shown`
   let imageRequest = null; // the rendering under way; a newer one aborts it
   let atRequest = null;
-  let imageUrl = null;
+  // How the chart is scaled: to the view's width, or by a factor of its
+  // actual size.
+  let view = { fit: true, zoom: 1 };
+
+  const zoomSteps = [0.1, 0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.25, 1.5, 2, 3, 4, 6, 8];
+  // Colours of the layout tool's palette that CSS has no name for.
+  const toolColours = {
+    blue4: '#00008b', brown3: '#cd3333', darkolivegreen4: '#6e8b3d', darkorchid4: '#68228b',
+    deeppink4: '#8b0a50', deepskyblue4: '#00688b', firebrick2: '#ee2c2c', cadetblue4: '#53868b',
+    goldenrod4: '#8b6914', green4: '#008b00', burlywood4: '#8b7355', magenta4: '#8b008b',
+    olivedrab4: '#698b22', orchid4: '#8b4789', palevioletred4: '#8b475d', springgreen4: '#008b45',
+    violetred4: '#8b2252',
+  };
+  const cssColour = (name) => toolColours[name] || name;
 
   const query = (params) => new URLSearchParams(params).toString();
 
-  function configuration() {
-    const chosen = { variant: ui.variant.value, group: ui.group.value, language: ui.language.value };
-    if (ui.qualified.checked) chosen.qualified = '1';
-    if (ui.colors.checked) chosen.colors = '1';
-    if (ui.highlight.value) chosen.highlight = ui.highlight.value;
-    return chosen;
-  }
+  // ---- Talking to the server
 
   async function failure(response) {
     const body = await response.json().catch(() => null);
@@ -50,6 +82,12 @@
     const response = await fetch(url, { signal });
     if (!response.ok) throw await failure(response);
     return response.json();
+  }
+
+  async function fetchText(url, signal) {
+    const response = await fetch(url, { signal });
+    if (!response.ok) throw await failure(response);
+    return { text: await response.text(), configuration: response.headers.get('X-Lumivar-Configuration') };
   }
 
   function showError(error) {
@@ -63,17 +101,19 @@
     ui.picture.classList.toggle('busy', busy);
   }
 
+  // ---- Choosers
+
   // Replaces the options, keeping the chosen value where it still exists.
   function fill(select, items, wanted = select.value) {
     select.replaceChildren(...items.map(({ value, text }) => new Option(text, value)));
     if (items.some((item) => item.value === wanted)) select.value = wanted;
   }
 
-  const currentVariant = () => description.variants.find((v) => v.id === ui.variant.value);
-  const currentGroup = () => description.stateGroups.find((g) => g.id === ui.group.value);
+  const variantOf = (id) => description.variants.find((v) => v.id === id);
+  const groupOf = (id) => description.stateGroups.find((g) => g.id === id);
 
   function fillHighlight() {
-    const variant = currentVariant();
+    const variant = variantOf(ui.variant.value);
     const services = variant ? variant.services : [];
     fill(ui.highlight, [
       { value: '', text: '(none)' },
@@ -81,31 +121,244 @@
     ]);
   }
 
+  function showWarnings(warnings) {
+    ui.warnings.hidden = !warnings.length;
+    ui.warningsSummary.textContent = warnings.length === 1
+      ? 'The description was loaded with a warning'
+      : `The description was loaded with ${warnings.length} warnings`;
+    ui.warningsList.replaceChildren(...warnings.map((text) => {
+      const item = document.createElement('li');
+      item.textContent = text;
+      return item;
+    }));
+  }
+
   async function loadDescription(language) {
     description = await fetchJson('api/description?' + query(language ? { language } : {}));
-    fill(ui.language, description.languages.map((l) => ({ value: String(l.id), text: l.name })),
+    const languageName = (l) => (l.tag && l.tag !== l.name ? `${l.name} (${l.tag})` : l.name);
+    fill(ui.language, description.languages.map((l) => ({ value: String(l.id), text: languageName(l) })),
       String(description.language));
     fill(ui.variant, description.variants.map((v) => ({ value: v.id, text: v.name })));
     fill(ui.group, description.stateGroups.map((g) => ({ value: g.id, text: g.name })));
     fillHighlight();
+    showWarnings(description.warnings || []);
     if (!description.variants.length || !description.stateGroups.length) {
       throw new Error('The description has no variant or no state group to draw.');
     }
   }
 
+  function chosen() {
+    const params = { variant: ui.variant.value, group: ui.group.value, language: ui.language.value };
+    if (ui.qualified.checked) params.qualified = '1';
+    if (ui.colors.checked) params.colors = '1';
+    if (ui.highlight.value) params.highlight = ui.highlight.value;
+    return params;
+  }
+
+  // ---- The address: the configuration and the chosen state, so that a
+  // reload restores them and the link can be sent.
+
+  function writeAddress() {
+    const params = new URLSearchParams(chosen());
+    if (selected) params.set('state', selected);
+    const address = `${location.pathname}?${params}`;
+    if (address !== location.pathname + location.search) history.replaceState(null, '', address);
+  }
+
+  // Sets the choosers from the address; returns what it names that the
+  // description does not have.
+  function readAddress(params) {
+    const unknown = [];
+    const pick = (select, name) => {
+      const value = params.get(name);
+      if (value === null) return;
+      if ([...select.options].some((o) => o.value === value)) select.value = value;
+      else unknown.push(`${name} '${value}'`);
+    };
+    pick(ui.variant, 'variant');
+    fillHighlight();
+    pick(ui.group, 'group');
+    pick(ui.highlight, 'highlight');
+    ui.qualified.checked = params.get('qualified') === '1';
+    ui.colors.checked = params.get('colors') === '1';
+    selected = params.get('state');
+    return unknown;
+  }
+
+  // ---- Names
+
   function stateName(id) {
-    const group = currentGroup();
+    const group = groupOf(shown ? shown.params.group : ui.group.value);
     const state = group && group.states.find((s) => s.id === id);
     return state ? state.name : id;
   }
 
-  function serviceName(key) {
-    const variant = currentVariant();
-    const service = variant && variant.services.find((s) => s.key === key);
-    return service ? `${service.instance}: ${service.name}` : key;
+  function service(key) {
+    const variant = variantOf(shown ? shown.params.variant : ui.variant.value);
+    return variant && variant.services.find((s) => s.key === key);
   }
 
-  function listItems(list, moves, arrow, otherEnd) {
+  function serviceName(key) {
+    const found = service(key);
+    return found ? `${found.instance}: ${found.name}` : key;
+  }
+
+  // ---- The chart
+
+  // The layout tool's SVG made to cover exactly the PNG's pixel space: its
+  // view box becomes the drawing's page in the tool's own coordinates, so the
+  // rounded scale the tool writes plays no part. Scripts and event attributes
+  // are dropped; the page's policy would refuse them anyway.
+  function chartElement(text) {
+    const parsed = new DOMParser().parseFromString(text, 'image/svg+xml');
+    const svg = parsed.documentElement;
+    if (svg.namespaceURI !== svgNs || svg.localName !== 'svg' || parsed.querySelector('parsererror')) {
+      throw new Error('The layout tool did not write an SVG image.');
+    }
+    for (const script of svg.querySelectorAll('script, foreignObject')) script.remove();
+    for (const element of svg.querySelectorAll('*')) {
+      for (const attribute of [...element.attributes]) {
+        if (attribute.name.toLowerCase().startsWith('on')) element.removeAttribute(attribute.name);
+      }
+    }
+    const graph = svg.querySelector('g.graph');
+    const sheet = graph && graph.querySelector(':scope > polygon');
+    const transform = graph ? graph.getAttribute('transform') || '' : '';
+    if (sheet && !/rotate\((?!0[ )])/.test(transform)) {
+      const numbers = sheet.getAttribute('points').trim().split(/[\s,]+/).map(Number);
+      const xs = numbers.filter((_, i) => i % 2 === 0);
+      const ys = numbers.filter((_, i) => i % 2 === 1);
+      const left = Math.min(...xs);
+      const top = Math.min(...ys);
+      const width = Math.max(...xs) - left;
+      const height = Math.max(...ys) - top;
+      if (width > 0 && height > 0 && numbers.every(Number.isFinite)) {
+        graph.removeAttribute('transform');
+        svg.setAttribute('viewBox', `${left} ${top} ${width} ${height}`);
+      }
+    }
+    // The graph's title is the tool's name for it, not ours.
+    const title = graph && graph.querySelector(':scope > title');
+    if (title) title.remove();
+    svg.removeAttribute('width');
+    svg.removeAttribute('height');
+    svg.setAttribute('preserveAspectRatio', 'none');
+    svg.setAttribute('focusable', 'false');
+    return document.importNode(svg, true);
+  }
+
+  const scale = () => (shown ? shown.scale : 1);
+
+  // Width the chart may take in the view without scrolling sideways.
+  const room = () => ui.picture.clientWidth - 16; // the sheet's margins
+
+  const fitScale = (layout) => Math.max(zoomSteps[0], room() / layout.width);
+
+  // Sizes the chart for the view, keeping the point at the middle of the
+  // view where it was, as a fraction of the chart.
+  function applyView(keepCentre = true) {
+    if (!shown) return;
+    const { layout } = shown;
+    const picture = ui.picture;
+    const before = shown.scale;
+    const middleX = (picture.scrollLeft + picture.clientWidth / 2) / (layout.width * before);
+    const middleY = (picture.scrollTop + picture.clientHeight / 2) / (layout.height * before);
+    shown.scale = view.fit ? fitScale(layout) : view.zoom;
+    const width = layout.width * shown.scale;
+    const height = layout.height * shown.scale;
+    ui.sheet.style.width = `${width}px`;
+    ui.sheet.style.height = `${height}px`;
+    const svg = ui.chart.firstElementChild;
+    if (svg) {
+      svg.setAttribute('width', String(width));
+      svg.setAttribute('height', String(height));
+    }
+    ui.zoom.value = `${Math.round(shown.scale * 100)} %`;
+    if (keepCentre) {
+      picture.scrollLeft = middleX * width - picture.clientWidth / 2;
+      picture.scrollTop = middleY * height - picture.clientHeight / 2;
+    }
+  }
+
+  function zoomBy(direction) {
+    const current = scale();
+    const next = direction > 0
+      ? zoomSteps.find((step) => step > current * 1.001)
+      : [...zoomSteps].reverse().find((step) => step < current / 1.001);
+    if (next === undefined) return;
+    view = { fit: false, zoom: next };
+    applyView();
+  }
+
+  // The pixel of the PNG under a point of the screen.
+  function pixelAt(clientX, clientY) {
+    const box = ui.sheet.getBoundingClientRect();
+    if (!shown || !box.width || !box.height) return null;
+    const x = Math.floor((clientX - box.left) * shown.layout.width / box.width);
+    const y = Math.floor((clientY - box.top) * shown.layout.height / box.height);
+    return { x, y };
+  }
+
+  const nodeOf = (id) => (shown && id ? shown.layout.nodes.find((n) => n.state === id) : undefined);
+
+  function showOutline() {
+    const node = nodeOf(lastAnswer && lastAnswer.state ? lastAnswer.state.id : null);
+    ui.outline.toggleAttribute('hidden', !node); // an SVG element has no hidden property
+    if (!node) return;
+    const margin = 4;
+    ui.outline.setAttribute('cx', String(node.x + node.width / 2));
+    ui.outline.setAttribute('cy', String(node.y + node.height / 2));
+    ui.outline.setAttribute('rx', String(node.width / 2 + margin));
+    ui.outline.setAttribute('ry', String(node.height / 2 + margin));
+  }
+
+  function scrollIntoView(node) {
+    const picture = ui.picture;
+    const s = shown.scale;
+    const left = 8 + node.x * s;
+    const top = 8 + node.y * s;
+    const right = left + node.width * s;
+    const bottom = top + node.height * s;
+    if (left < picture.scrollLeft || right > picture.scrollLeft + picture.clientWidth) {
+      picture.scrollLeft = (left + right) / 2 - picture.clientWidth / 2;
+    }
+    if (top < picture.scrollTop || bottom > picture.scrollTop + picture.clientHeight) {
+      picture.scrollTop = (top + bottom) / 2 - picture.clientHeight / 2;
+    }
+  }
+
+  // ---- The list of states, the panel and the legend
+
+  function fillStates() {
+    const nodes = shown ? shown.layout.nodes : [];
+    const group = groupOf(shown.params.group);
+    const order = new Map((group ? group.states : []).map((s, i) => [s.id, i]));
+    const sorted = [...nodes].sort((a, b) => (order.get(a.state) ?? 1e9) - (order.get(b.state) ?? 1e9));
+    ui.states.replaceChildren(...sorted.map((n) => new Option(stateName(n.state), n.state)));
+    ui.states.size = Math.max(2, Math.min(10, sorted.length));
+    ui.states.value = selected && nodeOf(selected) ? selected : '';
+  }
+
+  // A service in the panel is a link to the same chart with that service
+  // highlighted; followed on the page, it re-renders in place.
+  function serviceLink(key) {
+    const link = document.createElement('a');
+    const params = new URLSearchParams({ ...shown.params, highlight: key });
+    if (selected) params.set('state', selected);
+    link.href = `?${params}`;
+    link.textContent = serviceName(key);
+    link.title = 'Highlight this service';
+    link.dataset.service = key;
+    link.addEventListener('click', (event) => {
+      if (event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;
+      event.preventDefault();
+      ui.highlight.value = key;
+      render();
+    });
+    return link;
+  }
+
+  function listMoves(list, moves, arrow, otherEnd) {
     if (!moves.length) {
       const none = document.createElement('li');
       none.textContent = 'none';
@@ -117,7 +370,7 @@
       const key = document.createElement('span');
       key.className = 'key';
       key.textContent = ` (${move.service})`;
-      item.append(`${serviceName(move.service)} ${arrow} ${stateName(otherEnd(move))}`, key);
+      item.append(serviceLink(move.service), ` ${arrow} ${stateName(otherEnd(move))}`, key);
       return item;
     }));
   }
@@ -126,41 +379,171 @@
     ui.hint.hidden = lastAnswer !== null;
     ui.answer.hidden = !lastAnswer || !lastAnswer.state;
     ui.nothing.hidden = !lastAnswer || !!lastAnswer.state;
+    showOutline();
+    ui.states.value = lastAnswer && lastAnswer.state ? lastAnswer.state.id : '';
     if (!lastAnswer || !lastAnswer.state) return;
     ui.stateName.textContent = stateName(lastAnswer.state.id);
     ui.mayRun.hidden = lastAnswer.mayRun === null;
-    ui.mayRun.textContent = lastAnswer.mayRun ? 'The highlighted service may run here.'
-      : 'The highlighted service may not run here.';
-    listItems(ui.leaving, lastAnswer.leaving, '→', (move) => move.to);
-    listItems(ui.entering, lastAnswer.entering, '←', (move) => move.from);
+    const highlighted = shown.layout.highlight ? serviceName(shown.layout.highlight) : '';
+    ui.mayRun.textContent = lastAnswer.mayRun ? `${highlighted} may run here.` : `${highlighted} may not run here.`;
+    ui.mayRun.dataset.mayRun = String(lastAnswer.mayRun);
+    listMoves(ui.leaving, lastAnswer.leaving, '→', (move) => move.to);
+    listMoves(ui.entering, lastAnswer.entering, '←', (move) => move.from);
   }
 
-  function clearAnswer() {
-    if (atRequest) atRequest.abort();
-    lastAnswer = null;
-    showAnswer();
+  function swatch(draw) {
+    const svg = document.createElementNS(svgNs, 'svg');
+    svg.setAttribute('class', 'swatch');
+    svg.setAttribute('viewBox', '0 0 28 16');
+    svg.setAttribute('aria-hidden', 'true');
+    const shape = document.createElementNS(svgNs, draw.line ? 'path' : 'ellipse');
+    if (draw.line) {
+      shape.setAttribute('d', 'M3 8 H25');
+      shape.setAttribute('stroke-width', '2');
+    } else {
+      for (const [name, value] of Object.entries({ cx: 14, cy: 8, rx: 11, ry: 5.5 })) {
+        shape.setAttribute(name, String(value));
+      }
+      shape.setAttribute('stroke-width', String(draw.width || 1));
+    }
+    shape.setAttribute('fill', 'none');
+    shape.setAttribute('stroke', draw.colour);
+    svg.append(shape);
+    return svg;
   }
+
+  function legendItem(draw, ...content) {
+    const item = document.createElement('li');
+    const text = document.createElement('span');
+    text.append(...content);
+    item.append(swatch(draw), text);
+    return item;
+  }
+
+  function showLegend() {
+    const { layout } = shown;
+    const items = [legendItem({ colour: 'black', width: 2.5 }, 'Bold: the start state, ',
+      stateName(layout.startState))];
+    if (layout.highlight) {
+      const grays = layout.grayStates || [];
+      items.push(legendItem({ colour: 'gray' }, grays.length
+        ? `Gray: a state where ${serviceName(layout.highlight)} may not run (${grays.map(stateName).join(', ')})`
+        : `Gray states: none; ${serviceName(layout.highlight)} may run in every state`));
+      items.push(legendItem({ colour: 'gray', line: true }, 'Gray: a transition of another service'));
+    }
+    // Under a highlight every other service is gray, whatever its colour.
+    const drawn = layout.services || [];
+    const coloured = shown.params.colors === '1';
+    const services = drawn.filter((entry) => (layout.highlight ? entry.key === layout.highlight : coloured));
+    for (const entry of services) {
+      const label = document.createElement('span');
+      label.className = 'key';
+      label.textContent = entry.name && entry.name !== serviceName(entry.key) ? ` (${entry.name})` : '';
+      const item = legendItem({ colour: cssColour(entry.color), line: true }, serviceName(entry.key), label);
+      item.dataset.service = entry.key;
+      item.dataset.colour = entry.color;
+      items.push(item);
+    }
+    if (!coloured && !layout.highlight && drawn.length) {
+      items.push(legendItem({ colour: 'black', line: true }, 'A transition; tick Colours to tell the services apart'));
+    }
+    if (!drawn.length) {
+      const none = document.createElement('li');
+      none.textContent = 'No service changes a state of this group.';
+      items.push(none);
+    }
+    ui.legend.replaceChildren(...items);
+  }
+
+  function setDownloads(params) {
+    for (const [link, format] of [[ui.downloadPng, 'png'], [ui.downloadSvg, 'svg']]) {
+      link.href = 'api/image?' + query({ ...params, format, download: '1' });
+      link.removeAttribute('aria-disabled');
+    }
+  }
+
+  // ---- Asking what lies at a pixel
+
+  async function ask(x, y, { scroll = false } = {}) {
+    if (!shown) return;
+    const asked = shown;
+    if (atRequest) atRequest.abort();
+    const request = new AbortController();
+    atRequest = request;
+    try {
+      const answer = await fetchJson('api/at?' + query({ ...asked.params, x, y }), request.signal);
+      if (atRequest !== request) return;
+      // An answer for a chart no longer shown says nothing about this one.
+      if (shown !== asked || answer.configuration !== asked.layout.configuration) return;
+      lastAnswer = answer;
+      selected = answer.state ? answer.state.id : null;
+      showAnswer();
+      writeAddress();
+      showError(null);
+      const node = nodeOf(selected);
+      if (scroll && node) scrollIntoView(node);
+    } catch (error) {
+      if (atRequest === request) showError(error);
+    }
+  }
+
+  // Asks about the middle of a state's box: the hit test stays the server's.
+  function choose(id, options) {
+    const node = nodeOf(id);
+    if (node) ask(Math.floor(node.x + node.width / 2), Math.floor(node.y + node.height / 2), options);
+  }
+
+  function forgetAnswer() {
+    if (atRequest) atRequest.abort();
+    atRequest = null;
+    lastAnswer = null;
+  }
+
+  // ---- Rendering
 
   async function render() {
-    const wanted = configuration();
+    const params = chosen();
+    writeAddress();
     if (imageRequest) imageRequest.abort();
     const request = new AbortController();
     imageRequest = request;
     setBusy(true);
     try {
-      const response = await fetch('api/image?' + query(wanted), { signal: request.signal });
-      if (!response.ok) throw await failure(response);
-      const blob = await response.blob();
+      const [layout, image] = await Promise.all([
+        fetchJson('api/layout?' + query(params), request.signal),
+        fetchText('api/image?' + query({ ...params, format: 'svg' }), request.signal),
+      ]);
+      if (image.configuration && image.configuration !== layout.configuration) {
+        throw new Error('The image and its layout are of different configurations; choose again.');
+      }
+      const element = chartElement(image.text);
+      // The chosen state, asked about in the new chart before it is shown,
+      // so that chart, outline and panel change together.
+      const node = selected ? layout.nodes.find((n) => n.state === selected) : undefined;
+      let answer = null;
+      if (node) {
+        const at = { x: Math.floor(node.x + node.width / 2), y: Math.floor(node.y + node.height / 2) };
+        answer = await fetchJson('api/at?' + query({ ...params, ...at }), request.signal);
+        if (answer.configuration !== layout.configuration) answer = null;
+      }
       if (imageRequest !== request) return;
-      const url = URL.createObjectURL(blob);
-      await new Promise((resolve, reject) => {
-        ui.chart.onload = resolve;
-        ui.chart.onerror = () => reject(new Error('The image could not be shown.'));
-        ui.chart.src = url;
-      });
-      if (imageUrl) URL.revokeObjectURL(imageUrl);
-      imageUrl = url;
-      shown = wanted;
+
+      const sameChart = shown && shown.params.variant === params.variant && shown.params.group === params.group;
+      if (!sameChart) view = { fit: layout.width > room(), zoom: 1 };
+      forgetAnswer();
+      shown = { params, layout, scale: sameChart ? shown.scale : 1 };
+      ui.chart.replaceChildren(element);
+      ui.overlay.setAttribute('viewBox', `0 0 ${layout.width} ${layout.height}`);
+      ui.overlay.setAttribute('preserveAspectRatio', 'none');
+      applyView(sameChart);
+      if (!sameChart) ui.picture.scrollTo(0, 0);
+      lastAnswer = answer && answer.state ? answer : null;
+      selected = lastAnswer ? lastAnswer.state.id : null;
+      writeAddress();
+      setDownloads(params);
+      fillStates();
+      showLegend();
+      showAnswer();
       showError(null);
     } catch (error) {
       if (imageRequest === request) showError(error);
@@ -172,35 +555,33 @@
     }
   }
 
-  async function ask(x, y) {
-    if (!shown) return;
-    if (atRequest) atRequest.abort();
-    const request = new AbortController();
-    atRequest = request;
-    try {
-      const answer = await fetchJson('api/at?' + query({ ...shown, x, y }), request.signal);
-      if (atRequest !== request) return;
-      lastAnswer = answer;
-      showAnswer();
-      showError(null);
-    } catch (error) {
-      if (atRequest === request) showError(error);
-    }
-  }
+  // ---- Events
 
-  // The click in pixels of the image as drawn, whatever size it is shown at.
   ui.chart.addEventListener('click', (event) => {
-    const box = ui.chart.getBoundingClientRect();
-    if (!box.width || !box.height) return;
-    const x = Math.floor((event.clientX - box.left) * ui.chart.naturalWidth / box.width);
-    const y = Math.floor((event.clientY - box.top) * ui.chart.naturalHeight / box.height);
-    ask(x, y);
+    const pixel = pixelAt(event.clientX, event.clientY);
+    if (pixel) ask(pixel.x, pixel.y);
+  });
+  ui.states.addEventListener('change', () => {
+    if (ui.states.value) choose(ui.states.value, { scroll: true });
+  });
+
+  ui.fit.addEventListener('click', () => {
+    view = { fit: true, zoom: view.zoom };
+    applyView();
+  });
+  ui.actual.addEventListener('click', () => {
+    view = { fit: false, zoom: 1 };
+    applyView();
+  });
+  ui.zoomIn.addEventListener('click', () => zoomBy(1));
+  ui.zoomOut.addEventListener('click', () => zoomBy(-1));
+  window.addEventListener('resize', () => {
+    if (view.fit) applyView();
   });
 
   ui.language.addEventListener('change', async () => {
     try {
       await loadDescription(ui.language.value);
-      showAnswer(); // the same state, its names in the new language
       render();
     } catch (error) {
       showError(error);
@@ -208,16 +589,34 @@
   });
   ui.variant.addEventListener('change', () => {
     fillHighlight();
-    clearAnswer();
     render();
   });
-  for (const chooser of [ui.group, ui.highlight]) {
-    chooser.addEventListener('change', () => {
-      clearAnswer();
-      render();
-    });
+  for (const chooser of [ui.group, ui.highlight, ui.qualified, ui.colors]) {
+    chooser.addEventListener('change', render);
   }
-  for (const box of [ui.qualified, ui.colors]) box.addEventListener('change', render);
 
-  loadDescription().then(render, showError);
+  // The page starts from its address: what a reload or a sent link names.
+  (async () => {
+    const address = new URLSearchParams(location.search);
+    const language = address.get('language');
+    const unknown = [];
+    try {
+      try {
+        await loadDescription(language || undefined);
+      } catch (error) {
+        if (!language) throw error;
+        unknown.push(`language '${language}'`);
+        await loadDescription();
+      }
+      unknown.push(...readAddress(address));
+      await render();
+      const state = address.get('state');
+      if (state && selected !== state) unknown.push(`state '${state}'`);
+      if (unknown.length) {
+        showError(new Error(`The link names ${unknown.join(', ')}, which the description does not have.`));
+      }
+    } catch (error) {
+      showError(error);
+    }
+  })();
 })();

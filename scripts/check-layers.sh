@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer it may not use.
+# The layers and what each may include are drawn in docs/architecture.md;
+# the table below is that drawing, and the two change together.
+#
+#   scripts/check-layers.sh [SOURCE_DIR]
+#
+# Every `#include "dir/..."` and `#include <dir/...>` naming a directory of
+# the project is checked; system and third-party headers are not.
+set -euo pipefail
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+
+# A directory, and the directories besides itself its files may include.
+# The longest matching directory decides; tests/ and bench/ may include
+# everything and are not listed.
+declare -A allowed=(
+  [platform]=""
+  [host/buffers]=""
+  [host/logging]="platform"
+  [model]="platform"
+  [Util]="host/buffers platform"
+  [visualizer]="Util model host platform"
+  [tools/cli]="visualizer model host platform"
+  [tools/interpreter]=""
+)
+
+# Includes that break the rules today, each until the change named beside
+# it: "FILE HEADER".
+exceptions=(
+  # The interpreter's protocol variable; to move into a header at the
+  # platform level that both use.
+  "platform/linux/CommandProcess.cpp tools/interpreter/Invocation.h"
+)
+
+project_dirs="platform|host|model|Util|visualizer|tools"
+
+layer_of() {
+  local path="$1" best="" dir
+  for dir in "${!allowed[@]}"; do
+    if [[ "$path" == "$dir"/* && ${#dir} -gt ${#best} ]]; then
+      best="$dir"
+    fi
+  done
+  printf '%s' "$best"
+}
+
+may_include() {
+  local layer="$1" header="$2" dir
+  [[ "$header" == "$layer"/* ]] && return 0
+  for dir in ${allowed[$layer]}; do
+    [[ "$header" == "$dir"/* ]] && return 0
+  done
+  return 1
+}
+
+failures=0
+while IFS= read -r file; do
+  layer="$(layer_of "$file")"
+  [ -n "$layer" ] || continue
+  while IFS= read -r header; do
+    may_include "$layer" "$header" && continue
+    for exception in "${exceptions[@]}"; do
+      [ "$exception" = "$file $header" ] && continue 2
+    done
+    echo "$file: includes $header, but $layer/ may include only ${allowed[$layer]:-itself}" \
+         "(docs/architecture.md)" >&2
+    failures=$((failures + 1))
+  done < <(sed -nE "s@^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]((${project_dirs})/[^\">]+)[\">].*@\1@p" "$file")
+done < <(find platform host model Util visualizer tools -type f \
+           \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inc' \) | sort)
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures include(s) across the layers" >&2
+  exit 1
+fi
+echo "layers: every include is allowed"

@@ -1,0 +1,263 @@
+// ODX constructs that exported descriptions use every day: request bytes
+// packed from bit positions, constants given by their physical value, jobs
+// with state transitions, packages with several ECUs, and the text rules.
+// Each case is a small description built here.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/EcuDocLoader.h"
+#include "tests/model/CaseName.h"
+#include "tests/model/DocumentText.h"
+#include "tests/support/Files.h"
+#include "tests/support/ZipBuilder.h"
+
+namespace {
+
+using namespace Kelmar;
+using namespace NDocumentText;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+
+// A CODED-CONST request parameter; `bitPosition` and `byteOrder` are left
+// out when empty.
+std::string Coded(const std::string& name, int bytePosition, const std::string& bitPosition, int bitLength,
+                  const std::string& value, const std::string& baseType = "A_UINT32",
+                  const std::string& byteOrder = "") {
+    return "<PARAM xsi:type=\"CODED-CONST\"><SHORT-NAME>" + name + "</SHORT-NAME><BYTE-POSITION>" +
+           std::to_string(bytePosition) + "</BYTE-POSITION>" +
+           (bitPosition.empty() ? "" : "<BIT-POSITION>" + bitPosition + "</BIT-POSITION>") + "<CODED-VALUE>" + value +
+           "</CODED-VALUE><DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"" + baseType + "\"" +
+           (byteOrder.empty() ? "" : " IS-HIGHLOW-BYTE-ORDER=\"" + byteOrder + "\"") + "><BIT-LENGTH>" +
+           std::to_string(bitLength) + "</BIT-LENGTH></DIAG-CODED-TYPE></PARAM>";
+}
+
+std::string Sid(const std::string& value) {
+    return Coded("SID", 0, "", 8, value);
+}
+
+// A PHYS-CONST parameter of 16 bits whose DOP has the given compu method;
+// the DOP goes into the layer with it.
+struct VPhysConst {
+    std::string param;
+    std::string dop;
+};
+VPhysConst PhysConst(const std::string& category) {
+    return {"<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
+            "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
+            "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
+            "</SHORT-NAME><COMPU-METHOD><CATEGORY>" + category + "</CATEGORY></COMPU-METHOD>"
+            "<DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"A_UINT32\"><BIT-LENGTH>16"
+            "</BIT-LENGTH></DIAG-CODED-TYPE><PHYSICAL-TYPE BASE-DATA-TYPE=\"A_UINT32\"/></DATA-OBJECT-PROP>"
+            "</DATA-OBJECT-PROPS></DIAG-DATA-DICTIONARY-SPEC>"};
+}
+
+// One base variant "Ecu" with one service "S" of request "RQ_S".
+std::string OneRequest(const std::string& params, const std::string& layerExtra = "") {
+    return std::string(kXmlHead) +
+           "<DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME><BASE-VARIANTS><BASE-VARIANT ID=\"BV\">"
+           "<SHORT-NAME>Ecu</SHORT-NAME>" + layerExtra +
+           "<DIAG-COMMS><DIAG-SERVICE ID=\"DS\" SEMANTIC=\"X\"><SHORT-NAME>S</SHORT-NAME><REQUEST-REF ID-REF=\"RQ\"/>"
+           "</DIAG-SERVICE></DIAG-COMMS><REQUESTS><REQUEST ID=\"RQ\"><SHORT-NAME>RQ_S</SHORT-NAME><PARAMS>" + params +
+           "</PARAMS></REQUEST></REQUESTS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>\n";
+}
+
+struct VRequestCase {
+    const char* what;
+    std::string params;
+    std::wstring bytes;
+    std::string warning;  // a part of the one warning, or empty for none
+    std::string layerExtra = "";
+};
+
+void PrintTo(const VRequestCase& row, std::ostream* pOut) { *pOut << row.what; }
+
+class VRequestBytesTest : public ::testing::TestWithParam<VRequestCase> {};
+
+TEST_P(VRequestBytesTest, PacksTheLeadingConstants) {
+    const VRequestCase& c = GetParam();
+    const VLoadResult result = LoadEcuDocText(OneRequest(c.params, c.layerExtra), "ecu.odx-d");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    VService* pService = result.doc->Variants().at(0)->FindService(L"X.S.RQ_S");
+    ASSERT_NE(pService, nullptr);
+    EXPECT_EQ(RequestText(*pService), c.bytes);
+    if (c.warning.empty()) {
+        EXPECT_THAT(result.warnings, IsEmpty());
+    } else {
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_THAT(result.warnings[0], HasSubstr("ecu.odx-d: warning: request \"RQ_S\": parameter "));
+        EXPECT_THAT(result.warnings[0], HasSubstr(c.warning));
+    }
+}
+
+const std::string kSubFunction = Coded("SubFunction", 1, "0", 7, "3");
+
+INSTANTIATE_TEST_SUITE_P(
+    Packed, VRequestBytesTest,
+    ::testing::Values(
+        VRequestCase{"sub-function beside a clear suppress bit", Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "0"),
+                     L"10 03", ""},
+        VRequestCase{"sub-function beside a set suppress bit", Sid("16") + Coded("Suppress", 1, "7", 1, "1") + kSubFunction,
+                     L"10 83", ""},
+        VRequestCase{"a byte filled in part keeps its other bits 0", Sid("16") + Coded("Suppress", 1, "7", 1, "1"),
+                     L"10 80", ""},
+        VRequestCase{"bits counted from the last byte of a big-endian field",
+                     Sid("0x31") + Coded("High", 1, "4", 12, "0xABC") + Coded("Low", 2, "0", 4, "5"), L"31 AB C5", ""},
+        VRequestCase{"a little-endian field", Sid("0x22") + Coded("DID", 1, "", 16, "0x1234", "A_UINT32", "false"),
+                     L"22 34 12", ""},
+        VRequestCase{"a negative constant in its own bits", Sid("0x31") + Coded("Offset", 1, "2", 4, "-2", "A_INT32"),
+                     L"31 38", ""},
+        VRequestCase{"a byte no constant touches ends the bytes", Sid("0x10") + Coded("Late", 2, "", 8, "1"), L"10", ""},
+        VRequestCase{"overlapping constants end the bytes before the later one",
+                     Sid("0x10") + kSubFunction + Coded("Clash", 1, "6", 2, "1") + Coded("Next", 2, "", 8, "1"), L"10",
+                     "\"Clash\" overlaps the bits of an earlier constant; the request bytes end before byte 1"},
+        VRequestCase{"a constant of a type the bytes do not code",
+                     Sid("0x10") + Coded("Text", 1, "", 8, "A", "A_ASCIISTRING") + Coded("Next", 2, "", 8, "1"), L"10",
+                     "\"Text\" has BASE-DATA-TYPE \"A_ASCIISTRING\""},
+        VRequestCase{"a PHYS-CONST with an identical compu method", Sid("0x2E") + PhysConst("IDENTICAL").param,
+                     L"2E F1 90", "", PhysConst("IDENTICAL").dop},
+        VRequestCase{"a PHYS-CONST with a linear compu method", Sid("0x2E") + PhysConst("LINEAR").param, L"2E",
+                     "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has COMPU-METHOD CATEGORY \"LINEAR\"",
+                     PhysConst("LINEAR").dop}),
+    NCaseName::VFromWhat());
+
+// Two session services that differ only in the sub-function's bits are two
+// protocol services, not one.
+TEST(RequestBytes, ServicesDifferingInPackedBitsKeepProtocolServicesOfTheirOwn) {
+    const VLoadResult result =
+        LoadEcuDocText(OneRequest(Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "1")), "ecu.odx-d");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    EXPECT_NE(result.doc->FindProtocolService(L"Req_10_83"), nullptr);
+    EXPECT_EQ(result.doc->FindProtocolService(L"Req_10"), nullptr);
+}
+
+// --- a package of two ECUs ----------------------------------------------------
+
+std::string TwoEcuFile(const std::string& name) {
+    return NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" + name);
+}
+
+// The engine and the brake ECU, each with a chart "Session", beside the
+// protocol both inherit; `order` lists the members by file name.
+std::string TwoEcus(const std::vector<std::string>& order) {
+    std::vector<std::pair<std::string, std::string>> members{{"index.xml", "<CATALOG/>"}};
+    for (const std::string& name : order) {
+        members.emplace_back("odx/" + name, TwoEcuFile(name));
+    }
+    return NTestEnvironment::BuildZip(members);
+}
+
+std::vector<std::wstring> GroupIds(const VEcuDoc& doc) {
+    std::vector<std::wstring> ids;
+    for (const auto& pGroup : doc.StateGroups()) {
+        ids.push_back(pGroup->Id());
+    }
+    return ids;
+}
+
+class VTwoEcuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mResult = LoadEcuDocText(TwoEcus({"uds-protocol.odx-d", "engine.odx-d", "brake.odx-d"}), "two.pdx");
+        ASSERT_NE(mResult.doc, nullptr) << mResult.error;
+        mpEngine = mResult.doc->FindVariant(L"Engine");
+        mpRear = mResult.doc->FindVariant(L"BrakeRear");
+        mpEngineSession = mResult.doc->FindStateGroup(L"Engine.Session");
+        mpBrakeSession = mResult.doc->FindStateGroup(L"Brake.Session");
+        ASSERT_TRUE(mpEngine && mpRear && mpEngineSession && mpBrakeSession);
+    }
+
+    VService& Service(const VVariant& variant, const wchar_t* pKey) const {
+        VService* pService = variant.FindService(pKey);
+        EXPECT_NE(pService, nullptr);
+        return *pService;
+    }
+
+    VLoadResult mResult;
+    VVariant* mpEngine = nullptr;
+    VVariant* mpRear = nullptr;
+    VStateGroup* mpEngineSession = nullptr;
+    VStateGroup* mpBrakeSession = nullptr;
+};
+
+// Charts of one SHORT-NAME merge only within one ECU: the brake's ECU
+// variant adds to the brake's group, nothing of it reaches the engine's.
+TEST_F(VTwoEcuTest, EachEcuHasItsOwnQualifiedStateGroups) {
+    EXPECT_THAT(GroupIds(*mResult.doc), ElementsAre(L"Engine.Session", L"Brake.Session"));
+    EXPECT_THAT(StateIds(*mpEngineSession), ElementsAre(L"Default", L"Extended"));
+    EXPECT_THAT(StateIds(*mpBrakeSession), ElementsAre(L"Default", L"Programming", L"Safety"));
+    EXPECT_STREQ(mpEngineSession->GetName(0), L"Diagnosesitzung");
+    EXPECT_THAT(Transitions(Service(*mpRear, L"DATA.WriteCoding.RQ_WriteCoding"), *mpBrakeSession),
+                ElementsAre(L"Programming->Default"));
+    EXPECT_EQ(RequestText(Service(*mpRear, L"DATA.WriteCoding.RQ_WriteCoding")), L"2E F1 91");
+    EXPECT_EQ(RequestText(Service(*mpEngine, L"TESTING.TesterPresent.RQ_TesterPresent")), L"3E 80");
+}
+
+// The ids depend neither on the members' order nor on which ECUs share a
+// chart's name.
+TEST_F(VTwoEcuTest, GroupIdsDoNotDependOnTheMembersOrder) {
+    const VLoadResult reversed =
+        LoadEcuDocText(TwoEcus({"brake.odx-d", "engine.odx-d", "uds-protocol.odx-d"}), "two.pdx");
+    ASSERT_NE(reversed.doc, nullptr) << reversed.error;
+    EXPECT_THAT(GroupIds(*reversed.doc), ElementsAre(L"Brake.Session", L"Engine.Session"));
+    EXPECT_THAT(StateIds(*reversed.doc->FindStateGroup(L"Engine.Session")), ElementsAre(L"Default", L"Extended"));
+
+    // One ECU alone keeps the plain id.
+    const VLoadResult engine = LoadEcuDocText(TwoEcus({"uds-protocol.odx-d", "engine.odx-d"}), "engine.pdx");
+    ASSERT_NE(engine.doc, nullptr) << engine.error;
+    EXPECT_THAT(GroupIds(*engine.doc), ElementsAre(L"Session"));
+}
+
+// Jobs that change or need states are services of their layer, each with a
+// protocol service of its own without bytes; a job that does neither is not
+// drawn.
+TEST_F(VTwoEcuTest, JobsWithTransitionsAreServicesOfTheirOwn) {
+    EXPECT_THAT(Keys(*mpEngine), ElementsAre(L"TESTING.TesterPresent.RQ_TesterPresent",
+                                             L"SESSION.StartExtended.RQ_StartExtended",
+                                             L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet", L"FLASH.FlashJob.Job",
+                                             L"FLASH.ResetJob.Job"));
+    VService& flash = Service(*mpEngine, L"FLASH.FlashJob.Job");
+    VService& reset = Service(*mpEngine, L"FLASH.ResetJob.Job");
+    EXPECT_THAT(Transitions(flash, *mpEngineSession), ElementsAre(L"Extended->Default"));
+    EXPECT_THAT(Transitions(reset, *mpEngineSession), ElementsAre(L"Default->Default"));
+    EXPECT_STREQ(flash.DiagInstance().GetName(0), L"Flash software");
+    VProtocolService& flashProtocol = flash.DiagClassServiceTemplate().ProtocolService();
+    EXPECT_NE(&flashProtocol, &reset.DiagClassServiceTemplate().ProtocolService());
+    EXPECT_TRUE(flashProtocol.Request().empty());
+    EXPECT_EQ(RequestText(flash), L"");
+    EXPECT_TRUE(flash.Transitions().StateManager(*mpEngineSession).MayBeExecuted(*mpEngineSession->States().Find(L"Extended")));
+    EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtended.RQ_StartExtended")), L"10 03");
+    EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet")), L"10 83");
+}
+
+// The condition on the job's precondition is passed over, and said so.
+TEST_F(VTwoEcuTest, AConditionOnAPreconditionIsAWarning) {
+    ASSERT_EQ(mResult.warnings.size(), 1u);
+    EXPECT_EQ(mResult.warnings[0],
+              "two.pdx/odx/engine.odx-d: warning: job \"FlashJob\" of layer \"Engine\": the condition on precondition "
+              "state \"Extended\" (parameter \"Force\" = \"1\") is passed over; the drawing takes the precondition "
+              "as unconditional");
+}
+
+// Two members hold a container of the name a DOCREF gives: which one it
+// means cannot be told, so the package is refused naming both.
+TEST(OdxPackageReferences, ADocrefToANameTwoMembersHoldIsRefused) {
+    const std::string protocol = TwoEcuFile("uds-protocol.odx-d");
+    const VLoadResult result = LoadEcuDocText(
+        NTestEnvironment::BuildZip({{"a.odx-d", protocol}, {"engine.odx-d", TwoEcuFile("engine.odx-d")},
+                                    {"b.odx-d", protocol}}),
+        "two.pdx");
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_EQ(result.error,
+              "two.pdx/engine.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Engine']/BASE-VARIANTS/"
+              "BASE-VARIANT[@ID='BV_Engine']/PARENT-REFS/PARENT-REF: DOCREF \"UdsContainer\" is ambiguous: "
+              "two.pdx/a.odx-d and two.pdx/b.odx-d both hold a container or layer of that SHORT-NAME");
+}
+
+}  // namespace
