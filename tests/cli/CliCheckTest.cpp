@@ -51,15 +51,16 @@ const char* const kFaults = R"({
           "preconditions": { "Session": ["Isolated"] } } ] } ] } ] } ]
 })";
 
-// The same faults' rules, their severity and the JSON pointer each names.
-const std::set<std::tuple<std::string, std::string, std::string>> kFaultFindings = {
-    {"shared-state-name", "warning", "/stateGroups/0/states/3"},
-    {"unreachable-state", "error", "/stateGroups/0/states/3"},
-    {"trap-state", "warning", "/stateGroups/0/states/2"},
-    {"transition-outside-preconditions", "error", "/variants/0/classes/1/instances/0/services/0/transitions/Session/0"},
-    {"preconditions-name-every-state", "note", "/variants/0/classes/2/instances/0/services/0/preconditions/Session/0"},
-    {"service-never-runs", "warning", "/variants/0/classes/2/instances/1/services/0/preconditions/Session/0"},
-    {"group-without-transitions", "note", "/variants/0"},
+// The same faults' rules, their severity, the JSON pointer each names and
+// the line on which that value begins.
+const std::set<std::tuple<std::string, std::string, std::string, std::size_t>> kFaultFindings = {
+    {"shared-state-name", "warning", "/stateGroups/0/states/3", 5},
+    {"unreachable-state", "error", "/stateGroups/0/states/3", 5},
+    {"trap-state", "warning", "/stateGroups/0/states/2", 5},
+    {"transition-outside-preconditions", "error", "/variants/0/classes/1/instances/0/services/0/transitions/Session/0", 19},
+    {"preconditions-name-every-state", "note", "/variants/0/classes/2/instances/0/services/0/preconditions/Session/0", 23},
+    {"service-never-runs", "warning", "/variants/0/classes/2/instances/1/services/0/preconditions/Session/0", 25},
+    {"group-without-transitions", "note", "/variants/0", 9},
 };
 
 // An ODX file with the format's own faults, a trap, and one line per element
@@ -123,16 +124,33 @@ TEST_F(VCheckTest, JsonFileWithOneFaultOfEachKindReportsExactlyThoseWherePointer
     const std::string file = WriteWorkFile("faults.json", kFaults);
     const VJson findings = CheckJson({file}, 1);
     const VJson description = VJson::parse(kFaults);
-    std::set<std::tuple<std::string, std::string, std::string>> found;
+    std::set<std::tuple<std::string, std::string, std::string, std::size_t>> found;
     for (const VJson& finding : findings) {
         const std::string pointer = finding["location"]["pointer"];
-        found.emplace(finding["rule"], finding["severity"], pointer);
+        found.emplace(finding["rule"], finding["severity"], pointer, finding["location"]["line"]);
         EXPECT_EQ(finding["location"]["file"], file);
         EXPECT_TRUE(description.contains(VJson::json_pointer(pointer))) << pointer;
         EXPECT_FALSE(finding["message"].get<std::string>().empty());
     }
     EXPECT_EQ(found, kFaultFindings);
     EXPECT_EQ(findings.size(), kFaultFindings.size());
+}
+
+TEST_F(VCheckTest, PointerLinesFollowEscapedKeys) {
+    // The group's id "A/B", written with an escape, is "A~1B" in a pointer.
+    const std::string file = WriteWorkFile("escaped.json", R"({
+  "stateGroups": [ { "id": "A\u002FB", "states": [ { "id": "X" }, { "id": "Y" } ] } ],
+  "protocolServices": [ { "id": "P", "request": "10" } ],
+  "variants": [ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [
+    { "id": "S", "protocolService": "P",
+      "transitions": { "A/B": [ ["X", "Y"],
+                                ["Y", "X"] ] },
+      "preconditions": { "A\/B": ["X"] } } ] } ] } ] } ]
+})");
+    const VJson findings = CheckJson({file}, 1);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0]["location"]["pointer"], "/variants/0/classes/0/instances/0/services/0/transitions/A~1B/1");
+    EXPECT_EQ(findings[0]["location"]["line"], 7);
 }
 
 TEST_F(VCheckTest, FindingsNameTheirVariantGroupStatesAndServices) {
@@ -315,9 +333,13 @@ TEST_F(VCheckTest, SarifLogHasWhatTheFormatRequires) {
         const VJson log = VJson::parse(result.mOut);
         ExpectSarif(log, count);
     }
-    const VCliResult odx = Run({"check", WriteWorkFile("faults.odx-d", kOdxFaults), "--format", "sarif"});
-    const VJson log = VJson::parse(odx.mOut);
-    EXPECT_TRUE(log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["region"]["startLine"].is_number());
+    // Both kinds of file give each result its line.
+    for (const auto& [name, text] : {std::pair{"faults.json", kFaults}, std::pair{"faults.odx-d", kOdxFaults}}) {
+        const VJson log = VJson::parse(Run({"check", WriteWorkFile(name, text), "--format", "sarif"}).mOut);
+        for (const VJson& result : log["runs"][0]["results"]) {
+            EXPECT_TRUE(result["locations"][0]["physicalLocation"]["region"]["startLine"].is_number()) << name;
+        }
+    }
 }
 
 }  // namespace

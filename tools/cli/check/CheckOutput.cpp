@@ -28,6 +28,9 @@ VJson Location(const VFinding& finding, const std::string& file) {
         json["path"] = location.mPath;
     } else if (!location.mPath.empty()) {
         json["pointer"] = location.mPath;
+        if (finding.mPointerLine != 0) {
+            json["line"] = finding.mPointerLine;
+        }
     }
     return json;
 }
@@ -76,8 +79,8 @@ VJson Sarif(const std::vector<VFinding>& findings, const std::string& file) {
         result["message"] = {{"text", finding.mMessage}};
         const Kelmar::VSourceLocation& source = finding.mLocation;
         VJson physical = {{"artifactLocation", {{"uri", FileUri(source.mFile.empty() ? file : source.mFile)}}}};
-        if (source.mLine != 0) {
-            physical["region"] = {{"startLine", source.mLine}};
+        if (const std::size_t line = source.mLine != 0 ? source.mLine : finding.mPointerLine; line != 0) {
+            physical["region"] = {{"startLine", line}};
         }
         VJson location = {{"physicalLocation", physical}};
         if (!source.mPath.empty()) {

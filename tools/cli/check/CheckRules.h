@@ -22,6 +22,8 @@ struct VFinding {
     std::vector<std::string> mStates;    // ids, in the group's order
     std::vector<std::string> mServices;  // keys
     Kelmar::VSourceLocation mLocation;   // mFile empty: none known
+    // JSON: the line on which the pointer's value begins; 0 when not known.
+    std::size_t mPointerLine = 0;
 };
 
 struct VRuleInfo {
