@@ -21,11 +21,15 @@
 #include "tools/cli/PrintableText.h"
 #include "tools/cli/ProgramMain.h"
 #include "tools/cli/UsageError.h"
+#include "tools/cli/WebText.h"
 #include "tools/cli/check/CheckOutput.h"
 #include "tools/cli/check/CheckRules.h"
 
 namespace NRenderAll {
 namespace {
+
+using NWebText::Html;
+using NWebText::UrlPath;
 
 namespace fs = std::filesystem;
 using VClock = std::chrono::steady_clock;
@@ -272,38 +276,6 @@ private:
     std::vector<std::size_t> mFinished;  // in the order they finished
 };
 
-std::string Html(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
-// A file name as a relative URL.
-std::string Href(const std::string& file) {
-    static const char* const pHex = "0123456789ABCDEF";
-    std::string href;
-    for (const char c : file) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.') {
-            href += c;
-        } else {
-            href += '%';
-            href += pHex[byte >> 4];
-            href += pHex[byte & 0x0F];
-        }
-    }
-    return href;
-}
-
 void WriteFindings(const std::vector<const VFinding*>& findings, std::ostream& out) {
     if (findings.empty()) {
         out << "<p class=\"clean\">No findings.</p>\n";
@@ -355,10 +327,10 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
         if (chart.mFailed) {
             out << "<p class=\"failed\">Not drawn: " << Html(chart.mError) << "</p>\n";
         } else if (image) {
-            out << "<p><a href=\"" << Href(chart.mFile) << "\"><img src=\"" << Href(chart.mFile) << "\" alt=\""
+            out << "<p><a href=\"" << UrlPath(chart.mFile) << "\"><img src=\"" << UrlPath(chart.mFile) << "\" alt=\""
                 << Html(chart.mVariant + " / " + chart.mGroup) << "\"></a></p>\n";
         } else {
-            out << "<p><a href=\"" << Href(chart.mFile) << "\">" << Html(chart.mFile) << "</a></p>\n";
+            out << "<p><a href=\"" << UrlPath(chart.mFile) << "\">" << Html(chart.mFile) << "</a></p>\n";
         }
         std::vector<const VFinding*> own;
         for (const VFinding& finding : findings) {

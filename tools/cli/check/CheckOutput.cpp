@@ -1,6 +1,9 @@
 #include "tools/cli/check/CheckOutput.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "tools/cli/WebText.h"
 
 namespace NCheckOutput {
 namespace {
@@ -35,25 +38,10 @@ VJson Location(const VFinding& finding, const std::string& file) {
     return json;
 }
 
-// A relative URI reference for a file name: "/" separates, and every byte
-// outside the unreserved characters is percent-encoded.
-std::string FileUri(const std::string& file) {
-    static const char* const pHex = "0123456789ABCDEF";
-    std::string uri;
-    for (const char c : file) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            uri += c;
-        } else if (c == '\\') {
-            uri += '/';
-        } else {
-            uri += '%';
-            uri += pHex[byte >> 4];
-            uri += pHex[byte & 0x0F];
-        }
-    }
-    return uri;
+// A relative URI reference for a file name, with "/" between its parts.
+std::string FileUri(std::string file) {
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return NWebText::UrlPath(file);
 }
 
 const char* SarifLevel(VSeverity severity) { return SeverityName(severity); }

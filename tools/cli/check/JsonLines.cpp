@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace NJsonLines {
 namespace {
 
@@ -35,14 +37,27 @@ public:
         return 1 + static_cast<std::size_t>(std::count(mText.begin(), mText.begin() + static_cast<std::ptrdiff_t>(mAt), '\n'));
     }
 
-    // A string's value in UTF-8, its escapes decoded.
+    // A string's value in UTF-8, its escapes decoded (\u escapes, surrogate
+    // pairs too, as UTF-16 units).
     std::optional<std::string> String() {
         if (!Take('"')) {
             return std::nullopt;
         }
         std::string value;
+        std::wstring units;  // \u escapes not yet added to the value
         while (mAt < mText.size() && mText[mAt] != '"') {
             const char c = mText[mAt++];
+            if (c == '\\' && mAt < mText.size() && mText[mAt] == 'u') {
+                ++mAt;
+                const std::optional<unsigned int> unit = Hex4();
+                if (!unit) {
+                    return std::nullopt;
+                }
+                units += static_cast<wchar_t>(*unit);
+                continue;
+            }
+            value += NPlatform::Utf8FromWide(units);
+            units.clear();
             if (c != '\\') {
                 value += c;
                 continue;
@@ -51,29 +66,15 @@ public:
                 return std::nullopt;
             }
             const char escape = mText[mAt++];
-            const char* const pSimple = "\"\\/bfnrt";
-            const char* const pMeaning = "\"\\/\b\f\n\r\t";
-            if (const char* pFound = std::char_traits<char>::find(pSimple, 8, escape)) {
-                value += pMeaning[pFound - pSimple];
-            } else if (escape == 'u') {
-                std::optional<unsigned int> unit = Hex4();
-                if (!unit) {
-                    return std::nullopt;
-                }
-                unsigned int code = *unit;
-                if (code >= 0xD800 && code < 0xDC00 && mText.substr(mAt, 2) == "\\u") {
-                    mAt += 2;
-                    const std::optional<unsigned int> low = Hex4();
-                    if (!low) {
-                        return std::nullopt;
-                    }
-                    code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-                }
-                AppendUtf8(value, code);
-            } else {
+            const std::string_view simple = "\"\\/bfnrt";
+            const std::string_view meaning = "\"\\/\b\f\n\r\t";
+            const std::size_t found = simple.find(escape);
+            if (found == std::string_view::npos) {
                 return std::nullopt;
             }
+            value += meaning[found];
         }
+        value += NPlatform::Utf8FromWide(units);
         if (!Take('"')) {
             return std::nullopt;
         }
@@ -119,24 +120,6 @@ private:
         }
         mAt += 4;
         return value;
-    }
-
-    static void AppendUtf8(std::string& text, unsigned int code) {
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | (code >> 12));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (code >> 18));
-            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
     }
 
     std::string_view mText;

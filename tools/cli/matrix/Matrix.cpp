@@ -4,9 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/cli/PrintableText.h"
+#include "tools/cli/WebText.h"
 
 namespace NMatrix {
 namespace {
+
+using NWebText::Html;
 
 const char* const kLegend = "✓ may run in that state, ✗ may not run there, → S may run and changes the state to S";
 
@@ -163,21 +166,6 @@ void WriteMarkdown(const VTable& table, std::ostream& out) {
         }
     }
     out << '\n' << kLegend << '\n';
-}
-
-std::string Html(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
 }
 
 void WriteHtml(const VTable& table, std::ostream& out) {
