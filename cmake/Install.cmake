@@ -26,7 +26,8 @@ install(TARGETS lumivar kelmar lumivar_platform lumivar_buffers lumivar_logging
 # The model library's ODX module, beside the library that loads it; no host
 # links it.
 if(TARGET kelmar_odx)
-  install(TARGETS kelmar_odx LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # Beside kelmar: on Windows that is the program directory.
+  install(TARGETS kelmar_odx LIBRARY DESTINATION $<IF:$<BOOL:${WIN32}>,${CMAKE_INSTALL_BINDIR},${CMAKE_INSTALL_LIBDIR}>)
 endif()
 
 foreach(program lumivar_cli lumivar_serve lumivar-cmd)
@@ -34,6 +35,20 @@ foreach(program lumivar_cli lumivar_serve lumivar-cmd)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# The MinGW runtime beside the programs and DLLs, so that the installed
+# folder runs with no search path of its own.
+if(LUMIVAR_MINGW_RUNTIME)
+  install(FILES ${LUMIVAR_MINGW_RUNTIME} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # An installation with --strip (the ZIP's) drops their debugging sections
+  # too, as it does ours.
+  foreach(runtime IN LISTS LUMIVAR_MINGW_RUNTIME)
+    cmake_path(GET runtime FILENAME name)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")
+endif()")
+  endforeach()
+endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lumivar/examples
@@ -55,3 +70,18 @@ install(FILES
   ${PROJECT_BINARY_DIR}/LumivarConfig.cmake
   ${PROJECT_BINARY_DIR}/LumivarConfigVersion.cmake
   DESTINATION ${lumivar_package_dir})
+
+# A ZIP of the installed folder (cpack, or the windows-release workflow):
+# bin/ with the programs, the DLLs and the MinGW runtime, include/, lib/ and
+# share/, under one top directory named after the package.
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME lumivar)
+set(CPACK_PACKAGE_VENDOR "Lumivar")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+if(WIN32)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+endif()
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+include(CPack)

@@ -51,14 +51,20 @@ if(LUMIVAR_BUILD_TESTS AND NOT EXISTS ${LUMIVAR_SYSROOT}/lib/cmake/GTest/GTestCo
   endif()
 endif()
 
-# The MinGW runtime beside the programs and DLLs.
+# The MinGW runtime beside the programs and DLLs, from the directories the
+# toolchain file names (LUMIVAR_MINGW_RUNTIME_DIRS); LUMIVAR_MINGW_RUNTIME
+# lists them for installation (cmake/Install.cmake). One shared runtime for
+# every DLL: they pass std::wstring and exceptions between them.
+set(LUMIVAR_MINGW_RUNTIME "")
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-    OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${runtime_path}" OR NOT EXISTS "${runtime_path}")
-    message(FATAL_ERROR "${runtime} of the MinGW runtime not found")
+  unset(runtime_path CACHE)
+  find_file(runtime_path ${runtime} PATHS ${LUMIVAR_MINGW_RUNTIME_DIRS} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT runtime_path)
+    message(FATAL_ERROR "${runtime} of the MinGW runtime not found in ${LUMIVAR_MINGW_RUNTIME_DIRS}")
   endif()
   file(COPY ${runtime_path} DESTINATION ${PROJECT_BINARY_DIR}/bin)
+  list(APPEND LUMIVAR_MINGW_RUNTIME ${runtime_path})
+  unset(runtime_path CACHE)
 endforeach()
 
 # Wine: a prefix of the build's own, made once (wineboot --init), and the

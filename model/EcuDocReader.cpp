@@ -200,11 +200,13 @@ private:
     void ReadLanguages(const VObject& top) {
         ForEachElement(top.Optional("languages"), top.At("languages"),
                        [this](const VValue& value, const VPlace& place) {
-                           const VObject language(value, place, {"id", "name"});
+                           const VObject language(value, place, {"id", "name", "tag"});
                            const unsigned int id = ReadUnsigned(language.Required("id"), language.At("id"));
                            const VValue* pName = language.Optional("name");
                            std::wstring name = pName ? Text(*pName, language.At("name")) : std::to_wstring(id);
-                           if (!mpDoc->Languages().Add(id, std::move(name))) {
+                           const VValue* pTag = language.Optional("tag");
+                           std::wstring tag = pTag ? Text(*pTag, language.At("tag")) : std::wstring();
+                           if (!mpDoc->Languages().Add(id, std::move(name), std::move(tag))) {
                                Fail(language.At("id"), "duplicate language id " + std::to_string(id));
                            }
                        });

@@ -107,7 +107,11 @@ std::string WriteEcuDocJson(VEcuDoc& doc) {
     Json root = Json::object();
     Json& languages = root["languages"] = Json::array();
     for (const auto& pLanguage : doc.Languages().All()) {
-        languages.push_back(Json::object({{"id", pLanguage->Id()}, {"name", Utf8(pLanguage->Name())}}));
+        Json language = Json::object({{"id", pLanguage->Id()}, {"name", Utf8(pLanguage->Name())}});
+        if (!pLanguage->Tag().empty()) {
+            language["tag"] = Utf8(pLanguage->Tag());
+        }
+        languages.push_back(std::move(language));
     }
     if (!doc.Languages().All().empty()) {
         root["defaultLanguage"] = doc.Languages().GetDefault().Id();

@@ -125,9 +125,13 @@ public:
     // so that a caller with other work before that call need not wait for it
     // there. Only a hint: it changes nothing.
     void Prefetch(std::wstring_view key) const {
+#if defined(__GNUC__)  // GCC and Clang; a host's other compiler goes without the hint
         if (!mSlots.empty()) {
             __builtin_prefetch(&mSlots[Hash(key) & Mask()]);
         }
+#else
+        (void)key;
+#endif
     }
 
 private:
@@ -388,13 +392,18 @@ private:
 
 class KELMAR_API VLanguage {
 public:
-    VLanguage(unsigned int id, std::wstring name) : mId(id), mName(std::move(name)) {}
+    VLanguage(unsigned int id, std::wstring name, std::wstring tag = {})
+        : mId(id), mName(std::move(name)), mTag(std::move(tag)) {}
     unsigned int Id() const { return mId; }
+    // What the language calls itself ("Deutsch").
     const std::wstring& Name() const { return mName; }
+    // Its language tag ("de-DE") where the description gives one, else empty.
+    const std::wstring& Tag() const { return mTag; }
 
 private:
     unsigned int mId;
     std::wstring mName;
+    std::wstring mTag;
 };
 
 class KELMAR_API VLanguageSet {
@@ -408,7 +417,7 @@ public:
 
     // Adds a language; the first one added is the default until SetDefault.
     // Returns null when the id is taken.
-    VLanguage* Add(unsigned int id, std::wstring name);
+    VLanguage* Add(unsigned int id, std::wstring name, std::wstring tag = {});
     // false when no language has that id.
     bool SetDefault(unsigned int id);
 

@@ -143,11 +143,12 @@ VLanguage* VLanguageSet::Find(unsigned int id) {
     return found == mById.end() ? nullptr : found->second;
 }
 
-VLanguage* VLanguageSet::Add(unsigned int id, std::wstring name) {
+VLanguage* VLanguageSet::Add(unsigned int id, std::wstring name, std::wstring tag) {
     if (Find(id)) {
         return nullptr;
     }
-    auto language = std::make_unique<VLanguage>(id, NUtf16::Normalize(std::move(name)));
+    auto language =
+        std::make_unique<VLanguage>(id, NUtf16::Normalize(std::move(name)), NUtf16::Normalize(std::move(tag)));
     ReserveOneMore(mLanguages);
     mById.emplace(id, language.get());
     mLanguages.push_back(std::move(language));

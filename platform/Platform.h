@@ -7,6 +7,7 @@
 // itself. Internal to the build: hosts include platform/Unicode.h only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -172,6 +173,11 @@ LUMIVAR_PLATFORM_API HWND GetForegroundWindow();
 LUMIVAR_PLATFORM_API BOOL IsWindow(HWND hWnd);
 LUMIVAR_PLATFORM_API BOOL IsWindowEnabled(HWND hWnd);
 LUMIVAR_PLATFORM_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
+// The thread that made the window, and through lpdwProcessId (when not null)
+// its process: this one, since every window here is this process's own; 0
+// for no window.
+LUMIVAR_PLATFORM_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
+LUMIVAR_PLATFORM_API DWORD GetCurrentProcessId();
 
 // Processes. CreateProcessW starts lpApplicationName itself (no search)
 // with the command line as its one argument, unsplit; lpEnvironment must be
@@ -227,6 +233,10 @@ LUMIVAR_PLATFORM_API bool IsTerminal(VStandardStream stream);
 
 // WriteLine to standard output; nothing for null.
 LUMIVAR_PLATFORM_API void EchoLine(const wchar_t* pText);
+
+// What a wait of the user-interface thread does when input arrives: shows
+// the wait cursor and dispatches every message in the calling thread's queue.
+LUMIVAR_PLATFORM_API void DispatchWaitingMessages();
 
 // The program's arguments, the program's name first, in UTF-8: main's argv
 // on Linux; on Windows the UTF-16 command line (GetCommandLineW) split as
@@ -306,12 +316,19 @@ public:
     bool Write(std::string_view bytes);
     // The whole file from its start; false on a read error.
     bool ReadAll(std::string& bytes);
+    enum class VLock { Held, TimedOut, Failed };
     // Takes the file's exclusive advisory lock (Linux: flock; Windows:
-    // LockFileEx), waiting while another holds it. Released when the file is
-    // closed.
-    bool LockExclusive();
+    // LockFileEx), waiting while another holds it, until `deadline` when one
+    // is given. Released when the file is closed. While it waits, the calling
+    // thread's messages are dispatched as DispatchWaitingMessages does: the
+    // holder may be waiting for this thread to handle a message it sent.
+    VLock LockExclusive(std::optional<std::chrono::steady_clock::time_point> deadline);
 
 private:
+    enum class VTry { Held, Busy, Failed };
+    // One attempt at the lock that does not wait.
+    VTry TryLockExclusive();
+
     std::intptr_t mFile;
     // Where the file is cut when it is closed, if anywhere (Linux: a file
     // replaced is written over and then cut, instead of emptied first).
@@ -319,6 +336,19 @@ private:
     std::int64_t mWritten = 0;
 };
 
+// Processes by the system's id for them (Linux: the pid).
+LUMIVAR_PLATFORM_API unsigned long CurrentProcessId();
+// Whether a process with that id exists now (one of another user counts).
+LUMIVAR_PLATFORM_API bool ProcessRuns(unsigned long id);
+// Makes the directory, private to the user from the start (Linux: mode
+// 0700; Windows: the rights of the user's temporary directory it is made
+// in); false when it exists or cannot be made.
+LUMIVAR_PLATFORM_API bool MakePrivateDirectory(const std::filesystem::path& dir);
+// Makes `dir` the process's temporary directory: GetTempPathW gives it from
+// then on, and programs started later inherit it (Linux: TMPDIR; Windows:
+// TMP and TEMP). Changes the environment, so call it while no other thread
+// reads the environment.
+LUMIVAR_PLATFORM_API bool SetTempDirectory(const std::filesystem::path& dir);
 // A shared library loaded at run time (Linux: dlopen; Windows:
 // LoadLibraryExW), for parts of a library that only some of its users need.
 // Unloaded when destroyed, so nothing it made may outlive the object.

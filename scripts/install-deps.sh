@@ -5,12 +5,12 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev binutils file
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 binutils file
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpugixml-dev libzip-dev libbz2-dev zlib1g-dev pkg-config
-  libcpp-httplib-dev
-  graphviz libgraphviz-dev fonts-dejavu-core chromium
-  g++-mingw-w64-x86-64-posix googletest wine64
+  libcpp-httplib-dev libmicrohttpd-dev
+  graphviz libgraphviz-dev fonts-dejavu-core chromium unzip
+  g++-mingw-w64-x86-64-posix lld googletest wine64
 )
 
 # The browser test runs on Node.js and npm; Debian's packages serve where the

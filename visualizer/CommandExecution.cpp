@@ -12,16 +12,30 @@
 
 namespace {
 
-// "/C ", the command and its NUL must fit.
-constexpr std::size_t kCommandLineCapacity = 4096;
+// "/C ", the command, the pair of quotes a command may get around it and the
+// NUL must fit.
 constexpr std::wstring_view kCommandPrefix = L"/C ";
-constexpr std::size_t kMaxCommandLength = kCommandLineCapacity - kCommandPrefix.size() - 1;
+constexpr std::size_t kMaxCommandLength = 4092;
+constexpr std::size_t kCommandLineCapacity = kCommandPrefix.size() + 1 + kMaxCommandLength + 1 + 1;
 
-// Disables the foreground window while a command runs and enables it again
-// afterwards, unless it was disabled already or has gone meanwhile.
+// The foreground window when it belongs to this process, else null. Another
+// program's window is not this host's to disable, and enabling it sends a
+// message to that program's thread and waits until it is handled.
+HWND OwnForegroundWindow() {
+    const HWND window = GetForegroundWindow();
+    DWORD processId = 0;
+    if (window == nullptr || GetWindowThreadProcessId(window, &processId) == 0 ||
+        processId != GetCurrentProcessId()) {
+        return nullptr;
+    }
+    return window;
+}
+
+// Disables the host's foreground window while a command runs and enables it
+// again afterwards, unless it was disabled already or has gone meanwhile.
 class VForegroundWindowLock {
 public:
-    VForegroundWindowLock() : mWindow(GetForegroundWindow()) {
+    VForegroundWindowLock() : mWindow(OwnForegroundWindow()) {
         if (IsWindow(mWindow)) {
             if (IsWindowEnabled(mWindow)) {
                 EnableWindow(mWindow, FALSE);
@@ -54,8 +68,9 @@ constexpr unsigned long kCommandFailedCode = 2;
 
 using VClock = std::chrono::steady_clock;
 
-// The time limit from the environment, read at every command: digits with an
-// optional fraction ("2", "0.5"); at most about 24 days.
+}  // namespace
+
+// Digits with an optional fraction ("2", "0.5"); at most about 24 days.
 std::optional<std::chrono::milliseconds> CommandTimeLimit() {
     const wchar_t* pText = _wgetenv(kTimeLimitVariable);
     if (pText == nullptr) {
@@ -90,6 +105,16 @@ std::optional<std::chrono::milliseconds> CommandTimeLimit() {
     return limit;
 }
 
+void ReportTurnTimeout(const std::wstring& lockFile, std::chrono::milliseconds limit) {
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The rendering did not get its turn within the time limit of "
+              << static_cast<double>(limit.count()) / 1000.0 << L" seconds (" << kTimeLimitVariable
+              << L"): another rendering holds the lock file " << lockFile;
+    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+}
+
+namespace {
+
 // Waits for the process to end, dispatching the thread's messages whenever
 // input arrives; false when the deadline passed first.
 bool WaitDispatchingMessages(HANDLE process, std::optional<VClock::time_point> deadline) {
@@ -108,12 +133,7 @@ bool WaitDispatchingMessages(HANDLE process, std::optional<VClock::time_point> d
             return true;
         }
         if (result == WAIT_OBJECT_0 + 1) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
+            NPlatform::DispatchWaitingMessages();
         } else if (result == WAIT_FAILED) {
             // Nothing is left to wait on.
             return true;
@@ -138,12 +158,13 @@ void ReportStartFailure(const wchar_t* command, const std::wstring& interpreter,
 }
 
 // Logs a command that failed, was ended by a signal or by the time limit,
-// with its command line and the last lines it wrote to standard error.
-void ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& outcome,
+// with its command line and the last lines it wrote to standard error; true
+// when it did.
+bool ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& outcome,
                    std::optional<std::chrono::milliseconds> timedOutAfter) {
     const bool failed = timedOutAfter || outcome.end != NPlatform::VCommandOutcome::VEnd::Exited || outcome.code != 0;
     if (!failed) {
-        return;
+        return false;
     }
     auto* pMessage = new std::wostringstream;
     if (timedOutAfter) {
@@ -161,6 +182,7 @@ void ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& out
         *pMessage << L'\n' << outcome.errorTail;
     }
     LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+    return true;
 }
 
 }  // namespace
@@ -176,6 +198,7 @@ void LogMessage(std::wostringstream* message, const char* file, unsigned long li
 }
 
 bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
+    mLastCommandFailed = true;
     if (command != nullptr) {
         NPlatform::EchoLine(command);
     }
@@ -201,9 +224,20 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
 
     const VForegroundWindowLock windowLock;
 
+    // Given "/C" and a line that begins with a quote, the interpreter removes
+    // that quote and the line's last one: a quoted tool path ("C:\Program
+    // Files\...\dot.exe") would lose its quotes. One more pair around the
+    // whole line is what it removes then; every other line goes as it is.
     std::array<wchar_t, kCommandLineCapacity> commandLine{};
-    kCommandPrefix.copy(commandLine.data(), kCommandPrefix.size());
-    commandText.copy(commandLine.data() + kCommandPrefix.size(), commandText.size());
+    wchar_t* pEnd = commandLine.data() + kCommandPrefix.copy(commandLine.data(), kCommandPrefix.size());
+    const bool quoteWhole = commandText.front() == L'"';
+    if (quoteWhole) {
+        *pEnd++ = L'"';
+    }
+    pEnd += commandText.copy(pEnd, commandText.size());
+    if (quoteWhole) {
+        *pEnd = L'"';
+    }
 
     // Null input and output, captured error output, and one process tree
     // that is ended whole (NPlatform::VCommandProcess).
@@ -223,6 +257,6 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
         WaitForEnd(process.Process());
         timedOutAfter = limit;
     }
-    ReportFailure(command, process.Outcome(), timedOutAfter);
+    mLastCommandFailed = ReportFailure(command, process.Outcome(), timedOutAfter);
     return true;
 }

@@ -13,11 +13,15 @@ namespace NCommandText {
 // A path goes into a command line between double quotes, which an
 // interpreter splits into words: a quote or a line break inside it would end
 // the quoting and add words of its own, and a backslash at its end would
-// escape the closing quote.
+// escape the closing quote. The Windows interpreter expands %NAME% even
+// between quotes, and has no escape for a percent sign there.
 template <typename Char>
 constexpr bool FitsBetweenQuotes(std::basic_string_view<Char> text) {
     return std::none_of(text.begin(), text.end(),
-                        [](Char unit) { return unit == Char('"') || unit == Char('\r') || unit == Char('\n'); }) &&
+                        [](Char unit) {
+                            return unit == Char('"') || unit == Char('%') || unit == Char('\r') ||
+                                   unit == Char('\n');
+                        }) &&
            (text.empty() || text.back() != Char('\\'));
 }
 

@@ -1,5 +1,6 @@
 // The DOT document around the collected statements, written to the temporary
 // DOT file.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "host/buffers/NBuffers.h"
 #include "platform/Platform.h"
 #include "visualizer/DotEscape.h"
+#include "visualizer/RenderingTurn.h"
 #include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
@@ -32,6 +34,24 @@ bool VLumivarImpl::WriteDotFile() {
     }
 
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
+
+    // The rendering's turn comes only now, so that a rendering refused it has
+    // walked the model as one that could not open the file. Outside a
+    // rendering it is held while the file is written.
+    struct VTurnRelease {
+        VLumivarImpl& lumivar;
+        ~VTurnRelease() {
+            if (!lumivar.mKeepRenderingTurn) {
+                lumivar.mpRenderingTurn.reset();
+            }
+        }
+    } release{*this};
+    if (!mpRenderingTurn) {
+        mpRenderingTurn = std::make_unique<VRenderingTurn>(mTempDir);
+    }
+    if (!mpRenderingTurn->IsHeld()) {
+        return false;
+    }
 
     const std::wstring path = TempFilePath(mTempDir, kTempDotFileName);
     // Never through a link planted in the directory, and private to the user.

@@ -1,6 +1,8 @@
 // The layout run: the layout tool writes the drawing back as DOT with every
 // node's position and size, which is read into the geometry table.
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -15,16 +17,19 @@
 
 namespace {
 
-// Log code of a layout run whose output gave no node (2 is a failed command's).
+// Log codes of a layout run whose output gave no node, and of a layout output
+// file that could not be made (2 is a failed command's).
 constexpr unsigned long kLayoutUnreadCode = 3;
+constexpr unsigned long kLayoutFileCode = 4;
 
 std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName) {
     return L"del \"" + tempDir + fileName + L"\"";
 }
 
-const std::wstring kPos = L"pos";
-const std::wstring kWidth = L"width";
-const std::wstring kHeight = L"height";
+// Constants that loading the library need not initialise.
+constexpr std::wstring_view kPos = L"pos";
+constexpr std::wstring_view kWidth = L"width";
+constexpr std::wstring_view kHeight = L"height";
 
 const std::wstring* FindAttribute(const VLayoutNode& node, const std::wstring& name) {
     const auto found = node.attributes.find(name);
@@ -37,9 +42,16 @@ bool VLumivarImpl::CalculateLayout() {
     WriteDotFile();
 
     // The component makes the layout output file itself, as a file of the
-    // user's that is no link, before the tool writes into it by name.
+    // user's that is no link, before the tool writes into it by name. What
+    // stands in its place otherwise (a link, a FIFO, a directory) keeps the
+    // layout tool from running, which is a failure of the rendering.
     const std::wstring outputPath = TempFilePath(mTempDir, kTempCalcFileName);
     if (!NPlatform::VPrivateFile(outputPath, NPlatform::VPrivateFile::VMode::Truncate).IsOpen()) {
+        auto* pMessage = new std::wostringstream;
+        *pMessage << L"The layout output file could not be made (something else of that name stands in the "
+                     L"temporary directory): "
+                  << outputPath;
+        LogMessage(pMessage, __FILE__, __LINE__, kLayoutFileCode, Logging::Error);
         return false;
     }
 
@@ -52,23 +64,34 @@ bool VLumivarImpl::CalculateLayout() {
     command += mTempDir;
     command += kTempDotFileName;
     command += L'"';
-    ExecuteCommand(command.c_str());
+    const bool ran = ExecuteCommand(command.c_str()) && !mLastCommandFailed;
 
+    std::size_t stored = 0;
     {
         NPlatform::VPrivateFile output(outputPath, NPlatform::VPrivateFile::VMode::Read);
         if (!output.IsOpen() || !output.ReadAll(mLayoutBytes)) {
             return false;
         }
+        // A layout run that failed and wrote nothing leaves only the file
+        // the component made, which it removes itself: the commands run are
+        // then those of a run whose tool made no file. A failure is logged
+        // once, by the command that failed.
+        if (!ran && mLayoutBytes.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(NPlatform::PathFromWide(outputPath), ignored);
+            return false;
+        }
+        stored = ReadLayout(std::string_view(mLayoutBytes));
         // A tool that ends well but writes no DOT would leave every hit test
         // empty without a word: that is a failure of the layout run too.
-        if (ReadLayout(std::string_view(mLayoutBytes)) == 0 &&
-            mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
+        if (ran && stored == 0 && mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
             auto* pMessage = new std::wostringstream;
             *pMessage << L"The layout tool's output gave the position of no node: " << command;
             LogMessage(pMessage, __FILE__, __LINE__, kLayoutUnreadCode, Logging::Error);
         }
     }
-    return ExecuteCommand(DeleteCommand(mTempDir, kTempCalcFileName).c_str());
+    const bool deleted = ExecuteCommand(DeleteCommand(mTempDir, kTempCalcFileName).c_str());
+    return ran && deleted;
 }
 
 bool VLumivarImpl::DeleteDotFile() {
@@ -86,8 +109,11 @@ std::size_t VLumivarImpl::ReadLayout(std::istream& layoutOutput) {
 
 std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
-    // Of a node only what gives its geometry.
-    VLayoutReader reader({kPos, kWidth, kHeight});
+    // Of a node only what gives its geometry; the names once per reading.
+    const std::wstring pos(kPos);
+    const std::wstring width(kWidth);
+    const std::wstring height(kHeight);
+    VLayoutReader reader({pos, width, height});
     // Line by line, as NUL-terminated UTF-8 text: a NUL byte ends what is
     // read of its line. The first line opens the graph; a line feed at the
     // very end begins no further line.
@@ -114,9 +140,9 @@ std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
 
     std::size_t stored = 0;
     for (const VLayoutNode& node : reader.Nodes()) {
-        const std::wstring* pPos = FindAttribute(node, kPos);
-        const std::wstring* pWidth = FindAttribute(node, kWidth);
-        const std::wstring* pHeight = FindAttribute(node, kHeight);
+        const std::wstring* pPos = FindAttribute(node, pos);
+        const std::wstring* pWidth = FindAttribute(node, width);
+        const std::wstring* pHeight = FindAttribute(node, height);
         if (pPos == nullptr || pWidth == nullptr || pHeight == nullptr) {
             continue;
         }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "visualizer/RenderingTurn.h"
 #include "visualizer/VLumivarImpl.h"
 
 const wchar_t* const kTempDotFileName = L"tempDotFile.tmp";

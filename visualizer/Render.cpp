@@ -1,14 +1,16 @@
 // One rendering: the options, the DOT file, the image, the node geometry and
 // the removal of the temporary files.
 #include <algorithm>
-#include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <string_view>
 
 #include "platform/Platform.h"
 #include "visualizer/CommandText.h"
-#include "visualizer/TempFile.h"
+#include "visualizer/RenderingTurn.h"
 #include "visualizer/VLumivarImpl.h"
 
 using NCommandText::FitsBetweenQuotes;
@@ -16,55 +18,71 @@ using NCommandText::IsFormatName;
 
 namespace {
 
-// Renderings that share a temporary directory take turns, since the names of
-// the temporary files are fixed: visualizers of one process through one
-// mutex, processes through an exclusive lock on a lock file in the directory.
-// A thread that is rendering already (a host's message handler, dispatched
-// while a command of that rendering runs, calling Render again) cannot wait
-// for itself and gets no turn.
-class VRenderingTurn {
+// The object's own guard: one Render of an object at a time. A call from
+// another thread waits for it; a call on the thread that holds it (a host's
+// message handler, dispatched while a command of the rendering runs) is
+// refused, before it changes anything.
+class VObjectGuard {
 public:
-    explicit VRenderingTurn(const std::wstring& tempDir) {
-        if (tRendering) {
+    explicit VObjectGuard(VLumivarImpl& lumivar) : mLumivar(lumivar) {
+        if (mLumivar.mRenderingThread.load() == std::this_thread::get_id()) {
             return;
         }
-        mLock = std::unique_lock<std::mutex>(RenderingMutex());
-        // What may throw comes before the thread counts as rendering.
-        mpLockFile = std::make_unique<NPlatform::VPrivateFile>(TempFilePath(tempDir, kTempLockFileName),
-                                                               NPlatform::VPrivateFile::VMode::Keep);
-        tRendering = true;
-        mHeld = mpLockFile->LockExclusive();
+        mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex);
+        mLumivar.mRenderingThread.store(std::this_thread::get_id());
     }
-    ~VRenderingTurn() {
-        mpLockFile.reset();  // closing it releases the lock
+    ~VObjectGuard() {
         if (mLock.owns_lock()) {
-            tRendering = false;
+            mLumivar.mRenderingThread.store(std::thread::id());
         }
     }
-    VRenderingTurn(const VRenderingTurn&) = delete;
-    VRenderingTurn& operator=(const VRenderingTurn&) = delete;
+    VObjectGuard(const VObjectGuard&) = delete;
+    VObjectGuard& operator=(const VObjectGuard&) = delete;
 
-    bool IsHeld() const { return mHeld; }
+    bool IsHeld() const { return mLock.owns_lock(); }
 
 private:
-    static std::mutex& RenderingMutex() {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static thread_local bool tRendering;
-
+    VLumivarImpl& mLumivar;
     std::unique_lock<std::mutex> mLock;
-    std::unique_ptr<NPlatform::VPrivateFile> mpLockFile;
-    bool mHeld = false;
 };
 
-thread_local bool VRenderingTurn::tRendering = false;
+// Keeps the rendering's turn, once the DOT file writer has taken it, until
+// the rendering ends.
+class VTurnForTheRendering {
+public:
+    explicit VTurnForTheRendering(VLumivarImpl& lumivar) : mLumivar(lumivar) { mLumivar.mKeepRenderingTurn = true; }
+    ~VTurnForTheRendering() {
+        mLumivar.mKeepRenderingTurn = false;
+        mLumivar.mpRenderingTurn.reset();
+    }
+    VTurnForTheRendering(const VTurnForTheRendering&) = delete;
+    VTurnForTheRendering& operator=(const VTurnForTheRendering&) = delete;
+
+private:
+    VLumivarImpl& mLumivar;
+};
+
+// Log code of a path that cannot go into a command line (1 to 3 are the
+// commands' and the layout output's).
+constexpr unsigned long kPathRefusedCode = 4;
+
+void ReportUnquotablePath(const std::wstring& path) {
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The path cannot be passed to the layout tool (it holds a double quote, a percent sign or a "
+                 L"line break, or ends in a backslash): "
+              << path;
+    LogMessage(pMessage, __FILE__, __LINE__, kPathRefusedCode, Logging::Error);
+}
 
 }  // namespace
 
 bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int dpi, const wchar_t* fontName,
                           unsigned int languageId, bool qualifiedLabels, Kelmar::VStateManager* stateManager,
                           Kelmar::VService* selectedService) {
+    const VObjectGuard guard(*this);
+    if (!guard.IsHeld()) {
+        return false;
+    }
     mDpi = dpi;
     mpSelectedService = selectedService;
     mpStateManager = stateManager;
@@ -76,11 +94,14 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
     // temporary files (the directory itself always ends in a separator,
     // which the file name follows; a backslash there cannot reach a quote).
     const std::wstring dotFile = mTempDir + kTempDotFileName;
-    if (outputFile == nullptr || format == nullptr || !FitsBetweenQuotes(std::wstring_view(outputFile)) ||
-        !FitsBetweenQuotes(std::wstring_view(dotFile)) ||
-        !FitsBetweenQuotes(std::wstring_view(mTempDir + kTempCalcFileName)) ||
-        !IsFormatName(std::wstring_view(format))) {
+    if (outputFile == nullptr || format == nullptr || !IsFormatName(std::wstring_view(format))) {
         return false;
+    }
+    for (const std::wstring& path : {std::wstring(outputFile), dotFile, mTempDir + kTempCalcFileName}) {
+        if (!FitsBetweenQuotes(std::wstring_view(path))) {
+            ReportUnquotablePath(path);
+            return false;
+        }
     }
 
     std::wstring command = mLayoutTool;
@@ -93,9 +114,10 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
     command += dotFile;
     command += L'"';
 
-    // Held from writing the DOT file to deleting it.
-    const VRenderingTurn turn(mTempDir);
-    if (!turn.IsHeld() || !WriteDotFile()) {
+    // Taken by the DOT file writer just before it opens the file, held to
+    // the deletion of the file.
+    const VTurnForTheRendering turn(*this);
+    if (!WriteDotFile()) {
         return false;
     }
     ExecuteCommand(command.c_str());

@@ -1,17 +1,20 @@
 // Each service keeps the palette colour it first drew for the object's life.
+#include <string_view>
+
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
 
-const std::wstring kUncoloured = L"black";
+// A constant that loading the library need not initialise.
+constexpr std::wstring_view kUncoloured = L"black";
 
 }  // namespace
 
 std::wstring VLumivarImpl::GetServiceColor(const wchar_t* key) {
-    return mServiceColoring ? ServiceColor(key) : kUncoloured;
+    return std::wstring(mServiceColoring ? ServiceColor(key) : kUncoloured);
 }
 
-const std::wstring& VLumivarImpl::ServiceColor(const std::wstring& key) {
+std::wstring_view VLumivarImpl::ServiceColor(const std::wstring& key) {
     if (!mServiceColoring) {
         return kUncoloured;
     }

@@ -27,7 +27,7 @@ constexpr std::wstring_view kEdgeEnd = L" fontsize =\"8\"]";
 // The layout tool's line break inside a label, not a line feed.
 constexpr std::wstring_view kLabelBreak = L":\\n";
 
-void AppendColours(std::wstring& out, const std::wstring& lineColour, const std::wstring& labelColour) {
+void AppendColours(std::wstring& out, std::wstring_view lineColour, std::wstring_view labelColour) {
     out += kColor;
     out += lineColour;
     out += kFontColor;
@@ -186,7 +186,7 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
         mEdgeTail += kEdgeEnd;
     } else if (!mColourPerEdge) {
         // Colouring is off: "black" for line and label, nothing handed out.
-        const std::wstring& colour = ServiceColor(mServiceKey);
+        const std::wstring_view colour = ServiceColor(mServiceKey);
         AppendColours(mEdgeTail, colour, colour);
         mEdgeTail += kEdgeEnd;
     }
@@ -226,7 +226,7 @@ void VLumivarImpl::AppendEdge(const Kelmar::VState& source, const Kelmar::VState
         // Each edge asks for its colour twice, once for the line and once for
         // the label: a service that draws palette entry 0 keeps not that one
         // but the next, so its first edge's two colours differ.
-        const std::wstring& lineColour = ServiceColor(mServiceKey);
+        const std::wstring_view lineColour = ServiceColor(mServiceKey);
         AppendColours(mEdges, lineColour, ServiceColor(mServiceKey));
         mEdges += kEdgeEnd;
     }

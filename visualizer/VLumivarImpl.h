@@ -6,13 +6,18 @@
 // component's own code and to its tests.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +60,17 @@ extern const wchar_t* const kTempLockFileName;  // "lumivar.lock"
 void LogMessage(std::wostringstream* message, const char* file, unsigned long line, unsigned long code,
                 Logging::VLevel level);
 
+// The time limit each command gets, from the environment variable
+// LUMIVAR_COMMAND_TIMEOUT in seconds, read anew at every call; none when it is
+// unset, empty, zero or malformed. It bounds the wait for a rendering's turn
+// as well.
+std::optional<std::chrono::milliseconds> CommandTimeLimit();
+
+// Logs a rendering that gave up waiting for its turn at the time limit.
+void ReportTurnTimeout(const std::wstring& lockFile, std::chrono::milliseconds limit);
+
+class VRenderingTurn;
+
 class VLumivarImpl : public Kelmar::VEcuDocTraverser, public VLumivar {
 public:
     VLumivarImpl(const wchar_t* layoutTool, Kelmar::VVariant& variant, Kelmar::VStateGroup& stateGroup);
@@ -77,6 +93,7 @@ public:
     bool WriteDotFile();
     // Runs `command` through the command interpreter and waits for its end,
     // dispatching the thread's messages; false when nothing was started.
+    // Whether the command failed (logged) is left in mLastCommandFailed.
     bool ExecuteCommand(const wchar_t* command);
     // Runs the layout tool for coordinates and reads them into mNodeGeometry.
     bool CalculateLayout();
@@ -85,7 +102,7 @@ public:
     std::wstring GetServiceColor(const wchar_t* key);
     // The same, without a copy: the palette entry, or "black" with colouring
     // off; valid as long as the object.
-    const std::wstring& ServiceColor(const std::wstring& key);
+    std::wstring_view ServiceColor(const std::wstring& key);
 
     // How much smaller than its layout the image `outputFile` of `format` was
     // drawn, into mImageScale: a bitmap the tool's renderer draws is scaled
@@ -162,7 +179,18 @@ public:
     std::wstring mEdgeTail;
     // Whether each edge of the service being walked asks for its colours.
     bool mColourPerEdge = false;
+    // Whether the last command run was not started, failed, or was ended.
+    bool mLastCommandFailed = false;
     std::string mLayoutBytes;
     // The group's names one after another, while the node IDs are made.
     std::wstring mNodeNameText;
+
+    // One Render of the object at a time, and the thread running it.
+    std::mutex mRenderMutex;
+    std::atomic<std::thread::id> mRenderingThread{};
+    // The turn among renderings that share the temporary directory, from the
+    // first opening of the DOT file; kept to the rendering's end while
+    // mKeepRenderingTurn is set.
+    std::unique_ptr<VRenderingTurn> mpRenderingTurn;
+    bool mKeepRenderingTurn = false;
 };

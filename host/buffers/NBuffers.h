@@ -7,15 +7,17 @@
 
 #include "host/buffers/BuffersExport.h"
 
+// The two operations come first in the table of virtual operations, in this
+// order, and the destructor after them, as the host's library has them.
 class LUMIVAR_BUFFERS_API IBuffers {
 public:
-    virtual ~IBuffers() = default;
-
     // A writable buffer of at least `count` bytes, or null when none can be had.
     virtual char* GetNarrowBuffer(std::size_t count) = 0;
 
     // A writable buffer of at least `count` wide characters, or null.
     virtual wchar_t* GetWideBuffer(std::size_t count) = 0;
+
+    virtual ~IBuffers() = default;
 };
 
 namespace NBuffers {

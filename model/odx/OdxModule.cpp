@@ -10,6 +10,7 @@
 #include "model/odx/KelmarOdxExport.h"
 #include "model/odx/OdxError.h"
 #include "model/odx/OdxReader.h"
+#include "model/odx/OdxText.h"
 #include "model/odx/PdxArchive.h"
 #include "model/odx/XmlMemory.h"
 #include "platform/Unicode.h"
@@ -55,6 +56,17 @@ std::string ParsedText(std::string_view bytes) {
     return NPlatform::Utf8FromWide(units);
 }
 
+// Refuses text the parser would read wrong (NOdxText::FindFault), at its
+// line and column.
+void RefuseMisreadText(const NOdx::VOdxFile& file, std::string_view bytes) {
+    const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+    const std::string converted = utf16 ? ParsedText(bytes) : std::string();
+    const std::string_view text = utf16 ? std::string_view(converted) : bytes;
+    if (const std::optional<NOdxText::VTextFault> fault = NOdxText::FindFault(text)) {
+        throw NOdx::VOdxError(file.name, Position(text, fault->offset), fault->message);
+    }
+}
+
 // The parse options: the text of an element that holds only text is kept in
 // the element itself, not in a node of its own, which spares a third of the
 // tree's memory.
@@ -75,6 +87,7 @@ std::vector<std::size_t> LineStarts(std::string_view text) {
 // parsed.
 void Parse(NOdx::VOdxFile& file, std::string_view bytes, std::string* pDisposable, NXmlMemory::VBudget& budget,
            const VLoadLimits& limits, const VLoadOptions& options) {
+    RefuseMisreadText(file, bytes);
     const pugi::xml_parse_result parsed =
         file.xml.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
     if (parsed.status == pugi::status_out_of_memory) {

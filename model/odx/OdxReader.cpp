@@ -153,6 +153,52 @@ const std::map<std::string, unsigned int> kLanguageIds = {
 
 constexpr unsigned int kEnglishUs = 1033;
 
+// What the languages of kLanguageIds call themselves, by their primary tag.
+const std::map<std::string, const char*> kLanguageNames = {
+    {"ar", "\u0627\u0644\u0639\u0631\u0628\u064A\u0629"},
+    {"bg", "\u0411\u044A\u043B\u0433\u0430\u0440\u0441\u043A\u0438"},
+    {"cs", "\u010Ce\u0161tina"},
+    {"da", "Dansk"},
+    {"de", "Deutsch"},
+    {"el", "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"},
+    {"en", "English"},
+    {"es", "Espa\u00F1ol"},
+    {"et", "Eesti"},
+    {"fi", "Suomi"},
+    {"fr", "Fran\u00E7ais"},
+    {"he", "\u05E2\u05D1\u05E8\u05D9\u05EA"},
+    {"hr", "Hrvatski"},
+    {"hu", "Magyar"},
+    {"it", "Italiano"},
+    {"ja", "\u65E5\u672C\u8A9E"},
+    {"ko", "\uD55C\uAD6D\uC5B4"},
+    {"lt", "Lietuvi\u0173"},
+    {"lv", "Latvie\u0161u"},
+    {"nb", "Norsk bokm\u00E5l"},
+    {"nl", "Nederlands"},
+    {"pl", "Polski"},
+    {"pt", "Portugu\u00EAs"},
+    {"ro", "Rom\u00E2n\u0103"},
+    {"ru", "\u0420\u0443\u0441\u0441\u043A\u0438\u0439"},
+    {"sk", "Sloven\u010Dina"},
+    {"sl", "Sloven\u0161\u010Dina"},
+    {"sr", "\u0421\u0440\u043F\u0441\u043A\u0438"},
+    {"sv", "Svenska"},
+    {"th", "\u0E44\u0E17\u0E22"},
+    {"tr", "T\u00FCrk\u00E7e"},
+    {"uk", "\u0423\u043A\u0440\u0430\u0457\u043D\u0441\u044C\u043A\u0430"},
+    {"zh", "\u4E2D\u6587"}};
+
+// The name the tag's language calls itself; an unknown one by its tag.
+std::wstring LanguageName(std::string_view tag) {
+    std::string primary(tag.substr(0, tag.find_first_of("-_")));
+    for (char& c : primary) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto found = kLanguageNames.find(primary);
+    return NPlatform::WideFromUtf8(found == kLanguageNames.end() ? tag : std::string_view(found->second));
+}
+
 std::optional<unsigned int> LanguageId(std::string_view tag) {
     std::string key(tag);
     for (char& c : key) {
@@ -209,6 +255,11 @@ struct VServiceData {
     std::vector<Node> preconditionRefs;  // the PRE-CONDITION-STATE-REF of each
 };
 
+// The two kinds of layer that are drawn.
+bool IsVariant(const VLayer& layer) {
+    return Is(layer.node, "BASE-VARIANT") || Is(layer.node, "ECU-VARIANT");
+}
+
 class VReader {
 public:
     VReader(const std::vector<const VOdxFile*>& files, VSourceMap* pSources) : mFiles(files), mpSources(pSources) {}
@@ -231,7 +282,7 @@ public:
         }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                if (IsVariant(*pLayer)) {
                     ReadVariant(*pLayer);
                 }
             }
@@ -376,8 +427,9 @@ private:
                 Fail(link, from, "DOCREF " + Quoted(name) + " names no container or layer of the description");
             }
             if (const auto repeated = mRepeatedNames.find({pTarget, name}); repeated != mRepeatedNames.end()) {
-                Fail(link, from, "DOCREF " + Quoted(name) + " is ambiguous: " + pTarget->pFile->name + " and " +
-                                     repeated->second->pFile->name + " both hold a container or layer of that SHORT-NAME");
+                Fail(link, from,
+                     "DOCREF " + Quoted(name) + " is ambiguous: " + pTarget->pFile->name + " and " +
+                         repeated->second->pFile->name + " both hold a container or layer of that SHORT-NAME");
             }
             where = " in container " + Quoted(pTarget->shortName);
         }
@@ -402,8 +454,12 @@ private:
         Fail(link, from, "ID-REF " + Quoted(idRef) + " names a " + target.name() + ", not a " + expected);
     }
 
+    // Each container's language, by the name it calls itself and its tag.
+    // The default is the language of the first variant's own container, that
+    // of another container (such as the protocol's) only where it has none.
     void ReadLanguages() {
         VLanguageSet& languages = mpDoc->Languages();
+        std::unordered_map<const VOdxContainer*, unsigned int> languageOf;
         for (const auto& pContainer : mContainers) {
             const std::string_view tag = ChildText(pContainer->node.child("ADMIN-DATA"), "LANGUAGE");
             if (tag.empty()) {
@@ -415,10 +471,22 @@ private:
                                       std::to_string(kEnglishUs) + " (en-US)");
                 id = kEnglishUs;
             }
-            languages.Add(*id, Wide(tag));
+            languages.Add(*id, LanguageName(tag), Wide(tag));
+            languageOf.emplace(pContainer.get(), *id);
         }
         if (languages.All().empty()) {
-            languages.Add(kEnglishUs, L"en-US");
+            languages.Add(kEnglishUs, LanguageName("en-US"), L"en-US");
+        }
+        for (const auto& pContainer : mContainers) {
+            const std::vector<VLayer*>& layers = mLayersOf[pContainer.get()];
+            const bool holdsVariant =
+                std::any_of(layers.begin(), layers.end(), [](const VLayer* pLayer) { return IsVariant(*pLayer); });
+            if (holdsVariant) {
+                if (const auto found = languageOf.find(pContainer.get()); found != languageOf.end()) {
+                    languages.SetDefault(found->second);
+                }
+                break;
+            }
         }
     }
 
@@ -429,7 +497,7 @@ private:
         std::vector<VLayer*> variants;
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (Is(pLayer->node, "BASE-VARIANT") || Is(pLayer->node, "ECU-VARIANT")) {
+                if (IsVariant(*pLayer)) {
                     variants.push_back(pLayer);
                 }
             }
@@ -547,7 +615,8 @@ private:
         std::vector<VEnds> transitions;
         for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
             VEnds ends{transition, {}, {}};
-            for (const auto& [pRef, pState] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
+            for (const auto& [pRef, pState] :
+                 {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -580,7 +649,8 @@ private:
                 if (kept.Id() != Wide(startName)) {
                     Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                                         " starts in state " + Quoted(startName) + "; its state group starts in " +
-                                        Quoted(NPlatform::Utf8FromWide(kept.Id())) + " as an earlier chart of that name does");
+                                        Quoted(NPlatform::Utf8FromWide(kept.Id())) +
+                                        " as an earlier chart of that name does");
                 }
             } else {
                 const std::wstring id = GroupId(chartName, ecu);
@@ -712,6 +782,26 @@ private:
         return type.value();
     }
 
+    // The number a value gives in `bits` bits (at most 64): decimal or "0x"
+    // hex, a negative one of a signed type in two's complement.
+    static std::optional<std::uint64_t> CodedNumber(std::string_view value, bool isSigned, unsigned int bits) {
+        const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        if (isSigned && !value.empty() && value[0] == '-') {
+            const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value);
+            if (!negative || (bits < 64 && *negative < -(std::int64_t{1} << (bits - 1)))) {
+                return std::nullopt;
+            }
+            return static_cast<std::uint64_t>(*negative) & mask;
+        }
+        const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+        const std::optional<std::uint64_t> number =
+            ParseNumber<std::uint64_t>(hex ? value.substr(2) : value, hex ? 16 : 10);
+        if (!number || (*number & ~mask) != 0) {
+            return std::nullopt;
+        }
+        return number;
+    }
+
     // The value of the parameter's `pValueElement`, coded as `codedType`
     // codes it: its BIT-LENGTH bits start `bitPosition` bits above the least
     // significant bit of the field, which is read in the coded type's byte
@@ -763,26 +853,13 @@ private:
             Fail(param, container, "BIT-LENGTH " + std::to_string(*bits) + " is too long for a " + std::string(baseType));
         }
         if (bitPosition + *bits > 64) {
-            Fail(param, container, "BIT-POSITION " + std::to_string(bitPosition) + " and BIT-LENGTH " +
-                                       std::to_string(*bits) + " reach beyond 64 bits");
+            Fail(param, container,
+                 "BIT-POSITION " + std::to_string(bitPosition) + " and BIT-LENGTH " + std::to_string(*bits) +
+                     " reach beyond 64 bits");
         }
         const std::uint64_t valueMask = *bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << *bits) - 1;
-        std::optional<std::uint64_t> number;
-        if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-            number = ParseNumber<std::uint64_t>(value.substr(2), 16);
-        } else if (!value.empty() && value[0] == '-' && baseType == "A_INT32") {
-            if (const std::optional<std::int64_t> negative = ParseNumber<std::int64_t>(value)) {
-                number = static_cast<std::uint64_t>(*negative);
-                if (*bits < 64 && *negative < -(std::int64_t{1} << (*bits - 1))) {
-                    number.reset();
-                } else {
-                    *number &= valueMask;
-                }
-            }
-        } else {
-            number = ParseNumber<std::uint64_t>(value);
-        }
-        if (!number || (*number & ~valueMask) != 0) {
+        const std::optional<std::uint64_t> number = CodedNumber(value, baseType == "A_INT32", *bits);
+        if (!number) {
             Fail(param, container, valueText + " is not a number of BIT-LENGTH " + std::to_string(*bits));
         }
         const std::size_t length = (bitPosition + *bits + 7) / 8;
@@ -809,8 +886,8 @@ private:
         if (const Node bitNode = param.child("BIT-POSITION")) {
             const std::optional<unsigned int> parsed = ParseNumber<unsigned int>(Trim(bitNode.child_value()));
             if (!parsed || *parsed > 64) {
-                Fail(bitNode, container, "BIT-POSITION " + Quoted(Trim(bitNode.child_value())) +
-                                             " is not a number from 0 to 64");
+                Fail(bitNode, container,
+                     "BIT-POSITION " + Quoted(Trim(bitNode.child_value())) + " is not a number from 0 to 64");
             }
             bitPosition = *parsed;
         }
@@ -1036,8 +1113,8 @@ private:
                 continue;
             }
             if (ref.child("VALUE") || ref.child("IN-PARAM-IF-SNREF")) {
-                Warn(container, CommText(service) + ": the condition on precondition state " +
-                                    Quoted(ShortName(node)) + " (parameter " +
+                Warn(container, CommText(service) + ": the condition on precondition state " + Quoted(ShortName(node)) +
+                                    " (parameter " +
                                     Quoted(ref.child("IN-PARAM-IF-SNREF").attribute("SHORT-NAME").value()) + " = " +
                                     Quoted(ChildText(ref, "VALUE")) +
                                     ") is passed over; the drawing takes the precondition as unconditional");

@@ -110,9 +110,17 @@ VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
 
 VCommandProcess::~VCommandProcess() {
     if (mpState->process != nullptr) {
-        // What the interpreter left running ends with it; its group cannot
-        // have been reused, since the leader is not reaped before CloseHandle.
-        ::killpg(mpState->pid, SIGKILL);
+        // A command that ended by itself may leave processes running, as a
+        // command of the interpreter does; one that is still running here
+        // (the wait was left by an exception) ends with its whole group,
+        // which cannot have been reused, since the leader is not reaped
+        // before CloseHandle.
+        siginfo_t info{};
+        const bool ended = ::waitid(P_PID, static_cast<id_t>(mpState->pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                           info.si_pid != 0;
+        if (!ended) {
+            ::killpg(mpState->pid, SIGKILL);
+        }
         CloseHandle(mpState->process);
     }
 }

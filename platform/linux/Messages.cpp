@@ -149,12 +149,16 @@ struct VWindow {
     std::shared_ptr<const NWindowStandIn::Handler> pHandler;
     std::shared_ptr<VMessageQueue> pQueue;  // the owner thread's
     bool enabled = true;
+    DWORD threadId = 0;  // the owner thread's
 };
 
 struct VWindowTable {
     std::mutex mutex;
     std::unordered_map<std::uintptr_t, VWindow> windows;
     std::uintptr_t foreground = 0;
+    // EnableWindow calls for a handle that was no window: on Windows such a
+    // handle may name another window by then.
+    unsigned long enableCallsOnNoWindow = 0;
 };
 
 VWindowTable& Windows() {
@@ -237,7 +241,8 @@ HWND CreateWindow(Handler handler) {
         if (!pQueue) {
             return nullptr;
         }
-        VWindow window{std::make_shared<const Handler>(std::move(handler)), pQueue, true};
+        VWindow window{std::make_shared<const Handler>(std::move(handler)), pQueue, true,
+                       static_cast<DWORD>(::gettid())};
         const std::uintptr_t number = NewObjectNumber();
         VWindowTable& table = Windows();
         const std::lock_guard<std::mutex> lock(table.mutex);
@@ -295,6 +300,12 @@ BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+unsigned long EnableCallsOnNoWindow() {
+    VWindowTable& table = Windows();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    return table.enableCallsOnNoWindow;
+}
+
 }  // namespace NWindowStandIn
 
 HWND GetForegroundWindow() {
@@ -321,11 +332,25 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     const std::lock_guard<std::mutex> lock(table.mutex);
     const auto it = table.windows.find(WindowNumber(hWnd));
     if (it == table.windows.end()) {
+        ++table.enableCallsOnNoWindow;
         return FALSE;
     }
     const bool wasDisabled = !it->second.enabled;
     it->second.enabled = bEnable != FALSE;
     return wasDisabled ? TRUE : FALSE;  // nonzero: the window was disabled before
+}
+
+DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) {
+    VWindowTable& table = Windows();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.windows.find(WindowNumber(hWnd));
+    if (it == table.windows.end()) {
+        return 0;
+    }
+    if (lpdwProcessId != nullptr) {
+        *lpdwProcessId = GetCurrentProcessId();
+    }
+    return it->second.threadId;
 }
 
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {

@@ -120,15 +120,18 @@ bool VPrivateFile::ReadAll(std::string& bytes) {
     }
 }
 
-bool VPrivateFile::LockExclusive() {
+VPrivateFile::VTry VPrivateFile::TryLockExclusive() {
     if (mFile < 0) {
-        return false;
+        return VTry::Failed;
     }
     int result = 0;
     do {
-        result = ::flock(static_cast<int>(mFile), LOCK_EX);
+        result = ::flock(static_cast<int>(mFile), LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    return result == 0;
+    if (result == 0) {
+        return VTry::Held;
+    }
+    return errno == EWOULDBLOCK ? VTry::Busy : VTry::Failed;
 }
 
 }  // namespace NPlatform

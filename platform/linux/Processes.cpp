@@ -240,3 +240,7 @@ BOOL CloseHandle(HANDLE hObject) {
     table.entries.erase(it);
     return TRUE;
 }
+
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}

@@ -38,6 +38,9 @@ BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The cursor most recently set with SetCursor (null before the first).
 HCURSOR GetCursor();
 
+// How many EnableWindow calls so far named a handle that was no window.
+unsigned long EnableCallsOnNoWindow();
+
 }  // namespace NWindowStandIn
 
 #endif

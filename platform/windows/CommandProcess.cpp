@@ -1,11 +1,13 @@
 // Command runs on Windows: the interpreter starts suspended, joins a job
 // object that ends every process in it when its last handle closes
-// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: also when the host itself ends), and
-// only then runs. Standard input and output are the NUL device; standard
+// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: also when the host itself ends, but
+// not once the interpreter ended by itself), and only then runs. Standard input and output are the NUL device; standard
 // error goes to a temporary file of this run that deletes itself when closed.
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "platform/Platform.h"
 #include "platform/common/CommandOutput.h"
@@ -57,6 +59,37 @@ HANDLE CreateErrorFile(SECURITY_ATTRIBUTES& inheritable) {
     return INVALID_HANDLE_VALUE;
 }
 
+// The host's environment for the interpreter, with
+// NoDefaultCurrentDirectoryInExePath set, so that the interpreter looks for
+// a program along PATH and by its full name only, never in the current
+// directory first (where a planted dot.bat would run instead of the tool).
+// A value the host set itself is kept. Empty when the host's cannot be read.
+std::wstring InterpreterEnvironment() {
+    constexpr std::wstring_view kVariable = L"NoDefaultCurrentDirectoryInExePath=";
+    wchar_t* const pBlock = GetEnvironmentStringsW();
+    if (pBlock == nullptr) {
+        return {};
+    }
+    std::wstring environment;
+    bool set = false;
+    for (const wchar_t* pEntry = pBlock; *pEntry != L'\0'; pEntry += std::wcslen(pEntry) + 1) {
+        const std::wstring_view entry = pEntry;
+        set = set || (entry.size() >= kVariable.size() &&
+                      CompareStringOrdinal(entry.data(), static_cast<int>(kVariable.size()), kVariable.data(),
+                                           static_cast<int>(kVariable.size()), TRUE) == CSTR_EQUAL);
+        environment.append(entry);
+        environment.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(pBlock);
+    if (!set) {
+        environment.append(kVariable);
+        environment += L"1";
+        environment.push_back(L'\0');
+    }
+    environment.push_back(L'\0');
+    return environment;
+}
+
 }  // namespace
 
 namespace NPlatform {
@@ -68,13 +101,22 @@ struct VCommandProcess::VState {
     VOwnedHandle null;
     VOwnedHandle error;
     unsigned long startError = 0;
+    bool terminated = false;
 };
 
 VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
 
 VCommandProcess::~VCommandProcess() {
-    // The process handle first, then the thread's; closing the job ends
-    // what is left of the tree.
+    // A command that ended by itself may leave processes running, as a
+    // command of the interpreter does: the job lets them be when it closes.
+    // Otherwise (the time limit, an exception) closing the job ends what is
+    // left of the tree.
+    if (!mpState->terminated && mpState->process.Valid() &&
+        WaitForSingleObject(mpState->process.Get(), 0) == WAIT_OBJECT_0) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        SetInformationJobObject(mpState->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    // The process handle first, then the thread's.
     mpState->process.Reset();
     mpState->thread.Reset();
     mpState->job.Reset();
@@ -116,10 +158,11 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     startupInfo.hStdInput = mpState->null.Get();
     startupInfo.hStdOutput = mpState->null.Get();
     startupInfo.hStdError = mpState->error.Get();
+    std::wstring environment = InterpreterEnvironment();
     PROCESS_INFORMATION processInfo{};
     if (!CreateProcessW(interpreter.c_str(), pCommandLine, nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startupInfo,
-                        &processInfo)) {
+                        CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+                        environment.empty() ? nullptr : environment.data(), nullptr, &startupInfo, &processInfo)) {
         return failed();
     }
     mpState->process.Reset(processInfo.hProcess);
@@ -147,6 +190,7 @@ HANDLE VCommandProcess::Process() const {
 
 void VCommandProcess::Terminate() {
     if (mpState->job.Valid()) {
+        mpState->terminated = true;
         TerminateJobObject(mpState->job.Get(), 1);
     }
 }

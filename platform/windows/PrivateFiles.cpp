@@ -83,12 +83,16 @@ bool VPrivateFile::ReadAll(std::string& bytes) {
     }
 }
 
-bool VPrivateFile::LockExclusive() {
+VPrivateFile::VTry VPrivateFile::TryLockExclusive() {
     if (!IsOpen()) {
-        return false;
+        return VTry::Failed;
     }
     OVERLAPPED whole{};
-    return LockFileEx(reinterpret_cast<HANDLE>(mFile), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != FALSE;
+    if (LockFileEx(reinterpret_cast<HANDLE>(mFile), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole)) {
+        return VTry::Held;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION ? VTry::Busy : VTry::Failed;
 }
 
 }  // namespace NPlatform

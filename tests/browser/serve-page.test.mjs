@@ -253,6 +253,21 @@ try {
   assert.deepEqual(await page.locator('#chart svg g.node text').allTextContents(),
     ['Default', 'Extended', 'Programming']);
   assert.equal(await page.locator('#warnings').isHidden(), true);
+  // The icon the page names is served.
+  const icon = await page.evaluate(async () => {
+    const href = document.querySelector('link[rel="icon"]').href;
+    const response = await fetch(href);
+    return { status: response.status, type: response.headers.get('Content-Type'), body: await response.text() };
+  });
+  assert.equal(icon.status, 200);
+  assert.match(icon.type, /^image\/svg\+xml/);
+  assert.match(icon.body, /<svg[\s>]/);
+  // Every control has a name a screen reader can say.
+  const unnamed = await page.evaluate(() => [...document.querySelectorAll('select, input, button, a[href], [tabindex]')]
+    .filter((control) => !control.getAttribute('aria-label') && !(control.labels && control.labels.length)
+      && !control.textContent.trim())
+    .map((control) => control.id || control.outerHTML.slice(0, 60)));
+  assert.deepEqual(unnamed, []);
 
   step = 'a choice made while another renders';
   await page.selectOption('#group', 'SecurityAccess');
@@ -361,6 +376,7 @@ try {
   assert.match(legend, /another service/);
 
   step = 'the address restores everything';
+  const withoutColours = page.url();
   await page.check('#colors');
   await rendered(page);
   await expectLeaving(page, 'Extended', 1031);
@@ -373,6 +389,23 @@ try {
   await expectLeaving(page, 'Extended', 1031);
   assert.equal(await page.locator('#colors').isChecked(), true);
   assert.equal(await page.locator('#highlight').inputValue(), programmingKey);
+  // Back goes to the configuration before, the state still chosen.
+  await page.goBack();
+  await page.waitForFunction(() => !document.getElementById('colors').checked);
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal(page.url(), withoutColours);
+  await page.goBack();
+  await page.waitForFunction(() => document.getElementById('highlight').value === '');
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal((await addressOf(page)).highlight, undefined);
+  await page.goForward();
+  await page.goForward();
+  await page.waitForFunction(() => document.getElementById('colors').checked);
+  await rendered(page);
+  await expectLeaving(page, 'Extended', 1031);
+  assert.equal(page.url(), link);
   const sent = await newPage();
   await sent.goto(link);
   await rendered(sent);
@@ -409,6 +442,10 @@ try {
   });
   assert.ok(colours.legend.length > 3);
   assert.deepEqual(colours.legend, colours.edges);
+  // Each service beside the label its edges carry: the request it sends.
+  for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
+    assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);
+  }
 
   step = 'downloads';
   for (const [button, name, check] of [
@@ -443,10 +480,10 @@ try {
   step = 'a large chart';
   const engineUrl = await startServer(engineFile);
   const large = await newPage();
-  await large.goto(`${engineUrl}?variant=EngineDiesel&group=Security&qualified=1`);
+  await large.goto(`${engineUrl}?variant=EngineDiesel&group=Security&qualified=1&colors=1`);
   await rendered(large);
   const engine = layoutOf(engineFile, { variant: 'EngineDiesel', group: 'Security', language: 1033,
-    options: ['--qualified-labels'] });
+    options: ['--qualified-labels', '--colors'] });
   assert.ok(engine.width > 2000, `the chart is only ${engine.width} px wide`);
   // Fitted to the width at first, all of it in view.
   assert.equal(await large.locator('#picture').evaluate((p) => p.scrollWidth <= p.clientWidth), true);
@@ -456,16 +493,39 @@ try {
   await screenshot(large, 'serve-page-large.png');
   await large.click('#actual');
   await expectSvgOverPng(large, engine, 1);
+  // Ctrl and the wheel zoom about the pointer: the state under it stays.
+  const seed = engine.nodes.get('Seed1');
+  await clickPixel(large, centre(seed));
+  await expectState(large, stateName(engineFile, 'Security', 'Seed1', 1033));
+  const before = await sheet(large);
+  const pointer = { x: before.left + seed.x * before.scale, y: before.top + seed.y * before.scale };
+  await large.mouse.move(pointer.x, pointer.y);
+  await large.keyboard.down('Control');
+  await large.mouse.wheel(0, -100);
+  await large.keyboard.up('Control');
+  await large.waitForFunction(() => document.getElementById('zoom').textContent === '125 %');
+  const after = await sheet(large);
+  assert.ok(Math.abs(after.scale - 1.25) < 1e-3);
+  assert.ok(Math.hypot((pointer.x - after.left) / after.scale - seed.x, (pointer.y - after.top) / after.scale - seed.y) < 1,
+    'the zoom moved the state away from the pointer');
+  await large.click('#actual');
   await large.focus('#states');
   await large.keyboard.press('End');
   await expectState(large, stateName(engineFile, 'Security', 'Level3', 1033));
-  // Chosen from the keyboard, the state is scrolled into view.
-  const inView = await large.locator('#outline').evaluate((outline) => {
+  // Chosen from the keyboard, the state is scrolled into view, and it stays
+  // there when the chart is drawn again in another language.
+  const outlineInView = () => large.locator('#outline').evaluate((outline) => {
     const r = outline.getBoundingClientRect();
     const view = document.getElementById('picture').getBoundingClientRect();
     return r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
   });
-  assert.equal(inView, true, 'the chosen state is out of view');
+  assert.equal(await outlineInView(), true, 'the chosen state is out of view');
+  assert.ok(await large.locator('#picture').evaluate((p) => p.scrollLeft > 0), 'the view did not scroll');
+  await large.selectOption('#language', '1031');
+  await rendered(large);
+  await expectState(large, stateName(engineFile, 'Security', 'Level3', 1031));
+  assert.equal(await large.locator('#zoom').textContent(), '100 %');
+  assert.equal(await outlineInView(), true, 'the chosen state left the view in another language');
   await large.context().close();
 
   step = 'the loader\'s warnings';

@@ -93,7 +93,8 @@ protected:
         if (std::string(GetParam()) == "odx") {
             return WriteWorkFile("door.odx-d", DoorText());
         }
-        return WriteWorkFile("door.pdx", NTestEnvironment::BuildZip({{"index.xml", kIndex}, {"odx/door.odx-d", DoorText()}}));
+        return WriteWorkFile("door.pdx",
+                             NTestEnvironment::BuildZip({{"index.xml", kIndex}, {"odx/door.odx-d", DoorText()}}));
     }
 };
 
@@ -200,17 +201,20 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
     std::vector<std::pair<std::string, std::string>> members{{"index.xml", kIndex}};
     for (const char* pName : {"uds-protocol.odx-d", "engine.odx-d", "brake.odx-d"}) {
         members.emplace_back(std::string("odx/") + pName,
-                             NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" + pName));
+                             NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" +
+                                                        pName));
     }
     const std::string file = WriteWorkFile("two.pdx", NTestEnvironment::BuildZip(members));
     const VCliResult list = Run({"list", file});
     ASSERT_EQ(list.mStatus, 0) << list.mErr;
+    EXPECT_THAT(list.mOut, StartsWith("Languages:\n  1033 \"English\" en-US\n  1031 \"Deutsch\" de-DE (default)\n"));
     EXPECT_THAT(list.mOut, HasSubstr("\n  Engine.Session \"Diagnosesitzung\"\n"));
     EXPECT_THAT(list.mOut, HasSubstr("\n  Brake.Session \"Diagnostic session\"\n"));
 
     ExpectHitsNameStates(file, "Engine", "Engine.Session", {"Standardsitzung", "Erweiterte Sitzung"});
     for (const char* pVariant : {"Brake", "BrakeRear"}) {
-        ExpectHitsNameStates(file, pVariant, "Brake.Session", {"Default session", "Programming session", "Safety session"});
+        ExpectHitsNameStates(file, pVariant, "Brake.Session",
+                             {"Default session", "Programming session", "Safety session"});
     }
 
     const std::string engine = DrawDot(file, "Engine", "Engine.Session");
@@ -221,6 +225,13 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
     EXPECT_THAT(qualified, HasSubstr("FLASH:\\nFlash software:\\njob"));
     EXPECT_THAT(qualified, HasSubstr("FLASH:\\nResetJob:\\njob"));
     EXPECT_THAT(DrawDot(file, "Brake", "Brake.Session"), HasSubstr("label=\"2E F1 91\""));
+
+    // The JSON form draws the same, jobs and qualified ids included.
+    const VCliResult json = Run({"list", "--json", file});
+    ASSERT_EQ(json.mStatus, 0) << json.mErr;
+    const std::string converted = WriteWorkFile("two.json", json.mOut);
+    EXPECT_EQ(Run({"list", converted}).mOut, list.mOut);
+    EXPECT_EQ(DrawDot(converted, "Engine", "Engine.Session", {"--qualified-labels"}), qualified);
 }
 
 // The ODX examples: every state group of every variant draws, one node per

@@ -82,7 +82,7 @@ TEST_P(VExampleTest, DrawsEveryStateGroupAsPngAndSvg) {
         EXPECT_EQ(svgText.rfind("<?xml", 0), 0u);
         EXPECT_NE(svgText.find("<svg"), std::string::npos);
         EXPECT_NE(svgText.find("</svg>"), std::string::npos);
-        EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+        EXPECT_EQ(TempEntries(), std::set<std::string>{});  // the process's own directory went with it
     }
 }
 
@@ -249,24 +249,27 @@ TEST_F(VCliTest, OutputPathsWithBlanksAndUmlautsAreWrittenWhole) {
 }
 
 // Cases where the program runs but no image comes out: status 1, a message
-// (holding mMessage, when given), and an image from before left as it was.
+// holding mMessage, and an image from before left as it was.
 struct VNoImageCase {
     const char* mName;
     std::vector<std::string> mOptions;
     VEnvChanges mEnvironment;
     const char* mOutput;
     bool mOldImage;
-    const char* mMessage = "";
+    const char* mMessage;
 };
 
 void PrintTo(const VNoImageCase& c, std::ostream* pOut) { *pOut << c.mName; }
 
 const VNoImageCase kNoImageCases[] = {
-    {"MissingLayoutTool", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", false},
-    {"MissingLayoutToolKeepsOldImage", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", true},
-    {"LayoutToolFails", {"--layout-tool", "false"}, {}, "graph.png", false},
-    {"UnknownFormat", {"--format", "no-such-format"}, {}, "graph.png", false},
-    {"MissingOutputDirectory", {}, {}, "absent/graph.png", false},
+    {"MissingLayoutTool", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", false,
+     "a command of the rendering failed; no image was drawn"},
+    {"MissingLayoutToolKeepsOldImage", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", true,
+     "is as it was"},
+    {"LayoutToolFails", {"--layout-tool", "false"}, {}, "graph.png", false, "a command of the rendering failed"},
+    {"UnknownFormat", {"--format", "no-such-format"}, {}, "graph.png", false,
+     "Format: \"no-such-format\" not recognized"},
+    {"MissingOutputDirectory", {}, {}, "absent/graph.png", false, "for writing"},
     // Told from a tool that ran and wrote nothing.
     {"MissingInterpreter", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", false,
      "The command interpreter /nonexistent/lumivar-cmd could not be started"},
@@ -311,12 +314,23 @@ TEST_F(VCliTest, ARewrittenImageCounts) {
     EXPECT_TRUE(PngSize(NTestEnvironment::ReadFile(WorkFile("graph.png"))).has_value());
 }
 
+// The interpreter ComSpec names runs every command: a wrapper of the
+// project's interpreter that notes each start.
 TEST_F(VCliTest, AnExplicitComSpecIsKept) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the wrapper is a shell script; on Windows ComSpec names cmd.exe";
+#else
     NTestEnvironment::RequireDot();
     const std::string doc = WriteWorkFile("doc.json", kSmallDoc);
-    const VCliResult result =
-        Run({"render", doc, "-o", WorkFile("graph.png")}, {{"ComSpec", NTestEnvironment::InterpreterPath()}});
+    const std::string wrapper = WriteWorkFile("wrapper.sh", "#!/bin/sh\necho started >> '" + WorkFile("starts") +
+                                                                "'\nexec '" + NTestEnvironment::InterpreterPath() +
+                                                                "' \"$@\"\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    const VCliResult result = Run({"render", doc, "-o", WorkFile("graph.png")}, {{"ComSpec", wrapper}});
     EXPECT_EQ(result.mStatus, 0) << result.mErr;
+    // The image, the layout and the two deletions.
+    EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile("starts")), "started\nstarted\nstarted\nstarted\n");
+#endif
 }
 
 // Without ComSpec the program uses the interpreter in its own directory, and

@@ -12,6 +12,11 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -58,11 +63,13 @@ TEST_F(VSafeguardTest, HungLayoutToolIsEndedAtTheTimeLimit) {
     const std::vector<pid_t> pids = NTestEnvironment::ReadPids(WorkFile("pids-hang"));
     EXPECT_EQ(pids.size(), 4u);  // the image run and the layout run
     EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
-    EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+    EXPECT_EQ(TempEntries(), std::set<std::string>{});  // the process's own directory went with it
 }
 
 // Failures that once gave exit status 0: each is reported with the status
-// and the tool's own last lines of error output.
+// and the tool's own last lines of error output. The image of an earlier
+// rendering stays as it was, whatever the failed rendering drew, and the
+// message says whether it drew anything.
 TEST_F(VSafeguardTest, FailingLayoutToolsExitWithOne) {
     NTestEnvironment::RequireDot();
     struct VCase {
@@ -71,21 +78,27 @@ TEST_F(VSafeguardTest, FailingLayoutToolsExitWithOne) {
         std::vector<std::string> messageParts;
     };
     const std::string outputOf = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n";
+    const std::string drewNothing = "no image was drawn; '" + WorkFile("g.png") + "' is as it was";
+    const std::string drewSomething = "the image it drew may be incomplete and was not kept; '" + WorkFile("g.png") +
+                                      "' is as it was";
     const std::vector<VCase> cases = {
         {"exit status 3", Script("three.sh", "echo 'tool: broken' >&2\nexit 3\n"),
-         {"exit status 3", "tool: broken"}},
+         {"exit status 3", "tool: broken", drewNothing}},
         {"killed after writing 2000 bytes",
-         Script("killed.sh", outputOf + "head -c 2000 /dev/zero > \"$out\"\nkill -9 $$\n"), {"exit status 137"}},
+         Script("killed.sh", outputOf + "head -c 2000 /dev/zero > \"$out\"\nkill -9 $$\n"),
+         {"exit status 137", drewSomething}},
         {"the layout run writes something other than DOT and ends well",
          Script("garbage.sh", outputOf + "case \"$*\" in *-Tdot*) echo 'no graph here' > \"$out\"; exit 0;; esac\n"
                                          "exec dot \"$@\"\n"),
-         {"gave the position of no node", "garbage.sh -q -Tdot"}},
+         {"gave the position of no node", "garbage.sh -q -Tdot", drewSomething}},
         {"only the layout run fails",
          Script("layout-fails.sh", "case \"$*\" in *-Tdot*) echo 'layout: no' >&2; exit 4;; esac\nexec dot \"$@\"\n"),
-         {"exit status 4", "layout: no"}},
+         {"exit status 4", "layout: no", drewSomething}},
     };
     for (const VCase& c : cases) {
         SCOPED_TRACE(c.title);
+        WriteWorkFile("g.png", "old image");
+        const std::set<std::string> before = WorkEntries();
         const VCliResult result = Run(Render("g.png", {"--layout-tool", c.tool, "--at", "10,10"}));
         EXPECT_EQ(result.mStatus, 1);
         for (const std::string& part : c.messageParts) {
@@ -93,18 +106,34 @@ TEST_F(VSafeguardTest, FailingLayoutToolsExitWithOne) {
         }
         EXPECT_THAT(result.mErr, HasSubstr("lumivar: a command of the rendering failed"));
         EXPECT_THAT(result.mOut, ::testing::Not(HasSubstr("10,10\t")));
+        EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile("g.png")), "old image");
+        EXPECT_EQ(WorkEntries(), before) << "a file of the rendering was left";
     }
 }
 
-// A device that is always full stands for a full disk: the tool fails to
-// write and says so.
-TEST_F(VSafeguardTest, AFullDiskIsAFailure) {
+// An output that exists but is no regular file would never receive the
+// image (the commands' standard output is the null device): refused.
+TEST_F(VSafeguardTest, AnOutputThatIsNoRegularFileIsRefused) {
+    std::filesystem::create_directory(Work() / "dir");
+    for (const std::string& output : std::vector<std::string>{"/dev/stdout", "/dev/full", "/dev/null", WorkFile("dir")}) {
+        SCOPED_TRACE(output);
+        const VCliResult result = Run({"render", Example("body-controller.json"), "--state-group", "Session", "-o",
+                                       output, "--format", "png"});
+        EXPECT_EQ(result.mStatus, 2);
+        EXPECT_THAT(result.mErr, HasSubstr("'" + output + "' exists and is not a regular file"));
+        EXPECT_EQ(result.mOut, "") << "a command was run";
+    }
+}
+
+// Through a link to an image the image is replaced, and the link kept.
+TEST_F(VSafeguardTest, AnOutputLinkedToAnImageIsRedrawnThroughTheLink) {
     NTestEnvironment::RequireDot();
-    const VCliResult result = Run({"render", Example("body-controller.json"), "--state-group", "Session", "-o",
-                                   "/dev/full", "--format", "png"});
-    EXPECT_EQ(result.mStatus, 1);
-    EXPECT_THAT(result.mErr, HasSubstr("failed with exit status"));
-    EXPECT_THAT(result.mErr, HasSubstr("-o\"/dev/full\""));
+    WriteWorkFile("real.png", "old image");
+    std::filesystem::create_symlink(Work() / "real.png", Work() / "link.png");
+    const VCliResult result = Run(Render("link.png", {}));
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    EXPECT_TRUE(std::filesystem::is_symlink(Work() / "link.png"));
+    EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile("real.png")).substr(1, 3), "PNG");
 }
 
 TEST_F(VSafeguardTest, TheToolsOwnMessageIsShownWhenItFails) {
@@ -112,6 +141,40 @@ TEST_F(VSafeguardTest, TheToolsOwnMessageIsShownWhenItFails) {
     const VCliResult result = Run(Render("g.png", {"--format", "pngx"}));
     EXPECT_EQ(result.mStatus, 1);
     EXPECT_THAT(result.mErr, HasSubstr("Format: \"pngx\" not recognized"));
+}
+
+// Something else planted as the layout output file keeps the layout tool
+// from running: a failure, logged with the file's name, and no answer.
+TEST_F(VSafeguardTest, APlantedLayoutOutputFileIsAFailure) {
+    NTestEnvironment::RequireDot();
+    // The rendering's temporary directory is its process's own: the layout
+    // tool plants the file there while it draws the image, before the
+    // component makes the layout output file.
+    const std::string tool = WriteWorkFile("plant-then-dot", R"(#!/bin/sh
+planted="$TMPDIR/tempCalcFile.tmp"
+case "$*" in
+  *-Tpng*)
+    case "$PLANT" in
+      fifo) mkfifo "$planted" ;;
+      directory) mkdir "$planted" ;;
+      link) ln -s "$VICTIM" "$planted" ;;
+    esac ;;
+esac
+exec dot "$@"
+)");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string victim = WriteWorkFile("victim", "precious");
+    for (const char* plant : {"fifo", "directory", "link"}) {
+        SCOPED_TRACE(plant);
+        const VCliResult result =
+            Run(Render("g.png", {"--layout-tool", tool, "--at", "10,10"}), {{"PLANT", plant}, {"VICTIM", victim}});
+        EXPECT_EQ(result.mStatus, 1);
+        EXPECT_THAT(result.mErr, HasSubstr("The layout output file could not be made"));
+        EXPECT_THAT(result.mErr, HasSubstr("/tempCalcFile.tmp"));
+        EXPECT_THAT(result.mOut, ::testing::Not(HasSubstr("10,10\t")));
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }
 
 // Eight renderings at once in one temporary directory give what each gives
@@ -168,7 +231,7 @@ TEST_F(VSafeguardTest, ParallelRenderingsGiveTheSerialResults) {
         EXPECT_FALSE(image.empty());
         EXPECT_TRUE(image == NTestEnvironment::ReadFile(WorkFile("serial" + std::to_string(i) + ".png")));
     }
-    EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+    EXPECT_EQ(TempEntries(), std::set<std::string>{});  // the process's own directory went with it
 }
 
 // Starts lumivar with `arguments` and TMPDIR `temp`, ComSpec unset, without
@@ -236,8 +299,11 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         const std::string name = "term" + std::to_string(signal);
-        const pid_t host = StartCli(Render("g.png", {"--layout-tool", HangingTool(name), "--timeout", "0"}),
-                                    Temp().string());
+        // A tool that has begun the image when the host is ended.
+        const std::string tool = Script(name + "-drawing.sh", "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                                                              "echo partial > \"$out\"\nexec '" +
+                                                                  HangingTool(name) + "'\n");
+        const pid_t host = StartCli(Render("g.png", {"--layout-tool", tool, "--timeout", "0"}), Temp().string());
         ASSERT_GT(host, 0);
         const std::vector<pid_t> pids = StartedTool(WorkFile("pids-" + name));
         ::kill(host, signal);
@@ -246,8 +312,79 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         ASSERT_EQ(pids.size(), 2u);
         EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
-        EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+        EXPECT_EQ(TempEntries(), std::set<std::string>{});  // the process's own directory went with it
+        for (const std::string& entry : WorkEntries()) {
+            EXPECT_EQ(entry.find(".g.png."), std::string::npos) << "the image begun was left: " << entry;
+        }
+        EXPECT_FALSE(std::filesystem::exists(Work() / "g.png"));
     }
+}
+
+// Each rendering has a directory of its own in the temporary directory,
+// private to the user, for the component's temporary files and its lock.
+TEST_F(VSafeguardTest, EachRenderingKeepsItsTemporaryFilesInADirectoryOfItsOwn) {
+    const std::string tool = Script("where.sh", "for last in \"$@\"; do :; done\n"
+                                                "dir=$(dirname \"$last\")\n"
+                                                "echo \"$dir $(stat -c %a \"$dir\")\" >> '" +
+                                                    WorkFile("dirs") + "'\nexec dot \"$@\"\n");
+    const VCliResult result = Run(Render("own.png", {"--layout-tool", tool}));
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    const std::vector<std::string> lines = Lines(NTestEnvironment::ReadFile(WorkFile("dirs")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]);
+    const std::filesystem::path dir = lines[0].substr(0, lines[0].rfind(' '));
+    EXPECT_EQ(dir.parent_path(), Temp());
+    EXPECT_EQ(dir.filename().string().rfind("lumivar-run-", 0), 0u) << dir;
+    EXPECT_EQ(lines[0].substr(lines[0].rfind(' ') + 1), "700");
+    EXPECT_EQ(TempEntries(), std::set<std::string>{});
+}
+
+// What a process killed outright left behind goes at the next start; the
+// directories of processes that run, and whatever else is there, stay.
+TEST_F(VSafeguardTest, DirectoriesOfProcessesThatNoLongerRunAreRemovedAtTheNextStart) {
+    pid_t gone = 0;
+    char* argv[] = {const_cast<char*>("true"), nullptr};
+    ASSERT_EQ(::posix_spawnp(&gone, "true", nullptr, nullptr, argv, environ), 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string goneDir = "lumivar-run-" + std::to_string(gone) + "-0";
+    const std::string runningDir = "lumivar-run-" + std::to_string(::getpid()) + "-0";
+    for (const std::string& name : {goneDir, runningDir, std::string("lumivar-run-x"), std::string("other")}) {
+        std::filesystem::create_directories(Temp() / name / "sub");
+        NTestEnvironment::WriteFile(Temp() / name / "sub" / "tempDotFile.tmp", "digraph {}");
+    }
+    // A link of a leftover's name is not followed.
+    std::filesystem::create_directory(Work() / "target");
+    NTestEnvironment::WriteFile(Work() / "target" / "keep", "x");
+    const std::string linkName = "lumivar-run-" + std::to_string(gone) + "-1";
+    std::filesystem::create_directory_symlink(Work() / "target", Temp() / linkName);
+
+    const VCliResult result = Run(Render("next.png", {}));
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    EXPECT_EQ(TempEntries(), (std::set<std::string>{runningDir, "lumivar-run-x", "other", linkName}));
+    EXPECT_TRUE(std::filesystem::exists(Work() / "target" / "keep"));
+}
+
+// Renderings of different processes never wait for each other: one whose
+// layout tool is held does not hold up another.
+TEST_F(VSafeguardTest, ARenderingOfAnotherProcessDoesNotWaitForOneThatIsHeld) {
+    const std::string gate = WorkFile("gate");
+    // Held until the gate opens, 10 s at most.
+    const std::string held = Script("held.sh", "i=0\nwhile [ ! -e '" + gate +
+                                                   "' ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done\n"
+                                                   "exec dot \"$@\"\n");
+    std::thread first([&] { (void)Run(Render("held.png", {"--layout-tool", held})); });
+    // The held rendering has its directory and is inside its turn.
+    for (int waited = 0; waited < 1000 && TempEntries().empty(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const VCliResult second = Run(Render("free.png", {"--timeout", "20"}));
+    const std::chrono::steady_clock::duration took = std::chrono::steady_clock::now() - start;
+    NTestEnvironment::WriteFile(gate, "");
+    first.join();
+    EXPECT_EQ(second.mStatus, 0) << second.mErr;
+    EXPECT_LT(took, std::chrono::seconds(5)) << "the second rendering waited for the first";
+    EXPECT_EQ(TempEntries(), std::set<std::string>{});
 }
 
 }  // namespace
@@ -390,7 +527,7 @@ TEST_F(VSharedTempTest, ParallelRenderingsInProcessesGiveTheSerialResults) {
         EXPECT_FALSE(image("parallel", i).empty());
         EXPECT_TRUE(image("parallel", i) == image("serial", i));
     }
-    EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar.lock"});
+    EXPECT_EQ(TempEntries(), std::set<std::string>{});  // each process's own directory went with it
 }
 
 }  // namespace

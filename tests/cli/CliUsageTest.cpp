@@ -72,6 +72,8 @@ const VUsageCase kUsageCases[] = {
     {"FormatEmpty", Drawable({"--format", ""}), "--format"},
     {"OutputWithQuote", {"render", "{doc}", "-o", "a\"b.png", "--variant", "Front", "--state-group", "Session"},
      "--output"},
+    {"OutputWithPercentSign",
+     {"render", "{doc}", "-o", "100%OS%.png", "--variant", "Front", "--state-group", "Session"}, "percent sign"},
     {"OutputWithLineFeed", {"render", "{doc}", "-o", "a\nb.png", "--variant", "Front", "--state-group", "Session"},
      "--output"},
     // Would escape the closing quote of the path on the layout tool's command line.

@@ -10,6 +10,7 @@
 #endif
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,23 @@
 #endif
 
 namespace {
+
+// The slot of a virtual operation in its class's table. Under the Itanium
+// C++ ABI (GCC, Clang, MinGW) a pointer to a virtual member holds one more
+// than the operation's offset in the table, in bytes.
+template <class F>
+std::ptrdiff_t VirtualSlot(F pMember) {
+    static_assert(sizeof(F) == 2 * sizeof(std::ptrdiff_t));
+    std::ptrdiff_t words[2] = {};
+    std::memcpy(words, &pMember, sizeof words);
+    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+// A caller built against the host's library calls through these slots.
+TEST(BuffersInterface, TheTwoOperationsComeFirstInTheirOrder) {
+    EXPECT_EQ(VirtualSlot(&IBuffers::GetNarrowBuffer), 0);
+    EXPECT_EQ(VirtualSlot(&IBuffers::GetWideBuffer), 1);
+}
 
 TEST(TextConvBuffers, IsOneProcessWideProvider) {
     IBuffers& first = NBuffers::GetTextConvBuffers();

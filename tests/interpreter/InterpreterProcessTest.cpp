@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,8 @@ const std::string kInterpreter = LUMIVAR_INTERPRETER;
 const fs::path kProbe = LUMIVAR_CMD_PROBE;
 const std::string kProbeName = kProbe.filename().string();
 
-std::string NotRecognized(const std::string& name) {
-    return "'" + name + "' is not recognized as an internal or external command, operable program or batch file.\n";
+std::string NotFound(const std::string& name) {
+    return "lumivar-cmd: " + name + ": command not found\n";
 }
 
 // The NUL-terminated elements written by the argv probe.
@@ -151,7 +152,7 @@ TEST_F(InterpreterProcess, NameWithSlashIsTakenRelativeToTheWorkingDirectory) {
     // A bare name is looked up on PATH only, never in the working directory.
     const VRunResult bare = RunLine("other-probe a");
     EXPECT_EQ(bare.mStatus, 127);
-    EXPECT_EQ(bare.mErr, NotRecognized("other-probe"));
+    EXPECT_EQ(bare.mErr, NotFound("other-probe"));
 }
 
 TEST_F(InterpreterProcess, WordsInFurtherArgumentsAreJoinedByBlanks) {
@@ -210,12 +211,12 @@ TEST_F(InterpreterProcess, ProgramEndedByASignalGives128PlusTheSignal) {
     }
 }
 
-TEST_F(InterpreterProcess, ProgramNotFoundGives127AndTheWindowsMessage) {
+TEST_F(InterpreterProcess, ProgramNotFoundGives127AndALinuxShellsMessage) {
     for (const std::string& name : {std::string("no-such-program-lumivar"), std::string("/no/such/dir/dot")}) {
         SCOPED_TRACE(name);
         const VRunResult result = RunLine(name + " -Tpng \"a b\"");
         EXPECT_EQ(result.mStatus, 127);
-        EXPECT_EQ(result.mErr, NotRecognized(name));
+        EXPECT_EQ(result.mErr, NotFound(name));
         EXPECT_EQ(result.mOut, "");
     }
 }
@@ -224,7 +225,7 @@ TEST_F(InterpreterProcess, EmptyProgramNameIsNotFound) {
     const VRunResult result = RunLine(R"("" x)");
 
     EXPECT_EQ(result.mStatus, 127);
-    EXPECT_EQ(result.mErr, NotRecognized(""));
+    EXPECT_EQ(result.mErr, NotFound(""));
 }
 
 TEST_F(InterpreterProcess, FileThatIsNotExecutableGives126) {
@@ -233,7 +234,7 @@ TEST_F(InterpreterProcess, FileThatIsNotExecutableGives126) {
     const VRunResult result = RunLine("./notes.txt");
 
     EXPECT_EQ(result.mStatus, 126);
-    EXPECT_THAT(result.mErr, testing::StartsWith("'./notes.txt' cannot be run: "));
+    EXPECT_EQ(result.mErr, "lumivar-cmd: ./notes.txt: " + std::string(std::strerror(EACCES)) + "\n");
 }
 
 // --- Invocation ---

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/EcuDocLoader.h"
+#include "model/EcuDocWriter.h"
 #include "tests/model/CaseName.h"
 #include "tests/model/DocumentText.h"
 #include "tests/support/Files.h"
@@ -22,8 +23,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+const char* const kXmlHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
 
 // A CODED-CONST request parameter; `bitPosition` and `byteOrder` are left
 // out when empty.
@@ -49,10 +51,13 @@ struct VPhysConst {
     std::string dop;
 };
 VPhysConst PhysConst(const std::string& category) {
-    return {"<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
-            "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
-            "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
-            "</SHORT-NAME><COMPU-METHOD><CATEGORY>" + category + "</CATEGORY></COMPU-METHOD>"
+    return {
+        "<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
+        "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
+        "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
+        "</SHORT-NAME><COMPU-METHOD><CATEGORY>" +
+            category +
+            "</CATEGORY></COMPU-METHOD>"
             "<DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"A_UINT32\"><BIT-LENGTH>16"
             "</BIT-LENGTH></DIAG-CODED-TYPE><PHYSICAL-TYPE BASE-DATA-TYPE=\"A_UINT32\"/></DATA-OBJECT-PROP>"
             "</DATA-OBJECT-PROPS></DIAG-DATA-DICTIONARY-SPEC>"};
@@ -62,10 +67,11 @@ VPhysConst PhysConst(const std::string& category) {
 std::string OneRequest(const std::string& params, const std::string& layerExtra = "") {
     return std::string(kXmlHead) +
            "<DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME><BASE-VARIANTS><BASE-VARIANT ID=\"BV\">"
-           "<SHORT-NAME>Ecu</SHORT-NAME>" + layerExtra +
+           "<SHORT-NAME>Ecu</SHORT-NAME>" +
+           layerExtra +
            "<DIAG-COMMS><DIAG-SERVICE ID=\"DS\" SEMANTIC=\"X\"><SHORT-NAME>S</SHORT-NAME><REQUEST-REF ID-REF=\"RQ\"/>"
-           "</DIAG-SERVICE></DIAG-COMMS><REQUESTS><REQUEST ID=\"RQ\"><SHORT-NAME>RQ_S</SHORT-NAME><PARAMS>" + params +
-           "</PARAMS></REQUEST></REQUESTS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>\n";
+           "</DIAG-SERVICE></DIAG-COMMS><REQUESTS><REQUEST ID=\"RQ\"><SHORT-NAME>RQ_S</SHORT-NAME><PARAMS>" +
+           params + "</PARAMS></REQUEST></REQUESTS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>\n";
 }
 
 struct VRequestCase {
@@ -76,7 +82,9 @@ struct VRequestCase {
     std::string layerExtra = "";
 };
 
-void PrintTo(const VRequestCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const VRequestCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 class VRequestBytesTest : public ::testing::TestWithParam<VRequestCase> {};
 
@@ -101,10 +109,10 @@ const std::string kSubFunction = Coded("SubFunction", 1, "0", 7, "3");
 INSTANTIATE_TEST_SUITE_P(
     Packed, VRequestBytesTest,
     ::testing::Values(
-        VRequestCase{"sub-function beside a clear suppress bit", Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "0"),
-                     L"10 03", ""},
-        VRequestCase{"sub-function beside a set suppress bit", Sid("16") + Coded("Suppress", 1, "7", 1, "1") + kSubFunction,
-                     L"10 83", ""},
+        VRequestCase{"sub-function beside a clear suppress bit",
+                     Sid("16") + kSubFunction + Coded("Suppress", 1, "7", 1, "0"), L"10 03", ""},
+        VRequestCase{"sub-function beside a set suppress bit",
+                     Sid("16") + Coded("Suppress", 1, "7", 1, "1") + kSubFunction, L"10 83", ""},
         VRequestCase{"a byte filled in part keeps its other bits 0", Sid("16") + Coded("Suppress", 1, "7", 1, "1"),
                      L"10 80", ""},
         VRequestCase{"bits counted from the last byte of a big-endian field",
@@ -113,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                      L"22 34 12", ""},
         VRequestCase{"a negative constant in its own bits", Sid("0x31") + Coded("Offset", 1, "2", 4, "-2", "A_INT32"),
                      L"31 38", ""},
-        VRequestCase{"a byte no constant touches ends the bytes", Sid("0x10") + Coded("Late", 2, "", 8, "1"), L"10", ""},
+        VRequestCase{"a byte no constant touches ends the bytes", Sid("0x10") + Coded("Late", 2, "", 8, "1"), L"10",
+                     ""},
         VRequestCase{"overlapping constants end the bytes before the later one",
                      Sid("0x10") + kSubFunction + Coded("Clash", 1, "6", 2, "1") + Coded("Next", 2, "", 8, "1"), L"10",
                      "\"Clash\" overlaps the bits of an earlier constant; the request bytes end before byte 1"},
@@ -214,14 +223,51 @@ TEST_F(VTwoEcuTest, GroupIdsDoNotDependOnTheMembersOrder) {
     EXPECT_THAT(GroupIds(*engine.doc), ElementsAre(L"Session"));
 }
 
+// What no ECU's variants see is passed over, and said so: a chart in a
+// layer none inherits, a transition of another ECU's chart.
+TEST(OdxEcus, WhatBelongsToNoEcuOfTheVariantIsAWarning) {
+    std::string brake = TwoEcuFile("brake.odx-d");
+    brake.replace(
+        brake.find("    <BASE-VARIANTS>"), 0,
+        "    <FUNCTIONAL-GROUPS><FUNCTIONAL-GROUP ID=\"FG_Extras\"><SHORT-NAME>Extras</SHORT-NAME>"
+        "<STATE-CHARTS><STATE-CHART ID=\"SC_Orphan\"><SHORT-NAME>Orphan</SHORT-NAME>"
+        "<START-STATE-SNREF SHORT-NAME=\"Alone\"/><STATES><STATE ID=\"S_Alone\"><SHORT-NAME>Alone</SHORT-NAME>"
+        "</STATE></STATES></STATE-CHART></STATE-CHARTS></FUNCTIONAL-GROUP></FUNCTIONAL-GROUPS>\n");
+    std::string engine = TwoEcuFile("engine.odx-d");
+    const std::string own = "<STATE-TRANSITION-REF ID-REF=\"ST_DefaultExtended\"/>";
+    engine.replace(engine.find(own) + own.size(), 0,
+                   "<STATE-TRANSITION-REF ID-REF=\"ST_DefaultProgramming\" DOCREF=\"BrakeContainer\" "
+                   "DOCTYPE=\"CONTAINER\"/>");
+    const VLoadResult result =
+        LoadEcuDocText(NTestEnvironment::BuildZip({{"uds.odx-d", TwoEcuFile("uds-protocol.odx-d")},
+                                                   {"engine.odx-d", engine},
+                                                   {"brake.odx-d", brake}}),
+                       "two.pdx");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    EXPECT_THAT(GroupIds(*result.doc), ElementsAre(L"Engine.Session", L"Brake.Session"));
+    VVariant* pEngine = result.doc->FindVariant(L"Engine");
+    ASSERT_NE(pEngine, nullptr);
+    VService* pStart = pEngine->FindService(L"SESSION.StartExtended.RQ_StartExtended");
+    ASSERT_NE(pStart, nullptr);
+    EXPECT_THAT(Transitions(*pStart, *result.doc->FindStateGroup(L"Engine.Session")),
+                ElementsAre(L"Default->Extended"));
+    EXPECT_THAT(result.warnings,
+                ::testing::IsSupersetOf(
+                    {std::string("two.pdx/brake.odx-d: warning: chart \"Orphan\" of layer \"Extras\" is passed over: "
+                                 "no variant inherits the layer, so it belongs to none of the ECUs"),
+                     std::string("two.pdx/engine.odx-d: warning: service \"StartExtended\" of layer \"Engine\": "
+                                 "transition \"DefaultToProgramming\" is passed over for ECU \"Engine\": its chart is "
+                                 "in a layer that ECU does not inherit")}));
+}
+
 // Jobs that change or need states are services of their layer, each with a
 // protocol service of its own without bytes; a job that does neither is not
 // drawn.
 TEST_F(VTwoEcuTest, JobsWithTransitionsAreServicesOfTheirOwn) {
-    EXPECT_THAT(Keys(*mpEngine), ElementsAre(L"TESTING.TesterPresent.RQ_TesterPresent",
-                                             L"SESSION.StartExtended.RQ_StartExtended",
-                                             L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet", L"FLASH.FlashJob.Job",
-                                             L"FLASH.ResetJob.Job"));
+    EXPECT_THAT(Keys(*mpEngine),
+                ElementsAre(L"TESTING.TesterPresent.RQ_TesterPresent", L"SESSION.StartExtended.RQ_StartExtended",
+                            L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet", L"FLASH.FlashJob.Job",
+                            L"FLASH.ResetJob.Job"));
     VService& flash = Service(*mpEngine, L"FLASH.FlashJob.Job");
     VService& reset = Service(*mpEngine, L"FLASH.ResetJob.Job");
     EXPECT_THAT(Transitions(flash, *mpEngineSession), ElementsAre(L"Extended->Default"));
@@ -231,7 +277,8 @@ TEST_F(VTwoEcuTest, JobsWithTransitionsAreServicesOfTheirOwn) {
     EXPECT_NE(&flashProtocol, &reset.DiagClassServiceTemplate().ProtocolService());
     EXPECT_TRUE(flashProtocol.Request().empty());
     EXPECT_EQ(RequestText(flash), L"");
-    EXPECT_TRUE(flash.Transitions().StateManager(*mpEngineSession).MayBeExecuted(*mpEngineSession->States().Find(L"Extended")));
+    EXPECT_TRUE(
+        flash.Transitions().StateManager(*mpEngineSession).MayBeExecuted(*mpEngineSession->States().Find(L"Extended")));
     EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtended.RQ_StartExtended")), L"10 03");
     EXPECT_EQ(RequestText(Service(*mpEngine, L"SESSION.StartExtendedQuiet.RQ_StartExtendedQuiet")), L"10 83");
 }
@@ -245,19 +292,132 @@ TEST_F(VTwoEcuTest, AConditionOnAPreconditionIsAWarning) {
               "as unconditional");
 }
 
+// --- languages -----------------------------------------------------------------
+
+// "ID NAME TAG" of each language, the default marked with "*".
+std::vector<std::wstring> LanguageTexts(const VEcuDoc& doc) {
+    std::vector<std::wstring> texts;
+    for (const auto& pLanguage : doc.Languages().All()) {
+        texts.push_back(std::to_wstring(pLanguage->Id()) + L" " + pLanguage->Name() + L" " + pLanguage->Tag() +
+                        (pLanguage.get() == &doc.Languages().GetDefault() ? L"*" : L""));
+    }
+    return texts;
+}
+
+// An ECU whose own container is German, beside a protocol in English: the
+// ECU's language is the default, whichever member comes first; the JSON
+// form keeps the tags.
+TEST(OdxLanguages, TheDefaultIsTheVariantsOwnContainersLanguage) {
+    for (const std::vector<std::string>& order : {std::vector<std::string>{"uds-protocol.odx-d", "engine.odx-d"},
+                                                  std::vector<std::string>{"engine.odx-d", "uds-protocol.odx-d"}}) {
+        const VLoadResult result = LoadEcuDocText(TwoEcus(order), "engine.pdx");
+        ASSERT_NE(result.doc, nullptr) << result.error;
+        std::vector<std::wstring> expected{L"1033 English en-US", L"1031 Deutsch de-DE*"};
+        if (order[0] == "engine.odx-d") {
+            std::swap(expected[0], expected[1]);
+        }
+        EXPECT_EQ(LanguageTexts(*result.doc), expected);
+
+        const VLoadResult again = LoadEcuDocText(WriteEcuDocJson(*result.doc), "engine.json");
+        ASSERT_NE(again.doc, nullptr) << again.error;
+        EXPECT_EQ(LanguageTexts(*again.doc), expected);
+    }
+    // Without a language of its own the protocol's is taken; without any, en-US.
+    const VLoadResult brake = LoadEcuDocText(TwoEcus({"brake.odx-d", "uds-protocol.odx-d"}), "brake.pdx");
+    ASSERT_NE(brake.doc, nullptr) << brake.error;
+    EXPECT_THAT(LanguageTexts(*brake.doc), ElementsAre(L"1033 English en-US*"));
+    const VLoadResult none = LoadEcuDocText(OneRequest(""), "ecu.odx-d");
+    ASSERT_NE(none.doc, nullptr) << none.error;
+    EXPECT_THAT(LanguageTexts(*none.doc), ElementsAre(L"1033 English en-US*"));
+}
+
 // Two members hold a container of the name a DOCREF gives: which one it
 // means cannot be told, so the package is refused naming both.
 TEST(OdxPackageReferences, ADocrefToANameTwoMembersHoldIsRefused) {
     const std::string protocol = TwoEcuFile("uds-protocol.odx-d");
-    const VLoadResult result = LoadEcuDocText(
-        NTestEnvironment::BuildZip({{"a.odx-d", protocol}, {"engine.odx-d", TwoEcuFile("engine.odx-d")},
-                                    {"b.odx-d", protocol}}),
-        "two.pdx");
+    const VLoadResult result = LoadEcuDocText(NTestEnvironment::BuildZip({{"a.odx-d", protocol},
+                                                                          {"engine.odx-d", TwoEcuFile("engine.odx-d")},
+                                                                          {"b.odx-d", protocol}}),
+                                              "two.pdx");
     EXPECT_EQ(result.doc, nullptr);
     EXPECT_EQ(result.error,
               "two.pdx/engine.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Engine']/BASE-VARIANTS/"
               "BASE-VARIANT[@ID='BV_Engine']/PARENT-REFS/PARENT-REF: DOCREF \"UdsContainer\" is ambiguous: "
               "two.pdx/a.odx-d and two.pdx/b.odx-d both hold a container or layer of that SHORT-NAME");
+}
+
+// --- text the parser would read wrong ------------------------------------------
+
+struct VTextCase {
+    const char* what;
+    std::string text;
+    std::string error;  // follows "bad.odx-d:"
+};
+
+void PrintTo(const VTextCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
+
+// UTF-16LE with its byte-order mark, of ASCII text.
+std::string Utf16(const std::string& ascii) {
+    std::string text = "\xFF\xFE";
+    for (const char c : ascii) {
+        text += c;
+        text += '\0';
+    }
+    return text;
+}
+
+class VOdxTextTest : public ::testing::TestWithParam<VTextCase> {};
+
+TEST_P(VOdxTextTest, IsRefusedAtItsLineAndColumn) {
+    const VLoadResult result = LoadEcuDocText(GetParam().text, "bad.odx-d");
+    EXPECT_EQ(result.doc, nullptr);
+    EXPECT_EQ(result.error, "bad.odx-d:" + GetParam().error);
+}
+
+const std::string kEntityMessage = "the document type declaration declares entities, which this reader does not expand";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, VOdxTextTest,
+    ::testing::Values(
+        VTextCase{"ill-formed UTF-8 in a text", "<?xml version=\"1.0\"?>\n<ODX>\n<X>a\xC3(</X>\n</ODX>\n",
+                  "3:5: malformed XML: ill-formed UTF-8 byte \\xC3"},
+        VTextCase{"an encoded surrogate in an attribute", "<ODX>\n<X A=\"\xED\xA0\x80\"/></ODX>",
+                  "2:7: malformed XML: ill-formed UTF-8 byte \\xED"},
+        VTextCase{"a sequence cut short at the end", "<ODX>\xC3\xA4\xE2\x82",
+                  "1:7: malformed XML: ill-formed UTF-8 byte \\xE2"},
+        VTextCase{"ill-formed UTF-8 in a comment", "<ODX><!-- \xFF --></ODX>",
+                  "1:11: malformed XML: ill-formed UTF-8 byte \\xFF"},
+        VTextCase{"a reference to NUL in a text", "<ODX>\n  <X>a&#0;b</X>\n</ODX>",
+                  "2:7: malformed XML: &#0; refers to a character XML does not allow"},
+        VTextCase{"a hex reference to NUL in an attribute", "<ODX A=\"&#x000;\"/>",
+                  "1:9: malformed XML: &#x000; refers to a character XML does not allow"},
+        VTextCase{"a reference to a surrogate", "<ODX>&#xD800;</ODX>",
+                  "1:6: malformed XML: &#xD800; refers to a character XML does not allow"},
+        VTextCase{"a reference to NUL in UTF-16", Utf16("<ODX>\n&#0;</ODX>"),
+                  "2:1: malformed XML: &#0; refers to a character XML does not allow"},
+        VTextCase{"entities declared in the document type",
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE ODX [\n  <!ENTITY brand \"Door\">\n]>\n<ODX>&brand;</ODX>",
+                  "3:3: " + kEntityMessage},
+        VTextCase{"an entity never declared", "<ODX>\n<X>&nbsp;</X></ODX>",
+                  "2:4: malformed XML: the entity &nbsp; is not declared"}),
+    NCaseName::VFromWhat());
+
+// What looks like those but is read right loads: Latin-1 the parser
+// converts, references inside CDATA, the predefined entities, a lone "&".
+TEST(OdxText, TextReadRightLoads) {
+    const auto nameOf = [](const std::string& longName, const std::string& encoding) {
+        std::string text = OneRequest("", "<LONG-NAME>" + longName + "</LONG-NAME>");
+        text.replace(text.find("UTF-8"), 5, encoding);
+        const VLoadResult result = LoadEcuDocText(text, "ecu.odx-d");
+        EXPECT_EQ(result.error, "") << longName;
+        return result.doc ? std::wstring(result.doc->Variants().at(0)->GetName(0)) : std::wstring();
+    };
+    EXPECT_EQ(nameOf("T\xFCr", "ISO-8859-1"), L"T\u00FCr");
+    EXPECT_EQ(nameOf("<![CDATA[a&#0;b]]>", "UTF-8"), L"a&#0;b");
+    EXPECT_EQ(nameOf("&amp;&#228;&#x20AC;<!-- &#0; -->", "UTF-8"), L"&\u00E4\u20AC");
+    EXPECT_EQ(nameOf("R & D; C", "UTF-8"), L"R & D; C");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ public:
     // What a rendering leaves in the temporary directory: only the lock file
     // renderings take turns on.
     bool HoldsOnlyTheLockFile() const { return mTemp.FileNames() == std::vector<std::string>{"lumivar.lock"}; }
+    std::vector<std::string> TempFileNames() const { return mTemp.FileNames(); }
 
 private:
     VScratchDir mTemp;

@@ -34,7 +34,9 @@ std::wstring SleepCommand(int seconds);
 // Writes `message` (plain words) to standard error and exits with `status`.
 std::wstring FailCommand(int status, const std::string& message);
 
-// Whether `program` (without extension) is found on the search path.
-bool OnPath(const std::string& program);
+// Where `program` (without extension) is found on the search path; empty
+// when it is not.
+std::filesystem::path FindOnPath(const std::string& program);
+inline bool OnPath(const std::string& program) { return !FindOnPath(program).empty(); }
 
 }  // namespace NTestEnvironment

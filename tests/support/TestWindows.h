@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/Platform.h"
 
@@ -28,5 +29,9 @@ bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The cursor set last.
 HCURSOR CurrentCursor();
+
+// How many EnableWindow calls so far named a handle that was no window;
+// nullopt where the system does not tell (Windows).
+std::optional<unsigned long> EnableCallsOnNoWindow();
 
 }  // namespace NTestWindows

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -232,13 +234,19 @@ TEST(CommandExecution, WindowDestroyedDuringTheWaitIsNotTouched) {
     VRecordingWindow window;
     window.destroyOnMessage = true;
     ForegroundOrSkip(window.handle);
+    const std::optional<unsigned long> callsBefore = NTestWindows::EnableCallsOnNoWindow();
     {
         VLatePoster poster(window.handle, WM_USER);
         EXPECT_TRUE(fixture.lumivar.ExecuteCommand(NTestEnvironment::SleepCommand(2).c_str()));
     }
     EXPECT_EQ(window.messages.size(), 1u);
     EXPECT_FALSE(IsWindow(window.handle));
-    EXPECT_FALSE(IsWindowEnabled(window.handle));
+    // Its handle was not passed to EnableWindow again: on Windows it may name
+    // another window by then.
+    const std::optional<unsigned long> callsAfter = NTestWindows::EnableCallsOnNoWindow();
+    if (callsBefore && callsAfter) {
+        EXPECT_EQ(*callsAfter, *callsBefore);
+    }
 }
 
 }  // namespace

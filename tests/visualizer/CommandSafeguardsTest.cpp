@@ -73,9 +73,10 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
     EXPECT_TRUE(AllEnd(pids));
 }
 
-// What a command leaves running in the background when it ends is ended
-// with it: the tree is the command's, not the host's.
-TEST(CommandSafeguards, WhatACommandLeavesBehindEndsWithIt) {
+// What a command that ended by itself leaves running in the background is
+// left running, as the interpreter leaves it; only the time limit (above)
+// and the host's end end the whole tree.
+TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
     VSafeguardFixture fixture;
     const std::string command = fixture.Script("detach.sh", "sleep 1000 &\necho $! > \"$1\"\n") + " " +
                                 fixture.File("pids");
@@ -84,6 +85,10 @@ TEST(CommandSafeguards, WhatACommandLeavesBehindEndsWithIt) {
     EXPECT_TRUE(log.Entries().empty());
     const std::vector<pid_t> pids = NTestEnvironment::ReadPids(fixture.File("pids"));
     ASSERT_EQ(pids.size(), 1u);
+    // Long enough for a group's end to have reached it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(NTestEnvironment::IsRunning(pids[0]));
+    ::kill(pids[0], SIGKILL);
     EXPECT_TRUE(AllEnd(pids));
 }
 
@@ -121,7 +126,7 @@ TEST(CommandSafeguards, FailuresAreLoggedWithStatusCommandAndErrorLines) {
          {L"failed with exit status 3: sh -c", L"\nfirst\nFormat: pngx not recognized\n"}},
         // The interpreter gives 128 plus the signal for a program a signal ended.
         {"sh -c \"kill -9 $$\"", {L"failed with exit status 137"}},
-        {"no-such-program-anywhere", {L"exit status 127", L"is not recognized"}},
+        {"no-such-program-anywhere", {L"exit status 127", L"lumivar-cmd: no-such-program-anywhere: command not found"}},
         // Only the last ten lines are kept, and a flood does not block.
         {"sh -c \"seq 1 100000 >&2; exit 1\"", {L"\n99991\n", L"\n100000\n"}},
     };
@@ -311,6 +316,22 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
     std::this_thread::sleep_for(std::chrono::seconds(6));
     EXPECT_TRUE(std::filesystem::exists(started)) << "the child never started";
     EXPECT_FALSE(std::filesystem::exists(survived)) << "the child outlived the command";
+}
+
+// A command that ends by itself leaves the second interpreter it started
+// running: it marks its survival three seconds later.
+TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
+    VSafeguardFixture fixture;
+    NTestEnvironment::VScratchDir scratch("safeguard");
+    const std::filesystem::path survived = scratch.Path() / "survived";
+    const std::wstring command = L"start \"\" /b cmd /c \"" + NTestEnvironment::SleepCommand(3) + L" & type nul > " +
+                                 survived.wstring() + L"\"";
+    VLogCapture log;
+    EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
+    EXPECT_TRUE(log.Entries().empty());
+    // Past the moment the child marks its survival, with room to spare.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_TRUE(std::filesystem::exists(survived)) << "the child was ended with the command";
 }
 
 // The host's standard input is a pipe holding a line; the command reads its

@@ -45,7 +45,6 @@ TEST(VisualizerCore, ConstructionSetsEveryField) {
     EXPECT_TRUE(impl->mNodeGeometry.empty());
     EXPECT_TRUE(impl->mServiceColors.empty());
     EXPECT_EQ(impl->mColorCounter, 1u);
-    EXPECT_NE(impl->mDpi, 0);
     ASSERT_EQ(impl->mPalette.size(), 19u);
     EXPECT_EQ(impl->mPalette.front(), L"blue4");
     EXPECT_EQ(impl->mPalette[1], L"brown3");

@@ -7,6 +7,7 @@
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/RenderEnvironment.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/System.h"
 #include "tests/visualizer/WalkFixture.h"
 
 namespace {
@@ -34,6 +35,16 @@ TEST(LayoutGeometry, OneLineNodeStatement) {
     fixture.Read("digraph {\n\t\"State A\" [pos=\"99,18\", width=\"1.25\", height=\"0.50\"];\n}\n");
     ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
     ExpectGeometry(fixture.At(L"State A"), 99, 18, 120, 48);
+}
+
+// The first line opens the graph and is dropped unread, whatever it holds:
+// a node statement there gives no entry, one on the next line does.
+TEST(LayoutGeometry, TheFirstLineIsDroppedUnread) {
+    VLayoutFixture fixture;
+    fixture.lumivar.mDpi = 96;
+    fixture.Read("First [pos=\"1,2\", width=1, height=1];\nSecond [pos=\"3,4\", width=1, height=1];\n");
+    ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
+    ExpectGeometry(fixture.At(L"Second"), 3, 4, 96, 96);
 }
 
 TEST(LayoutGeometry, ToolOutputAcrossLinesWithCrlfOrLf) {
@@ -153,13 +164,15 @@ TEST(LayoutGeometry, EmptyOutputAddsNothing) {
     }
 }
 
-// A tool that writes nothing: the output file the component made before the
-// run stays empty, the table keeps what it had, and both files are still
-// deleted.
+// A tool that ends well and writes nothing: the output file the component
+// made before the run stays empty, the table keeps what it had, and both
+// files are still deleted. ("rem" is the Windows interpreter's command that
+// does nothing and succeeds.)
 TEST(LayoutRun, EmptyOutputKeepsTheTable) {
     VLayoutFixture fixture;
     NTestEnvironment::VRenderEnvironment environment("layout");
-    VLumivarImpl lumivar(L"true", *fixture.doc.pVariant, *fixture.doc.doc->StateGroups().front());
+    VLumivarImpl lumivar(NTestEnvironment::kInterpreterIsTheSystems ? L"rem" : L"true", *fixture.doc.pVariant,
+                         *fixture.doc.doc->StateGroups().front());
     lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
     EXPECT_TRUE(lumivar.CalculateLayout());
     ASSERT_EQ(lumivar.mNodeGeometry.size(), 1u);

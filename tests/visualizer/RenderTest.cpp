@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/RenderEnvironment.h"
@@ -68,7 +71,6 @@ TEST(Render, PngAndSvgWithGeometryOfEveryNode) {
         EXPECT_EQ(geometry.width, static_cast<int>(96 * std::stod(object["width"].get<std::string>())));
         EXPECT_EQ(geometry.height, static_cast<int>(96 * std::stod(object["height"].get<std::string>())));
     }
-    EXPECT_TRUE(fixture.environment.TempDir().empty() == false);
     EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile()) << "temporary files left behind";
 
     ASSERT_TRUE(fixture.Render("chain.svg", L"svg"));
@@ -89,7 +91,32 @@ TEST(Render, PathsWithBlanksReachTheToolWhole) {
     ASSERT_TRUE(lumivar.Render(Wide(image.string()).c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
     EXPECT_EQ(ReadFile(image).substr(0, 8), kPngSignature);
     EXPECT_EQ(lumivar.mNodeGeometry.size(), 3u);
-    EXPECT_TRUE(environment.HoldsOnlyTheLockFile());
+    EXPECT_TRUE(environment.HoldsOnlyTheLockFile()) << ::testing::PrintToString(environment.TempFileNames());
+}
+
+// A layout tool named by a quoted path with a blank, as one installed under
+// "Program Files" is named: the echoed command is the tool's text as given,
+// and the tool runs.
+TEST(Render, AQuotedToolPathWithABlankRuns) {
+    NTestEnvironment::RequireDot();
+    NTestEnvironment::VRenderEnvironment environment;
+    NTestEnvironment::VScratchDir tools("tools");
+    const std::filesystem::path tool = tools.Path() / "Graphviz x" / "bin" / NTestEnvironment::FindOnPath("dot").filename();
+    std::filesystem::create_directories(tool.parent_path());
+    std::filesystem::copy_file(NTestEnvironment::FindOnPath("dot"), tool);
+    const std::wstring quotedTool = L"\"" + Wide(tool.string()) + L"\"";
+    NTestEnvironment::VScratchDir output("out");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(quotedTool.c_str(), *chain.pVariant, *chain.pSession);
+    const std::filesystem::path image = output.Path() / "chain.png";
+    VLogCapture log;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(lumivar.Render(Wide(image.string()).c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
+    const std::string echoed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(echoed.substr(0, echoed.find(" -Tpng")), NTestEnvironment::Utf8(quotedTool));
+    EXPECT_EQ(ReadFile(image).substr(0, 8), kPngSignature);
+    EXPECT_EQ(lumivar.mNodeGeometry.size(), 3u);
+    EXPECT_TRUE(log.Entries().empty()) << NTestEnvironment::Utf8(log.Entries()[0].text);
 }
 
 // The four command lines of one rendering, in their order, as echoed.
@@ -173,33 +200,79 @@ TEST(Render, UnusableTemporaryDirectoryRunsNothing) {
     }
 }
 
+// The command lines a rendering echoed, one per line, with the temporary
+// directory written as TEMP/ and the output directory as OUT/ (also where
+// the system's separator is another).
+std::vector<std::string> EchoedCommands(const VChainRender& fixture, const std::string& echoed) {
+    std::vector<std::string> lines;
+    std::string rest = echoed;
+    const std::string temp = (fixture.environment.TempDir() / "").string();
+    const std::string out = (fixture.output.Path() / "").string();
+    for (std::size_t end = rest.find('\n'); end != std::string::npos; end = rest.find('\n')) {
+        std::string line = rest.substr(0, end);
+        rest.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        for (const auto& [from, to] : {std::pair{temp, "TEMP/"}, std::pair{out, "OUT/"}}) {
+            for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from)) {
+                line.replace(at, from.size(), to);
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A layout tool that cannot run: the image command, the layout command and
+// the removal of the DOT file, and nothing else; the layout output file the
+// component made for the tool is gone again, and the run reports its failure.
 TEST(Render, MissingLayoutToolKeepsGeometryAndLeavesNoImage) {
     VChainRender fixture;
     fixture.lumivar.mLayoutTool = L"no-such-layout-tool";
     fixture.lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
+    VLogCapture log;
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.Render("none.png", L"png"));
+    const std::vector<std::string> expected = {
+        "no-such-layout-tool -Tpng -o\"OUT/none.png\" \"TEMP/tempDotFile.tmp\"",
+        "no-such-layout-tool -q -Tdot -o\"TEMP/tempCalcFile.tmp\" \"TEMP/tempDotFile.tmp\"",
+        "del \"TEMP/tempDotFile.tmp\""};
+    EXPECT_EQ(EchoedCommands(fixture, ::testing::internal::GetCapturedStdout()), expected);
+    // One entry per failed command, none for the output it did not write.
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].code, 2u);
+    EXPECT_EQ(log.Entries()[1].code, 2u);
     EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
     ASSERT_EQ(fixture.lumivar.mNodeGeometry.size(), 1u);
     EXPECT_EQ(fixture.lumivar.mNodeGeometry.at(L"Old").width, 3);
     EXPECT_TRUE(fixture.environment.HoldsOnlyTheLockFile());
+
+    fixture.lumivar.WriteDotFile();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(fixture.lumivar.CalculateLayout()) << "its output could not be read";
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST(Render, MissingInterpreterIsLoggedForEveryCommandAndTheDotFileStays) {
     VChainRender fixture;
     VScopedEnv noComSpec("ComSpec", std::nullopt);
     VLogCapture log;
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.Render("none.png", L"png"));
-    // The image, the layout run and the removal of both temporary files (the
-    // component makes the layout output file itself before the layout run),
-    // none of which could run; so both files stay. The empty layout output
-    // is reported as well.
-    ASSERT_EQ(log.Entries().size(), 5u);
-    EXPECT_EQ(std::count_if(log.Entries().begin(), log.Entries().end(),
-                            [](const Logging::VEntry& entry) { return entry.code == 1; }),
-              4);
-    EXPECT_EQ(log.Entries()[2].code, 3u);
+    const std::vector<std::string> expected = {
+        "dot -Tpng -o\"OUT/none.png\" \"TEMP/tempDotFile.tmp\"",
+        "dot -q -Tdot -o\"TEMP/tempCalcFile.tmp\" \"TEMP/tempDotFile.tmp\"", "del \"TEMP/tempDotFile.tmp\""};
+    EXPECT_EQ(EchoedCommands(fixture, ::testing::internal::GetCapturedStdout()), expected);
+    // The image, the layout run and the removal of the DOT file, none of
+    // which could run; so the DOT file stays. The layout output file the
+    // component made for the tool it removes itself.
+    ASSERT_EQ(log.Entries().size(), 3u);
+    for (const Logging::VEntry& entry : log.Entries()) {
+        EXPECT_EQ(entry.code, 1u);
+    }
     EXPECT_TRUE(std::filesystem::exists(fixture.environment.TempDir() / "tempDotFile.tmp"));
-    EXPECT_TRUE(std::filesystem::exists(fixture.environment.TempDir() / "tempCalcFile.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(fixture.environment.TempDir() / "tempCalcFile.tmp"));
     EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
 }
 
@@ -210,6 +283,9 @@ TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
         std::wstring format;
     };
     for (const VCase& c : {VCase{"quote in path", L"a\".png", L"png"},
+                           // The Windows interpreter would put the variable's value in its place.
+                           VCase{"percent in path", L"100%OS%.png", L"png"},
+                           VCase{"lone percent in path", L"100%.png", L"png"},
                            VCase{"line feed in path", L"a\n.png", L"png"},
                            VCase{"carriage return in path", L"a\r.png", L"png"},
                            // It would escape the closing quote: the tool would read standard input.
@@ -221,13 +297,37 @@ TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
         SCOPED_TRACE(c.title);
         VChainRender fixture;
         const std::wstring outputFile = fixture.WideOutput("") + c.outputSuffix;
+        VLogCapture log;
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(fixture.lumivar.Render(outputFile.c_str(), c.format.c_str(), 96, L"", 0, false, nullptr,
                                             nullptr));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        // A refused path is logged by name; a refused format is the host's own mistake.
+        if (c.format == L"png") {
+            EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, {L"cannot be passed to the layout tool", outputFile}));
+        } else {
+            EXPECT_TRUE(log.Entries().empty());
+        }
         EXPECT_TRUE(std::filesystem::is_empty(fixture.environment.TempDir()));
         EXPECT_TRUE(std::filesystem::is_empty(fixture.output.Path()));
     }
+}
+
+// The interpreter would expand %OS% inside the quotes (to Windows_NT), and
+// the layout tool would look for the DOT file elsewhere.
+TEST(Render, TemporaryDirectoryWithAPercentSignIsRefusedAndLogged) {
+    NTestEnvironment::VRenderEnvironment environment("100%OS%");
+    NTestEnvironment::VScratchDir output("out");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+    ASSERT_NE(lumivar.mTempDir.find(L"%OS%"), std::wstring::npos);
+    VLogCapture log;
+    EXPECT_FALSE(lumivar.Render(Wide((output.Path() / "a.png").string()).c_str(), L"png", 96, L"", 0, false,
+                                nullptr, nullptr));
+    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
+        log, {L"cannot be passed to the layout tool", lumivar.mTempDir + L"tempDotFile.tmp"}));
+    EXPECT_TRUE(std::filesystem::is_empty(environment.TempDir()));
+    EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
 }
 
 TEST(Render, TemporaryDirectoryWithAQuoteIsRefused) {

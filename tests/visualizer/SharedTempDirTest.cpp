@@ -180,6 +180,91 @@ TEST(SharedTempDir, RenderingFromWithinARenderingIsRefused) {
     EXPECT_TRUE(inner.Render(innerFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr));
 }
 
+// A layout tool that notes each run's kind and the resolution of the DOT
+// file it reads in `log`, then takes a while.
+std::wstring NotingTool(const VChain& fixture, const std::filesystem::path& log) {
+    const std::string tool = (fixture.output.Path() / "noting-dot.sh").string();
+    NTestEnvironment::WriteFile(tool, "#!/bin/sh\nfor a; do input=\"$a\"; done\n"
+                                      "case \"$*\" in *-Tdot*) kind=layout;; *) kind=image;; esac\n"
+                                      "echo \"$kind $(sed -n 's/.*dpi=\\([0-9]*\\).*/\\1/p' \"$input\")\" >> '" +
+                                          log.string() + "'\nsleep 0.3\nexec dot \"$@\"\n");
+    ::chmod(tool.c_str(), 0755);
+    return Wide(tool);
+}
+
+// Two threads render one object with their own resolutions: the second
+// waits for the first, and each rendering's two runs read its own options.
+TEST(ObjectGuard, RenderingsOfOneObjectFromTwoThreadsRunOneAfterTheOther) {
+    NTestEnvironment::RequireDot();
+    VChain fixture;
+    const std::filesystem::path log = fixture.output.Path() / "runs.log";
+    fixture.lumivar.mLayoutTool = NotingTool(fixture, log);
+    const std::wstring first = fixture.WideOutput("first.png");
+    const std::wstring second = fixture.WideOutput("second.png");
+    bool firstResult = false;
+    bool secondResult = false;
+    std::thread one([&] {
+        firstResult = fixture.lumivar.Render(first.c_str(), L"png", 72, L"", 0, false, nullptr, nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::thread two([&] {
+        secondResult = fixture.lumivar.Render(second.c_str(), L"png", 144, L"", 0, false, nullptr, nullptr);
+    });
+    one.join();
+    two.join();
+    EXPECT_TRUE(firstResult);
+    EXPECT_TRUE(secondResult);
+    EXPECT_EQ(ReadFile(log), "image 72\nlayout 72\nimage 144\nlayout 144\n");
+    EXPECT_EQ(fixture.lumivar.mDpi, 144);
+}
+
+// A host's message handler that renders the same object again while its
+// rendering runs is refused before it stores anything: the rendering goes
+// on with its own options.
+TEST(ObjectGuard, RenderingTheSameObjectFromWithinItsRenderingIsRefused) {
+    NTestEnvironment::RequireDot();
+    VChain fixture;
+    const std::filesystem::path log = fixture.output.Path() / "runs.log";
+    fixture.lumivar.mLayoutTool = NotingTool(fixture, log);
+    std::atomic<int> innerResult{-1};
+    const std::wstring innerFile = fixture.WideOutput("inner.png");
+    const HWND window = NWindowStandIn::CreateWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        innerResult = fixture.lumivar.Render(innerFile.c_str(), L"svg", 300, L"Serif", NSampleDocs::kGerman, true,
+                                             nullptr, nullptr)
+                          ? 1
+                          : 0;
+        return 0;
+    });
+    NWindowStandIn::SetForegroundWindow(window);
+    std::thread poster([window] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        NWindowStandIn::PostMessageW(window, WM_USER, 0, 0);
+    });
+    EXPECT_TRUE(fixture.Render("outer.png"));
+    poster.join();
+    NWindowStandIn::SetForegroundWindow(nullptr);
+    NWindowStandIn::DestroyWindow(window);
+    EXPECT_EQ(innerResult.load(), 0);
+    EXPECT_EQ(ReadFile(log), "image 96\nlayout 96\n");
+    EXPECT_EQ(fixture.lumivar.mDpi, 96);
+    EXPECT_EQ(fixture.lumivar.mLanguageId, NSampleDocs::kEnglish);
+    EXPECT_FALSE(fixture.lumivar.mQualifiedLabels);
+    EXPECT_TRUE(fixture.lumivar.mFontName.empty());
+    EXPECT_NE(fixture.lumivar.GetStateAt(153, 29), nullptr);
+}
+
+// Without a temporary directory to write in, the rendering still walks the
+// model as the one whose DOT file would not open: statements and colours.
+TEST(ObjectGuard, ARenderingRefusedItsTurnHasWalkedTheModel) {
+    VChain fixture;
+    fixture.lumivar.mTempDir = (fixture.output.Path() / "missing" / "").wstring();
+    fixture.lumivar.SetServiceColoring(true);
+    EXPECT_FALSE(fixture.Render("none.png"));
+    EXPECT_NE(fixture.lumivar.mNodes.find(L"\"Extended\""), std::wstring::npos);
+    EXPECT_NE(fixture.lumivar.mEdges.find(L"\"Default\" -> \"Extended\""), std::wstring::npos);
+    EXPECT_EQ(fixture.lumivar.mServiceColors.size(), 2u);
+}
+
 }  // namespace
 
 #else  // _WIN32

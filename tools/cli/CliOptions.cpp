@@ -99,7 +99,8 @@ VRenderOptions Checked(VRawRender& raw) {
     }
     if (!NCommandText::FitsBetweenQuotes(std::string_view(options.mOutput))) {
         throw VUsageError(
-            "--output: the file name must not contain a double quote or a line break, nor end in a backslash");
+            "--output: the file name must not contain a double quote, a percent sign or a line break, nor end in a "
+            "backslash");
     }
     if (options.mLayoutTool.empty()) {
         throw VUsageError("--layout-tool: the text is empty");

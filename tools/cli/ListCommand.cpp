@@ -57,6 +57,7 @@ void PrintLanguages(const Kelmar::VEcuDoc& doc, std::ostream& out) {
     const unsigned int defaultLanguage = doc.Languages().GetDefault().Id();
     for (const auto& pLanguage : doc.Languages().All()) {
         out << "  " << pLanguage->Id() << " \"" << Utf8(pLanguage->Name()) << "\""
+            << (pLanguage->Tag().empty() ? "" : " " + Utf8(pLanguage->Tag()))
             << (pLanguage->Id() == defaultLanguage ? " (default)" : "") << '\n';
     }
 }

@@ -6,11 +6,12 @@
 
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"
-#include "tools/cli/FileStamp.h"
 #include "tools/cli/InterpreterSetup.h"
 #include "tools/cli/LogWatch.h"
 #include "tools/cli/RenderSignals.h"
 #include "tools/cli/PrintableText.h"
+#include "tools/cli/ProcessTempDir.h"
+#include "tools/cli/StagedOutput.h"
 #include "platform/Platform.h"
 #include "visualizer/VLumivar.h"
 
@@ -38,14 +39,48 @@ VRenderPlan Plan(const Kelmar::VEcuDoc& doc, const VRenderOptions& options) {
     return plan;
 }
 
+// The wide path of the file the rendering draws into.
+std::wstring StagedPath(const VStagedOutput& staged) {
+    const std::u8string path = staged.Path().u8string();
+    return NPlatform::WideFromUtf8(std::string(path.begin(), path.end()));
+}
+
+// Whether the rendering drew its image, and if so moves it over the output;
+// otherwise says what happened to the output, which stays as it was.
+int Finish(bool rendered, bool commandFailed, VStagedOutput& staged, const std::string& output, std::ostream& err) {
+    const std::string outputState =
+        staged.OutputExists() ? "; '" + output + "' is as it was" : "; '" + output + "' was not written";
+    if (!rendered) {
+        err << "lumivar: the drawing could not be prepared (is the temporary directory writable?)" << outputState
+            << "\n";
+        return NExitStatus::NoImage;
+    }
+    if (commandFailed) {
+        err << "lumivar: a command of the rendering failed; "
+            << (staged.IsDrawn() ? "the image it drew may be incomplete and was not kept" : "no image was drawn")
+            << outputState << "\n";
+        return NExitStatus::NoImage;
+    }
+    if (!staged.IsDrawn()) {
+        err << "lumivar: the layout tool wrote no image to '" << output << "'\n";
+        return NExitStatus::NoImage;
+    }
+    std::string error;
+    if (!staged.Commit(error)) {
+        err << "lumivar: the image could not be moved to '" << output << "': " << error << outputState << "\n";
+        return NExitStatus::NoImage;
+    }
+    return NExitStatus::Success;
+}
+
 }  // namespace
 
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
+    const VProcessTempDir tempDir;
+    const std::filesystem::path outputPath = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));
+    VStagedOutput staged(outputPath, options.mOutput);
     const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
     const VRenderPlan plan = Plan(*pDoc, options);
-
-    const std::filesystem::path outputPath = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));
-    const VFileStamp before = VFileStamp::Of(outputPath);
 
     const std::unique_ptr<VLumivar> pVisualizer(
         CreateLumivar(NPlatform::WideFromUtf8(options.mLayoutTool).c_str(), *plan.mpVariant, *plan.mpStateGroup));
@@ -56,24 +91,16 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     pVisualizer->SetServiceColoring(options.mColors);
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     const unsigned long errorsBefore = NLogWatch::ErrorCount();
-    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place);
+    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place, staged.Path(), tempDir.Path());
     const bool rendered = pVisualizer->Render(
-        NPlatform::WideFromUtf8(options.mOutput).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
+        StagedPath(staged).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
         NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,
         plan.mpSelectedService);
     cleanup.reset();
     out.flush();
-    if (!rendered) {
-        err << "lumivar: the drawing could not be prepared (is the temporary directory writable?)\n";
-        return NExitStatus::NoImage;
-    }
-    if (NLogWatch::ErrorCount() != errorsBefore) {
-        err << "lumivar: a command of the rendering failed; the image may be incomplete\n";
-        return NExitStatus::NoImage;
-    }
-    if (!VFileStamp::Of(outputPath).IsWrittenSince(before)) {
-        err << "lumivar: the layout tool wrote no image to '" << options.mOutput << "'\n";
-        return NExitStatus::NoImage;
+    const int status = Finish(rendered, NLogWatch::ErrorCount() != errorsBefore, staged, options.mOutput, err);
+    if (status != NExitStatus::Success) {
+        return status;
     }
 
     for (const NOptionValues::VPixel& at : options.mAt) {

@@ -33,13 +33,20 @@ std::vector<std::string> TemporaryFiles() {
 
 struct VCleanupOnSignal::VState {
     std::vector<std::string> files;
+    std::string privateDir;
     sigset_t signals{};
     sigset_t previous{};
     std::thread watcher;
 };
 
-VCleanupOnSignal::VCleanupOnSignal() : mpState(std::make_unique<VState>()) {
+VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image, const std::filesystem::path& privateDir)
+    : mpState(std::make_unique<VState>()) {
     mpState->files = TemporaryFiles();
+    mpState->files.push_back(image.string());
+    if (!privateDir.empty()) {
+        mpState->files.push_back((privateDir / "lumivar.lock").string());
+        mpState->privateDir = privateDir.string();
+    }
     sigemptyset(&mpState->signals);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaddset(&mpState->signals, signal);
@@ -56,6 +63,9 @@ VCleanupOnSignal::VCleanupOnSignal() : mpState(std::make_unique<VState>()) {
         }
         for (const std::string& file : pState->files) {
             ::unlink(file.c_str());
+        }
+        if (!pState->privateDir.empty()) {
+            ::rmdir(pState->privateDir.c_str());
         }
         // Ended by the signal itself, as without the watcher.
         ::signal(signal, SIG_DFL);
@@ -82,7 +92,7 @@ namespace NRenderSignals {
 
 struct VCleanupOnSignal::VState {};
 
-VCleanupOnSignal::VCleanupOnSignal() = default;
+VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path&, const std::filesystem::path&) {}
 VCleanupOnSignal::~VCleanupOnSignal() = default;
 
 }  // namespace NRenderSignals

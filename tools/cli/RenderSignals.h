@@ -4,17 +4,20 @@
 // the program (the component runs them so). Nothing on Windows.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 namespace NRenderSignals {
 
 // While it lives, those signals are taken by a thread of its own, which
 // deletes the component's two temporary files in the temporary directory
-// (the rendering holds its turn there, so they are this rendering's) and then
+// (the rendering holds its turn there, so they are this rendering's) and
+// `image`, the file the rendering draws into, then `privateDir` (the
+// process's own temporary directory, or empty) with the lock file in it, and
 // ends the program by the signal.
 class VCleanupOnSignal {
 public:
-    VCleanupOnSignal();
+    VCleanupOnSignal(const std::filesystem::path& image, const std::filesystem::path& privateDir);
     ~VCleanupOnSignal();
     VCleanupOnSignal(const VCleanupOnSignal&) = delete;
     VCleanupOnSignal& operator=(const VCleanupOnSignal&) = delete;

@@ -1,5 +1,6 @@
 #include "tools/interpreter/Invocation.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace NInvocation {
@@ -32,6 +33,12 @@ std::optional<std::string> ExtractCommandLine(std::span<const char* const> argum
     }
     for (const char* pArgument : arguments.subspan(1)) {
         append(pArgument);
+    }
+    // A line that begins with a quote and holds more than two loses its first
+    // quote and its last one, text behind that one kept.
+    if (!line.empty() && line.front() == '"' && std::count(line.begin(), line.end(), '"') > 2) {
+        line.erase(line.rfind('"'), 1);
+        line.erase(0, 1);
     }
     return line;
 }

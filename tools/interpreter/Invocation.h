@@ -12,6 +12,12 @@ namespace NInvocation {
 // accepted as well, and "/C" on its own with the command line in the further
 // arguments, joined by single blanks, for use from a shell.
 //
+// As the Windows interpreter does with "/C", a command line that begins with
+// a double quote and holds more than two loses that first quote and its last
+// one (text behind the last is kept): `""/opt/my dot/dot" -o"a b" "c""` runs
+// `"/opt/my dot/dot" -o"a b" "c"`. A line of two quotes alone, a quoted
+// program name, keeps them.
+//
 // `arguments` are the interpreter's arguments without its own name. Returns
 // the command line, possibly empty, or nothing when the arguments do not
 // begin with the switch.

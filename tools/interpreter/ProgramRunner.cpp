@@ -13,16 +13,15 @@ int Run(const std::vector<std::string>& words, std::string& errors) {
     if (error == 0) {
         return child.Wait();
     }
+    // Worded as a Linux shell words it, after the program's own name.
     const std::string& name = words.empty() ? std::string() : words.front();
+    errors += "lumivar-cmd: ";
+    errors += name;
     if (error == ENOENT || error == ENOTDIR) {
-        errors += '\'';
-        errors += name;
-        errors += "' is not recognized as an internal or external command, operable program or batch file.\n";
+        errors += ": command not found\n";
         return kNotFoundStatus;
     }
-    errors += '\'';
-    errors += name;
-    errors += "' cannot be run: ";
+    errors += ": ";
     errors += std::strerror(error);
     errors += '\n';
     return kCannotRunStatus;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/Files.h"
@@ -21,12 +22,19 @@ extern char** environ;
 
 namespace {
 
+// Where the server's standard output and error go.
+enum class VOutput {
+    Files,           // files in the scratch directory
+    UndrainedPipes,  // pipes nobody reads after the first line of output
+};
+
 // `lumivar serve ARGS` in the background, TMPDIR pointing at a scratch
-// directory and standard output and error going to files there.
+// directory.
 class VServeProcess {
 public:
     // `pathFirst`, when given, is put in front of PATH.
-    explicit VServeProcess(const std::vector<std::string>& arguments, const std::string& pathFirst = "") {
+    explicit VServeProcess(const std::vector<std::string>& arguments, const std::string& pathFirst = "",
+                           VOutput output = VOutput::Files) {
         std::filesystem::create_directory(Temp());
         std::vector<std::string> environment;
         for (char** p = environ; *p != nullptr; ++p) {
@@ -53,10 +61,26 @@ public:
         pEnv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int outPipe[2] = {-1, -1};
+        int errPipe[2] = {-1, -1};
+        if (output == VOutput::UndrainedPipes) {
+            if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+                throw std::runtime_error("cannot make pipes");
+            }
+            posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+            posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         const int error = posix_spawn(&mPid, argv[0].c_str(), &actions, nullptr, pArgv.data(), pEnv.data());
         posix_spawn_file_actions_destroy(&actions);
+        if (output == VOutput::UndrainedPipes) {
+            ::close(outPipe[1]);
+            ::close(errPipe[1]);
+            mOutPipe = outPipe[0];
+            mErrPipe = errPipe[0];
+        }
         if (error != 0) {
             throw std::runtime_error("cannot start lumivar");
         }
@@ -68,6 +92,11 @@ public:
             int status = 0;
             ::waitpid(mPid, &status, 0);
         }
+        for (const int fd : {mOutPipe, mErrPipe}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
     }
     VServeProcess(const VServeProcess&) = delete;
     VServeProcess& operator=(const VServeProcess&) = delete;
@@ -75,6 +104,15 @@ public:
     // The first line of standard output, once it is there; empty when the
     // program ends or nothing comes within the time.
     std::string FirstLine() const {
+        if (mOutPipe >= 0) {
+            // Read byte by byte, so that nothing after the line is taken.
+            std::string line;
+            char c = 0;
+            while (::read(mOutPipe, &c, 1) == 1 && c != '\n') {
+                line += c;
+            }
+            return line;
+        }
         for (int waited = 0; waited < 2000; ++waited) {
             const std::string out = NTestEnvironment::ReadFile(OutFile());
             const std::size_t end = out.find('\n');
@@ -101,6 +139,7 @@ public:
 
     void Signal(int signal) const { ::kill(mPid, signal); }
     std::string Err() const { return NTestEnvironment::ReadFile(ErrFile()); }
+    std::string Out() const { return NTestEnvironment::ReadFile(OutFile()); }
     std::filesystem::path Temp() const { return mScratch.Path() / "tmp"; }
 
 private:
@@ -109,6 +148,8 @@ private:
 
     NTestEnvironment::VScratchDir mScratch{"serve-run-"};
     pid_t mPid = 0;
+    int mOutPipe = -1;
+    int mErrPipe = -1;
 };
 
 std::string Example(const std::string& name) {
@@ -127,6 +168,19 @@ std::vector<std::string> Entries(const std::filesystem::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Whether the DOT file of a rendering appears in the server's own directory,
+// the one entry of `temp`, within 5 s.
+bool WaitForTheDotFile(const std::filesystem::path& temp) {
+    for (int waited = 0; waited < 1000; ++waited) {
+        const std::vector<std::string> entries = Entries(temp);
+        if (entries.size() == 1 && std::filesystem::exists(temp / entries[0] / "tempDotFile.tmp")) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 class ServeSignal : public ::testing::TestWithParam<int> {};
@@ -150,8 +204,8 @@ TEST_P(ServeSignal, PrintsTheUrlFirstServesAndEndsCleanly) {
 
     serve.Signal(GetParam());
     EXPECT_EQ(serve.Wait(), 0) << serve.Err();
-    // Only the lock file renderings sharing the directory take turns on stays.
-    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{"lumivar.lock"});
+    // The server's own directory went with it.
+    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{});
     EXPECT_FALSE(client.Get("/"));
 }
 
@@ -172,15 +226,12 @@ TEST(ServeCommand, ASignalDuringARenderingEndsTheServerOnceItIsAnswered) {
         status = image ? image->status : -1;
     });
     // The DOT file is there while the layout tool runs.
-    for (int waited = 0; waited < 1000 && !std::filesystem::exists(serve.Temp() / "tempDotFile.tmp"); ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(std::filesystem::exists(serve.Temp() / "tempDotFile.tmp"));
+    EXPECT_TRUE(WaitForTheDotFile(serve.Temp()));
     serve.Signal(SIGTERM);
     request.join();
     EXPECT_EQ(status, 200);
     EXPECT_EQ(serve.Wait(), 0) << serve.Err();
-    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{"lumivar.lock"});
+    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServeSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
@@ -201,18 +252,14 @@ TEST(ServeCommand, ASecondSignalEndsTheServerAtOnce) {
         client.set_read_timeout(90);
         client.Get("/api/image?variant=BodyCtrl&group=Session");
     });
-    for (int waited = 0; waited < 1000 && !std::filesystem::exists(serve.Temp() / "tempDotFile.tmp"); ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(WaitForTheDotFile(serve.Temp()));
     serve.Signal(SIGTERM);
     // The first waits for the hung rendering; the second does not.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     serve.Signal(SIGINT);
     EXPECT_EQ(serve.Wait(), 128 + SIGINT) << serve.Err();
     request.join();
-    for (const std::string& name : Entries(serve.Temp())) {
-        EXPECT_EQ(name.rfind("lumivar-serve-", 0), std::string::npos) << "image directory left: " << name;
-    }
+    EXPECT_EQ(Entries(serve.Temp()), std::vector<std::string>{}) << "the server's own directory is left";
 }
 
 TEST(ServeCommand, APortInUseIsReported) {
@@ -301,5 +348,102 @@ INSTANTIATE_TEST_SUITE_P(
                       VUsageCase{"EmptyBind", {"{body}", "--bind", ""}, "--bind"},
                       VUsageCase{"RenderOption", {"{body}", "--colors"}, "--colors"}),
     [](const auto& info) { return std::string(info.param.mTitle); });
+
+
+// A layout tool whose path is long, so that the command lines each rendering
+// echoes fill a pipe after a few renderings.
+std::filesystem::path LongNamedTool(const std::filesystem::path& dir) {
+    std::filesystem::path tool = dir;
+    for (int level = 0; level < 8; ++level) {
+        tool /= std::string(240, static_cast<char>('a' + level));
+    }
+    std::filesystem::create_directories(tool);
+    tool /= "dot.sh";
+    NTestEnvironment::WriteFile(tool, "#!/bin/sh\nexec dot \"$@\"\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    return tool;
+}
+
+// Forty configurations of the body controller, each its own rendering.
+std::vector<std::string> ManyImages() {
+    std::vector<std::string> targets;
+    for (const std::string group : {"Session", "SecurityAccess"}) {
+        for (const std::string language : {"1033", "1031"}) {
+            for (const std::string options : {"", "&qualified=1", "&colors=1", "&qualified=1&colors=1",
+                                              "&highlight=SessionControl.ExtendedSession.Start",
+                                              "&highlight=SessionControl.DefaultSession.Start",
+                                              "&highlight=SessionControl.ExtendedSession.Start&colors=1",
+                                              "&highlight=SessionControl.DefaultSession.Start&qualified=1",
+                                              "&highlight=SessionControl.ProgrammingSession.Start",
+                                              "&highlight=SessionControl.ProgrammingSession.Start&colors=1"}) {
+                targets.push_back("/api/image?variant=BodyCtrl&group=" + group + "&language=" + language + options);
+            }
+        }
+    }
+    return targets;
+}
+
+class ServeOutput : public ::testing::TestWithParam<bool> {};
+
+// Nobody reads the server's standard output or error after the URL line:
+// every rendering is still answered, also with --verbose, and a signal ends
+// the server.
+TEST_P(ServeOutput, AnUndrainedStandardOutputStopsNothing) {
+    NTestEnvironment::RequireDot();
+    const NTestEnvironment::VScratchDir bin("serve-bin-");
+    std::vector<std::string> arguments{Example("body-controller.json"), "--port", "0", "--layout-tool",
+                                       LongNamedTool(bin.Path()).string()};
+    if (GetParam()) {
+        arguments.push_back("--verbose");
+    }
+    VServeProcess serve(arguments, "", VOutput::UndrainedPipes);
+    const int port = PortOf(serve.FirstLine());
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(20);
+    for (const std::string& target : ManyImages()) {
+        const httplib::Result image = client.Get(target);
+        ASSERT_TRUE(image) << target << ": " << httplib::to_string(image.error());
+        ASSERT_EQ(image->status, 200) << target << ": " << image->body;
+    }
+    serve.Signal(SIGTERM);
+    EXPECT_EQ(serve.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verbosity, ServeOutput, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Verbose" : "Quiet"); });
+
+// The command lines go to standard error with --verbose, and nowhere a
+// reader sees without it; standard output holds only the URL.
+TEST(ServeCommand, VerboseShowsEachRenderingsCommandLinesOnStandardError) {
+    NTestEnvironment::RequireDot();
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        std::vector<std::string> arguments{Example("body-controller.json"), "--port", "0"};
+        if (verbose) {
+            arguments.push_back("--verbose");
+        }
+        VServeProcess serve(arguments);
+        const std::string url = serve.FirstLine();
+        httplib::Client client("127.0.0.1", PortOf(url));
+        client.set_read_timeout(60);
+        const httplib::Result image = client.Get("/api/image?variant=BodyCtrl&group=Session");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->status, 200);
+        serve.Signal(SIGTERM);
+        EXPECT_EQ(serve.Wait(), 0);
+        EXPECT_EQ(serve.Out(), url + "\n");
+        std::vector<std::string> lines;
+        std::istringstream err(serve.Err());
+        for (std::string line; std::getline(err, line);) {
+            lines.push_back(line);
+        }
+        const auto commands = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("dot -Tpng -o\"", 0) == 0 || line.rfind("dot -q -Tdot -o\"", 0) == 0 ||
+                   line.rfind("del \"", 0) == 0;
+        });
+        EXPECT_EQ(commands, verbose ? 4 : 0) << serve.Err();
+    }
+}
 
 }  // namespace

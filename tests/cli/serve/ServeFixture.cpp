@@ -7,7 +7,8 @@
 #include "tests/support/Files.h"
 #include "tests/support/ImageMap.h"
 
-VServeFixture::VServeFixture(const std::string& example, int dpi, const std::string& layoutTool) {
+VServeFixture::VServeFixture(const std::string& example, int dpi, const std::string& layoutTool,
+                             const std::string& bind) {
     NTestEnvironment::RequireDot();
     const std::filesystem::path wrapper = mScratch.Path() / "tool.sh";
     NTestEnvironment::WriteFile(wrapper, "#!/bin/sh\nfor last in \"$@\"; do :; done\ncp \"$last\" \"" +
@@ -25,8 +26,13 @@ VServeFixture::VServeFixture(const std::string& example, int dpi, const std::str
     settings.mImageDir = mScratch.Path() / "images";
     mpExplorer = std::make_unique<VExplorer>(std::move(loaded.doc), settings, loaded.warnings);
     mpServer = std::make_unique<VServer>(*mpExplorer);
-    mPort = mpServer->Start("127.0.0.1", 0);
-    mpClient = std::make_unique<httplib::Client>("127.0.0.1", mPort);
+    mPort = mpServer->Start(bind, 0);
+    // The URL's host, without the brackets of an IPv6 address.
+    std::string host = mpServer->Url().substr(7, mpServer->Url().rfind(':') - 7);
+    if (host.front() == '[') {
+        host = host.substr(1, host.size() - 2);
+    }
+    mpClient = std::make_unique<httplib::Client>(host, mPort);
     mpClient->set_read_timeout(60);
 }
 

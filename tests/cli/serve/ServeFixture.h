@@ -18,13 +18,15 @@
 class VServeFixture {
 public:
     // `example` names a file in examples/; `layoutTool` empty for the
-    // wrapper around dot.
-    explicit VServeFixture(const std::string& example, int dpi = 96, const std::string& layoutTool = "");
+    // wrapper around dot; `bind` the address to listen on.
+    explicit VServeFixture(const std::string& example, int dpi = 96, const std::string& layoutTool = "",
+                           const std::string& bind = "127.0.0.1");
     ~VServeFixture();
 
     httplib::Client& Client() { return *mpClient; }
     VExplorer& Explorer() { return *mpExplorer; }
     int Port() const { return mPort; }
+    VServer& Server() { return *mpServer; }
 
     // The DOT text the layout tool was last given.
     std::string LastDot() const;

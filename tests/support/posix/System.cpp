@@ -34,19 +34,19 @@ std::wstring FailCommand(int status, const std::string& message) {
            L"\"";
 }
 
-bool OnPath(const std::string& program) {
+std::filesystem::path FindOnPath(const std::string& program) {
     const char* pPath = std::getenv("PATH");
     if (pPath == nullptr) {
-        return false;
+        return {};
     }
     std::stringstream directories(pPath);
     std::string directory;
     while (std::getline(directories, directory, ':')) {
         if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0) {
-            return true;
+            return std::filesystem::path(directory) / program;
         }
     }
-    return false;
+    return {};
 }
 
 }  // namespace NTestEnvironment

@@ -18,4 +18,6 @@ bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 HCURSOR CurrentCursor() { return NWindowStandIn::GetCursor(); }
 
+std::optional<unsigned long> EnableCallsOnNoWindow() { return NWindowStandIn::EnableCallsOnNoWindow(); }
+
 }  // namespace NTestWindows

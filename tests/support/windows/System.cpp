@@ -38,9 +38,11 @@ std::wstring FailCommand(int status, const std::string& message) {
     return L"echo " + std::wstring(message.begin(), message.end()) + L" 1>&2 & exit " + std::to_wstring(status);
 }
 
-bool OnPath(const std::string& program) {
+std::filesystem::path FindOnPath(const std::string& program) {
     wchar_t found[MAX_PATH];
-    return SearchPathW(nullptr, WideFromUtf8(program).c_str(), L".exe", MAX_PATH, found, nullptr) != 0;
+    const DWORD length = SearchPathW(nullptr, WideFromUtf8(program).c_str(), L".exe", MAX_PATH, found, nullptr);
+    return length != 0 && length < MAX_PATH ? std::filesystem::path(std::wstring(found, length))
+                                            : std::filesystem::path();
 }
 
 }  // namespace NTestEnvironment

@@ -65,4 +65,6 @@ bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 HCURSOR CurrentCursor() { return GetCursor(); }
 
+std::optional<unsigned long> EnableCallsOnNoWindow() { return std::nullopt; }
+
 }  // namespace NTestWindows

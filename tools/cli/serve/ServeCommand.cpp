@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -19,6 +20,8 @@
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/InterpreterSetup.h"
 #include "tools/cli/LogWatch.h"
+#include "tools/cli/ProcessTempDir.h"
+#include "tools/cli/serve/CommandLog.h"
 #include "tools/cli/serve/Explorer.h"
 #include "tools/cli/serve/Server.h"
 #include "visualizer/CommandText.h"
@@ -72,31 +75,6 @@ private:
     sigset_t mPrevious{};
 };
 
-// A new private directory in the temporary directory, removed with its
-// contents at the end.
-class VPrivateDir {
-public:
-    VPrivateDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumivar-serve-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a directory in the temporary directory: " +
-                                     std::string(std::strerror(errno)));
-        }
-        mPath = pattern;
-    }
-    ~VPrivateDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    VPrivateDir(const VPrivateDir&) = delete;
-    VPrivateDir& operator=(const VPrivateDir&) = delete;
-
-    const std::filesystem::path& Path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
-
 // Starts the desktop's browser on `url` without waiting for it.
 void OpenInBrowser(const std::string& url, std::ostream& err) {
     std::string program = "xdg-open";
@@ -117,12 +95,18 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
 }  // namespace
 
 int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
+    // Before the signal mask, which threads started later inherit: nothing
+    // else runs yet.
+    const VProcessTempDir temp;
     const VStopSignals signals;
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     std::vector<std::string> warnings;
     std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err, &warnings);
-    const VPrivateDir images;
-    if (!NCommandText::FitsBetweenQuotes(std::string_view(images.Path().string()))) {
+    if (!temp.IsMade()) {
+        err << "lumivar: cannot make a directory in the temporary directory\n";
+        return NExitStatus::NoImage;
+    }
+    if (!NCommandText::FitsBetweenQuotes(std::string_view(temp.Path().string()))) {
         err << "lumivar: the temporary directory's name cannot be passed to the layout tool\n";
         return NExitStatus::NoImage;
     }
@@ -130,7 +114,7 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     settings.mLayoutTool = options.mLayoutTool;
     settings.mFont = options.mFont;
     settings.mDpi = options.mDpi;
-    settings.mImageDir = images.Path();
+    settings.mImageDir = temp.Path();
     settings.mFailureCount = NLogWatch::ErrorCount;
     VExplorer explorer(std::move(pDoc), settings, std::move(warnings));
     VServer server(explorer);
@@ -140,12 +124,24 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
         err << "lumivar: " << error.what() << std::endl;
         return NExitStatus::NoImage;
     }
+    if (!server.IsLoopback()) {
+        err << "lumivar: warning: " << options.mBind
+            << " is not a loopback address: the page and its API are reachable from the network" << std::endl;
+    }
     out << server.Url() << std::endl;
     if (options.mOpen) {
         OpenInBrowser(server.Url(), err);
     }
+    // Nothing but the URL line needs a reader of standard output.
+    std::optional<VCommandLog> commandLog;
+    try {
+        commandLog.emplace(options.mVerbose);
+    } catch (const std::system_error& error) {
+        err << "lumivar: " << error.what() << std::endl;
+        return NExitStatus::NoImage;
+    }
     signals.Wait();
-    signals.EndAtASecondSignal(images.Path());
+    signals.EndAtASecondSignal(temp.Path());
     server.Stop();
     return NExitStatus::Success;
 }

@@ -15,6 +15,7 @@ VServeParser::VServeParser(CLI::App& app) {
                  ->type_name("N");
     mpCommand->add_option("--bind", o.mBind, "Address to listen on (default: 127.0.0.1)")->type_name("ADDRESS");
     mpCommand->add_flag("--open", o.mOpen, "Open the page in the desktop's browser");
+    mpCommand->add_flag("--verbose", o.mVerbose, "Show the command lines of each rendering on standard error");
     mpCommand->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")
         ->type_name("TEXT");
     mpCommand->add_option("--font", o.mFont, "Label font (default: the layout tool's)")->type_name("NAME");

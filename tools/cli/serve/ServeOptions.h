@@ -13,6 +13,7 @@ struct VServeOptions {
     std::string mBind = "127.0.0.1";
     int mPort = 8080;
     bool mOpen = false;
+    bool mVerbose = false;  // the command lines of renderings on standard error
     std::string mLayoutTool = "dot";
     std::string mFont;
     int mDpi = 96;

@@ -21,8 +21,15 @@ public:
     // Ends serving: requests under way are answered first. Idempotent.
     void Stop();
 
-    // The page's address, such as http://127.0.0.1:8080/.
+    // The page's address, such as http://127.0.0.1:8080/; for a server on
+    // every address, one of an interface other than loopback, when there is
+    // one.
     std::string Url() const;
+    // Whether the address listened on is a loopback address: then only
+    // requests naming a loopback address or "localhost" are answered;
+    // otherwise those naming an address of the machine's interfaces that
+    // reaches it or one of its host names (with the port).
+    bool IsLoopback() const;
 
 private:
     class VImpl;

@@ -43,11 +43,12 @@
     nothing: byId('nothing'),
     error: byId('error'),
     legend: byId('legend-items'),
+    legendSection: byId('legend'),
   };
   const svgNs = 'http://www.w3.org/2000/svg';
 
   let description = null; // names in the chosen language
-  // The chart on screen: { params, layout } where layout is the server's
+  // The chart on screen: { params, layout, scale } where layout is the server's
   // answer for it (configuration, pixel size, node boxes, colours).
   let shown = null;
   let selected = null; // id of the chosen state, kept across re-renderings
@@ -90,9 +91,10 @@
     return { text: await response.text(), configuration: response.headers.get('X-Lumivar-Configuration') };
   }
 
-  function showError(error) {
+  function showError(error, context) {
     if (error && error.name === 'AbortError') return;
-    ui.error.textContent = error ? String(error.message || error) : '';
+    const message = error ? String(error.message || error) : '';
+    ui.error.textContent = context ? `${context}: ${message}` : message;
     ui.error.hidden = !error;
   }
 
@@ -156,21 +158,26 @@
   }
 
   // ---- The address: the configuration and the chosen state, so that a
-  // reload restores them and the link can be sent.
+  // reload restores them and the link can be sent. Each configuration chosen
+  // is a step of the browser's history; choosing a state is not.
 
-  function writeAddress() {
+  function writeAddress(step = false) {
     const params = new URLSearchParams(chosen());
     if (selected) params.set('state', selected);
     const address = `${location.pathname}?${params}`;
-    if (address !== location.pathname + location.search) history.replaceState(null, '', address);
+    if (address === location.pathname + location.search) return;
+    if (step) history.pushState(null, '', address);
+    else history.replaceState(null, '', address);
   }
 
   // Sets the choosers from the address; returns what it names that the
   // description does not have.
   function readAddress(params) {
     const unknown = [];
-    const pick = (select, name) => {
-      const value = params.get(name);
+    // What the address leaves out stays as chosen, but for the highlight,
+    // which is then none.
+    const pick = (select, name, absent = null) => {
+      const value = params.get(name) ?? absent;
       if (value === null) return;
       if ([...select.options].some((o) => o.value === value)) select.value = value;
       else unknown.push(`${name} '${value}'`);
@@ -178,7 +185,7 @@
     pick(ui.variant, 'variant');
     fillHighlight();
     pick(ui.group, 'group');
-    pick(ui.highlight, 'highlight');
+    pick(ui.highlight, 'highlight', '');
     ui.qualified.checked = params.get('qualified') === '1';
     ui.colors.checked = params.get('colors') === '1';
     selected = params.get('state');
@@ -247,22 +254,22 @@
     return document.importNode(svg, true);
   }
 
-  const scale = () => (shown ? shown.scale : 1);
-
   // Width the chart may take in the view without scrolling sideways.
-  const room = () => ui.picture.clientWidth - 16; // the sheet's margins
+  const room = () => ui.picture.clientWidth - 2 * ui.sheet.offsetLeft;
 
   const fitScale = (layout) => Math.max(zoomSteps[0], room() / layout.width);
 
-  // Sizes the chart for the view, keeping the point at the middle of the
-  // view where it was, as a fraction of the chart.
-  function applyView(keepCentre = true) {
+  // Sizes the chart for the view. The point of the chart at `focus` (in the
+  // view's pixels; its middle unless given, none if null) stays there.
+  function applyView(focus = { x: ui.picture.clientWidth / 2, y: ui.picture.clientHeight / 2 }) {
     if (!shown) return;
     const { layout } = shown;
     const picture = ui.picture;
     const before = shown.scale;
-    const middleX = (picture.scrollLeft + picture.clientWidth / 2) / (layout.width * before);
-    const middleY = (picture.scrollTop + picture.clientHeight / 2) / (layout.height * before);
+    const point = focus && {
+      x: (picture.scrollLeft + focus.x - ui.sheet.offsetLeft) / before,
+      y: (picture.scrollTop + focus.y - ui.sheet.offsetTop) / before,
+    };
     shown.scale = view.fit ? fitScale(layout) : view.zoom;
     const width = layout.width * shown.scale;
     const height = layout.height * shown.scale;
@@ -274,20 +281,51 @@
       svg.setAttribute('height', String(height));
     }
     ui.zoom.value = `${Math.round(shown.scale * 100)} %`;
-    if (keepCentre) {
-      picture.scrollLeft = middleX * width - picture.clientWidth / 2;
-      picture.scrollTop = middleY * height - picture.clientHeight / 2;
+    if (point) {
+      picture.scrollLeft = ui.sheet.offsetLeft + point.x * shown.scale - focus.x;
+      picture.scrollTop = ui.sheet.offsetTop + point.y * shown.scale - focus.y;
     }
   }
 
-  function zoomBy(direction) {
-    const current = scale();
+  function zoomBy(direction, focus) {
+    const current = shown ? shown.scale : 1;
     const next = direction > 0
       ? zoomSteps.find((step) => step > current * 1.001)
       : [...zoomSteps].reverse().find((step) => step < current / 1.001);
     if (next === undefined) return;
     view = { fit: false, zoom: next };
-    applyView();
+    applyView(focus);
+  }
+
+  const middleOf = (node) => ({ x: node.x + node.width / 2, y: node.y + node.height / 2 });
+  // The pixel asked about for a state chosen without a click.
+  const pixelOf = (node) => {
+    const middle = middleOf(node);
+    return { x: Math.floor(middle.x), y: Math.floor(middle.y) };
+  };
+
+  // Where on screen the chosen state, else the state nearest the middle of
+  // the view, is now; a new drawing of the same chart puts it there again,
+  // however the labels of another language or style moved the states.
+  function anchor() {
+    const picture = ui.picture;
+    const at = (point) => ({
+      x: ui.sheet.offsetLeft + point.x * shown.scale - picture.scrollLeft,
+      y: ui.sheet.offsetTop + point.y * shown.scale - picture.scrollTop,
+    });
+    const centre = { x: picture.clientWidth / 2, y: picture.clientHeight / 2 };
+    const distance = (node) => Math.hypot(at(middleOf(node)).x - centre.x, at(middleOf(node)).y - centre.y);
+    const node = nodeOf(selected)
+      || shown.layout.nodes.reduce((best, n) => (!best || distance(n) < distance(best) ? n : best), null);
+    return node ? { state: node.state, screen: at(middleOf(node)) } : null;
+  }
+
+  function keepAnchor(kept) {
+    const node = nodeOf(kept.state);
+    if (!node) return;
+    const middle = middleOf(node);
+    ui.picture.scrollLeft = ui.sheet.offsetLeft + middle.x * shown.scale - kept.screen.x;
+    ui.picture.scrollTop = ui.sheet.offsetTop + middle.y * shown.scale - kept.screen.y;
   }
 
   // The pixel of the PNG under a point of the screen.
@@ -306,8 +344,9 @@
     ui.outline.toggleAttribute('hidden', !node); // an SVG element has no hidden property
     if (!node) return;
     const margin = 4;
-    ui.outline.setAttribute('cx', String(node.x + node.width / 2));
-    ui.outline.setAttribute('cy', String(node.y + node.height / 2));
+    const middle = middleOf(node);
+    ui.outline.setAttribute('cx', String(middle.x));
+    ui.outline.setAttribute('cy', String(middle.y));
     ui.outline.setAttribute('rx', String(node.width / 2 + margin));
     ui.outline.setAttribute('ry', String(node.height / 2 + margin));
   }
@@ -315,8 +354,8 @@
   function scrollIntoView(node) {
     const picture = ui.picture;
     const s = shown.scale;
-    const left = 8 + node.x * s;
-    const top = 8 + node.y * s;
+    const left = ui.sheet.offsetLeft + node.x * s;
+    const top = ui.sheet.offsetTop + node.y * s;
     const right = left + node.width * s;
     const bottom = top + node.height * s;
     if (left < picture.scrollLeft || right > picture.scrollLeft + picture.clientWidth) {
@@ -353,7 +392,7 @@
       if (event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;
       event.preventDefault();
       ui.highlight.value = key;
-      render();
+      render(true);
     });
     return link;
   }
@@ -404,7 +443,7 @@
       for (const [name, value] of Object.entries({ cx: 14, cy: 8, rx: 11, ry: 5.5 })) {
         shape.setAttribute(name, String(value));
       }
-      shape.setAttribute('stroke-width', String(draw.width || 1));
+      shape.setAttribute('stroke-width', String(draw.width || 1.5));
     }
     shape.setAttribute('fill', 'none');
     shape.setAttribute('stroke', draw.colour);
@@ -418,6 +457,20 @@
     text.append(...content);
     item.append(swatch(draw), text);
     return item;
+  }
+
+  // The labels of the chart's edges by the colour they are drawn in.
+  function drawnLabels() {
+    const labels = new Map();
+    for (const edge of ui.chart.querySelectorAll('g.edge')) {
+      const path = edge.querySelector('path');
+      const text = [...edge.querySelectorAll('text')].map((t) => t.textContent).join(' ');
+      if (!path || !text) continue;
+      const colour = (path.getAttribute('stroke') || '').toLowerCase();
+      if (!labels.has(colour)) labels.set(colour, new Set());
+      labels.get(colour).add(text);
+    }
+    return labels;
   }
 
   function showLegend() {
@@ -435,11 +488,18 @@
     const drawn = layout.services || [];
     const coloured = shown.params.colors === '1';
     const services = drawn.filter((entry) => (layout.highlight ? entry.key === layout.highlight : coloured));
+    const labels = drawnLabels();
+    const qualified = shown.params.qualified === '1';
+    const shared = (colour) => services.filter((e) => cssColour(e.color).toLowerCase() === colour).length > 1;
     for (const entry of services) {
+      const colour = cssColour(entry.color).toLowerCase();
+      const texts = labels.get(colour);
       const label = document.createElement('span');
-      label.className = 'key';
-      label.textContent = entry.name && entry.name !== serviceName(entry.key) ? ` (${entry.name})` : '';
-      const item = legendItem({ colour: cssColour(entry.color), line: true }, serviceName(entry.key), label);
+      label.className = 'drawn';
+      // Unqualified, the chart labels a service's edges with its request;
+      // the label drawn in this service's colour alone is its.
+      if (!qualified && texts && texts.size === 1 && !shared(colour)) label.textContent = `${[...texts][0]} `;
+      const item = legendItem({ colour: cssColour(entry.color), line: true }, label, serviceName(entry.key));
       item.dataset.service = entry.key;
       item.dataset.colour = entry.color;
       items.push(item);
@@ -453,6 +513,7 @@
       items.push(none);
     }
     ui.legend.replaceChildren(...items);
+    ui.legendSection.hidden = false;
   }
 
   function setDownloads(params) {
@@ -483,14 +544,16 @@
       const node = nodeOf(selected);
       if (scroll && node) scrollIntoView(node);
     } catch (error) {
-      if (atRequest === request) showError(error);
+      if (atRequest === request) showError(error, 'The state could not be looked up');
     }
   }
 
   // Asks about the middle of a state's box: the hit test stays the server's.
   function choose(id, options) {
     const node = nodeOf(id);
-    if (node) ask(Math.floor(node.x + node.width / 2), Math.floor(node.y + node.height / 2), options);
+    if (!node) return;
+    const pixel = pixelOf(node);
+    ask(pixel.x, pixel.y, options);
   }
 
   function forgetAnswer() {
@@ -501,9 +564,10 @@
 
   // ---- Rendering
 
-  async function render() {
+  // Draws what the choosers say; `step` makes it a step of the history.
+  async function render(step = false) {
     const params = chosen();
-    writeAddress();
+    writeAddress(step === true);
     if (imageRequest) imageRequest.abort();
     const request = new AbortController();
     imageRequest = request;
@@ -522,20 +586,26 @@
       const node = selected ? layout.nodes.find((n) => n.state === selected) : undefined;
       let answer = null;
       if (node) {
-        const at = { x: Math.floor(node.x + node.width / 2), y: Math.floor(node.y + node.height / 2) };
-        answer = await fetchJson('api/at?' + query({ ...params, ...at }), request.signal);
-        if (answer.configuration !== layout.configuration) answer = null;
+        try {
+          answer = await fetchJson('api/at?' + query({ ...params, ...pixelOf(node) }), request.signal);
+        } catch (error) {
+          if (error.name === 'AbortError') throw error;
+          answer = null; // the chart is still worth showing; the state is then not chosen
+        }
+        if (answer && answer.configuration !== layout.configuration) answer = null;
       }
       if (imageRequest !== request) return;
 
       const sameChart = shown && shown.params.variant === params.variant && shown.params.group === params.group;
       if (!sameChart) view = { fit: layout.width > room(), zoom: 1 };
+      const kept = sameChart ? anchor() : null;
       forgetAnswer();
       shown = { params, layout, scale: sameChart ? shown.scale : 1 };
       ui.chart.replaceChildren(element);
       ui.overlay.setAttribute('viewBox', `0 0 ${layout.width} ${layout.height}`);
       ui.overlay.setAttribute('preserveAspectRatio', 'none');
-      applyView(sameChart);
+      applyView(null);
+      if (kept) keepAnchor(kept);
       if (!sameChart) ui.picture.scrollTo(0, 0);
       lastAnswer = answer && answer.state ? answer : null;
       selected = lastAnswer ? lastAnswer.state.id : null;
@@ -546,7 +616,7 @@
       showAnswer();
       showError(null);
     } catch (error) {
-      if (imageRequest === request) showError(error);
+      if (imageRequest === request) showError(error, 'The chart could not be drawn');
     } finally {
       if (imageRequest === request) {
         imageRequest = null;
@@ -573,34 +643,46 @@
     view = { fit: false, zoom: 1 };
     applyView();
   });
+  // Ctrl and the wheel (or a pinch) zoom the chart about the pointer, not
+  // the whole page.
+  ui.picture.addEventListener('wheel', (event) => {
+    if (!event.ctrlKey || !shown || !event.deltaY) return;
+    event.preventDefault();
+    const box = ui.picture.getBoundingClientRect();
+    zoomBy(event.deltaY < 0 ? 1 : -1, {
+      x: event.clientX - box.left - ui.picture.clientLeft,
+      y: event.clientY - box.top - ui.picture.clientTop,
+    });
+  }, { passive: false });
   ui.zoomIn.addEventListener('click', () => zoomBy(1));
   ui.zoomOut.addEventListener('click', () => zoomBy(-1));
   window.addEventListener('resize', () => {
     if (view.fit) applyView();
   });
 
+  const chosenAnew = () => render(true);
   ui.language.addEventListener('change', async () => {
     try {
       await loadDescription(ui.language.value);
-      render();
+      chosenAnew();
     } catch (error) {
       showError(error);
     }
   });
   ui.variant.addEventListener('change', () => {
     fillHighlight();
-    render();
+    chosenAnew();
   });
   for (const chooser of [ui.group, ui.highlight, ui.qualified, ui.colors]) {
-    chooser.addEventListener('change', render);
+    chooser.addEventListener('change', chosenAnew);
   }
 
-  // The page starts from its address: what a reload or a sent link names.
-  (async () => {
-    const address = new URLSearchParams(location.search);
+  // Sets the choosers from the address and draws it; returns what the
+  // address names that the description does not have.
+  async function follow(address) {
     const language = address.get('language');
     const unknown = [];
-    try {
+    if (!description || (language && language !== String(description.language))) {
       try {
         await loadDescription(language || undefined);
       } catch (error) {
@@ -608,15 +690,22 @@
         unknown.push(`language '${language}'`);
         await loadDescription();
       }
-      unknown.push(...readAddress(address));
-      await render();
-      const state = address.get('state');
-      if (state && selected !== state) unknown.push(`state '${state}'`);
-      if (unknown.length) {
-        showError(new Error(`The link names ${unknown.join(', ')}, which the description does not have.`));
-      }
-    } catch (error) {
-      showError(error);
     }
-  })();
+    unknown.push(...readAddress(address));
+    await render();
+    const state = address.get('state');
+    if (state && selected !== state) unknown.push(`state '${state}'`);
+    return unknown;
+  }
+
+  window.addEventListener('popstate', () => {
+    follow(new URLSearchParams(location.search)).catch(showError);
+  });
+
+  // The page starts from its address: what a reload or a sent link names.
+  follow(new URLSearchParams(location.search)).then((unknown) => {
+    if (unknown.length) {
+      showError(new Error(`The link names ${unknown.join(', ')}, which the description does not have.`));
+    }
+  }, showError);
 })();

@@ -1,0 +1,126 @@
+// Program starts of the Linux platform layer in builds under the thread
+// sanitizer, which take this file in place of Spawn.cpp.
+//
+// The sanitizer takes every clone for a fork and runs its after-fork handling
+// in the child. A child made with CLONE_VM shares the caller's memory, so that
+// handling resets the caller's own sanitizer state: it then reports races on
+// data that a mutex guards and refuses to start threads. posix_spawn makes its
+// child inside the C library, out of the sanitizer's sight, and gives the same
+// start as Spawn.cpp's at the cost of more system calls: no signal blocked in
+// the child, every caught signal at its default (the C library resets every
+// handler), ignored ones still ignored, the exec's failure returned.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+#include "platform/linux/Linux.h"
+
+namespace {
+
+class VSpawnAttributes {
+public:
+    VSpawnAttributes() { mError = ::posix_spawnattr_init(&mAttributes); }
+    ~VSpawnAttributes() {
+        if (mError == 0) {
+            ::posix_spawnattr_destroy(&mAttributes);
+        }
+    }
+    VSpawnAttributes(const VSpawnAttributes&) = delete;
+    VSpawnAttributes& operator=(const VSpawnAttributes&) = delete;
+
+    int Error() const { return mError; }
+    posix_spawnattr_t* Get() { return &mAttributes; }
+
+private:
+    posix_spawnattr_t mAttributes{};
+    int mError = 0;
+};
+
+class VSpawnFileActions {
+public:
+    VSpawnFileActions() { mError = ::posix_spawn_file_actions_init(&mActions); }
+    ~VSpawnFileActions() {
+        if (mError == 0) {
+            ::posix_spawn_file_actions_destroy(&mActions);
+        }
+    }
+    VSpawnFileActions(const VSpawnFileActions&) = delete;
+    VSpawnFileActions& operator=(const VSpawnFileActions&) = delete;
+
+    int Error() const { return mError; }
+    posix_spawn_file_actions_t* Get() { return &mActions; }
+
+private:
+    posix_spawn_file_actions_t mActions{};
+    int mError = 0;
+};
+
+// The first non-zero error of a sequence of calls that return one.
+int FirstError(std::initializer_list<int> errors) {
+    for (const int error : errors) {
+        if (error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace NLinuxPlatform {
+
+bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], const VStartOptions& options,
+                  VStartedChild* pStarted) {
+    for (const int from : options.standardStreams) {
+        if (from >= 0 && from <= STDERR_FILENO) {
+            errno = EINVAL;
+            return false;
+        }
+    }
+    VSpawnAttributes attributes;
+    VSpawnFileActions actions;
+    sigset_t none;
+    sigemptyset(&none);
+    const short flags =
+        static_cast<short>(POSIX_SPAWN_SETSIGMASK | (options.newProcessGroup ? POSIX_SPAWN_SETPGROUP : 0));
+    int error = FirstError({attributes.Error(), actions.Error(), ::posix_spawnattr_setflags(attributes.Get(), flags),
+                            ::posix_spawnattr_setsigmask(attributes.Get(), &none),
+                            ::posix_spawnattr_setpgroup(attributes.Get(), 0)});
+    for (int stream = 0; error == 0 && stream < 3; ++stream) {
+        if (options.standardStreams[stream] >= 0) {
+            error = ::posix_spawn_file_actions_adddup2(actions.Get(), options.standardStreams[stream], stream);
+        }
+    }
+    if (error == 0 && options.pDirectory != nullptr) {
+        error = ::posix_spawn_file_actions_addchdir_np(actions.Get(), options.pDirectory);
+    }
+    pid_t pid = -1;
+    if (error == 0) {
+        error = ::posix_spawn(&pid, pProgram, actions.Get(), attributes.Get(), argv, envp);
+    }
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    // The child is not reaped yet, so its pid names no other process.
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd < 0) {
+        const int openError = errno;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        errno = openError;
+        return false;
+    }
+    *pStarted = VStartedChild{pid, pidFd};
+    return true;
+}
+
+}  // namespace NLinuxPlatform

@@ -1,0 +1,32 @@
+// Directories of one process of the Windows platform layer.
+#include "platform/Platform.h"
+
+namespace NPlatform {
+
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessRuns(unsigned long id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) {
+        // A process the user may not open runs; one that is gone cannot be
+        // opened at all.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+bool MakePrivateDirectory(const std::filesystem::path& dir) {
+    // The user's temporary directory is the user's own; what is made in it
+    // inherits its access rights.
+    return CreateDirectoryW(dir.c_str(), nullptr) != FALSE;
+}
+
+bool SetTempDirectory(const std::filesystem::path& dir) {
+    // GetTempPathW reads TMP first, then TEMP.
+    return SetEnvironmentVariableW(L"TMP", dir.c_str()) != FALSE &&
+           SetEnvironmentVariableW(L"TEMP", dir.c_str()) != FALSE;
+}
+
+}  // namespace NPlatform

@@ -1,0 +1,368 @@
+// The server on the wire: clients that send slowly or too much, pipelined
+// requests, other methods and request targets in absolute form.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/serve/ServeFixture.h"
+#include "tests/support/ProcessRunner.h"
+
+namespace {
+
+using VClock = std::chrono::steady_clock;
+using VJson = nlohmann::json;
+
+// A plain TCP connection to the server, closed at the end.
+class VRawConnection {
+public:
+    explicit VRawConnection(int port) : mSocket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        mConnected = mSocket >= 0 && ::connect(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const timeval wait{20, 0};
+        ::setsockopt(mSocket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~VRawConnection() {
+        if (mSocket >= 0) {
+            ::close(mSocket);
+        }
+    }
+    VRawConnection(const VRawConnection&) = delete;
+    VRawConnection& operator=(const VRawConnection&) = delete;
+
+    bool Connected() const { return mConnected; }
+    bool Send(const std::string& bytes) const {
+        return ::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Everything until the server closes the connection (or 20 s pass).
+    std::string ReadToEnd() const {
+        std::string all;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::recv(mSocket, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR) {
+                continue;  // a child of a rendering ended
+            }
+            if (got <= 0) {
+                return all;
+            }
+            all.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    // Whether the server has closed the connection: a read gives its end.
+    bool ClosedByServer() const {
+        char c = 0;
+        return ::recv(mSocket, &c, 1, MSG_DONTWAIT) == 0;
+    }
+
+private:
+    int mSocket;
+    bool mConnected = false;
+};
+
+// One response of a stream of them.
+struct VResponse {
+    int mStatus = 0;
+    std::string mHead;
+    std::string mBody;
+};
+
+// The responses in `stream`, in order; bodies by Content-Length.
+std::vector<VResponse> Responses(const std::string& stream) {
+    std::vector<VResponse> responses;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+        const std::size_t end = stream.find("\r\n\r\n", at);
+        if (end == std::string::npos) {
+            break;
+        }
+        VResponse response;
+        response.mHead = stream.substr(at, end - at);
+        response.mStatus = std::stoi(response.mHead.substr(9, 3));
+        std::size_t length = 0;
+        const std::string lowered = [&] {
+            std::string text = response.mHead;
+            for (char& c : text) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return text;
+        }();
+        if (const std::size_t field = lowered.find("\r\ncontent-length: "); field != std::string::npos) {
+            length = std::stoul(lowered.substr(field + 18));
+        }
+        response.mBody = stream.substr(end + 4, length);
+        at = end + 4 + length;
+        responses.push_back(response);
+    }
+    return responses;
+}
+
+std::string Get(const std::string& target, int port, const std::string& more = "") {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + more + "\r\n";
+}
+
+}  // namespace
+
+TEST(ServeProtocol, PipelinedRequestsAreAnsweredInOrder) {
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    VRawConnection connection(port);
+    ASSERT_TRUE(connection.Connected());
+    const std::string at = "/api/at?variant=BodyCtrl&group=Session&x=1&y=1";
+    ASSERT_TRUE(connection.Send(Get("/api/description", port) + Get(at, port) + Get("/api/nothing", port) +
+                                Get("/", port, "Connection: close\r\n")));
+    const std::vector<VResponse> responses = Responses(connection.ReadToEnd());
+    ASSERT_EQ(responses.size(), 4u);
+    EXPECT_EQ(responses[0].mStatus, 200);
+    EXPECT_EQ(VJson::parse(responses[0].mBody)["stateGroups"].size(), 2u);
+    EXPECT_EQ(responses[1].mStatus, 200);
+    EXPECT_TRUE(VJson::parse(responses[1].mBody)["state"].is_null());
+    EXPECT_EQ(responses[2].mStatus, 404);
+    EXPECT_EQ(VJson::parse(responses[2].mBody)["parameter"], "path");
+    EXPECT_EQ(responses[3].mStatus, 200);
+    EXPECT_NE(responses[3].mBody.find("<html"), std::string::npos);
+}
+
+TEST(ServeProtocol, OtherMethodsOnKnownPathsAreNotAllowed) {
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    for (const std::string method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
+        for (const std::string path : {"/api/at", "/api/image", "/", "/page.js"}) {
+            SCOPED_TRACE(method + " " + path);
+            VRawConnection connection(port);
+            ASSERT_TRUE(connection.Send(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                        "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}"));
+            const std::vector<VResponse> responses = Responses(connection.ReadToEnd());
+            ASSERT_EQ(responses.size(), 1u);
+            EXPECT_EQ(responses[0].mStatus, 405);
+            EXPECT_NE(responses[0].mHead.find("\r\nAllow: GET, HEAD"), std::string::npos) << responses[0].mHead;
+            EXPECT_EQ(VJson::parse(responses[0].mBody)["parameter"], "method");
+        }
+    }
+    VRawConnection unknown(port);
+    ASSERT_TRUE(unknown.Send("POST /api/render HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+    const std::vector<VResponse> responses = Responses(unknown.ReadToEnd());
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].mStatus, 404);
+    // HEAD gives the head of GET's answer.
+    const httplib::Result head = server.Client().Head("/api/description");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_TRUE(head->body.empty());
+}
+
+TEST(ServeProtocol, AnAbsoluteFormTargetNamingTheServerIsServed) {
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    struct VCase {
+        std::string mTarget;
+        int mStatus;
+    };
+    for (const VCase& c : {VCase{"http://127.0.0.1:" + std::to_string(port) + "/api/description", 200},
+                           VCase{"HTTP://LOCALHOST:" + std::to_string(port) + "/api/at?variant=BodyCtrl&group=Session&x=1&y=1", 200},
+                           VCase{"http://127.0.0.1:" + std::to_string(port), 200},
+                           VCase{"http://attacker.example:" + std::to_string(port) + "/api/description", 403},
+                           VCase{"http://127.0.0.1:1/api/description", 403}}) {
+        SCOPED_TRACE(c.mTarget);
+        VRawConnection connection(port);
+        ASSERT_TRUE(connection.Send(Get(c.mTarget, port, "Connection: close\r\n")));
+        const std::vector<VResponse> responses = Responses(connection.ReadToEnd());
+        ASSERT_EQ(responses.size(), 1u);
+        EXPECT_EQ(responses[0].mStatus, c.mStatus) << responses[0].mBody;
+    }
+}
+
+TEST(ServeProtocol, HeadsWithTooManyOrTooLargeFieldsGet431) {
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    std::string many;
+    for (int i = 0; i < 200; ++i) {
+        many += "X-Field-" + std::to_string(i) + ": x\r\n";
+    }
+    for (const std::string& fields : {many, "X-Large: " + std::string(20000, 'x') + "\r\n"}) {
+        VRawConnection connection(port);
+        ASSERT_TRUE(connection.Send(Get("/api/description", port, fields + "Connection: close\r\n")));
+        const std::vector<VResponse> responses = Responses(connection.ReadToEnd());
+        ASSERT_EQ(responses.size(), 1u);
+        EXPECT_EQ(responses[0].mStatus, 431);
+        EXPECT_TRUE(VJson::parse(responses[0].mBody)["error"].is_string());
+    }
+    // Beyond a connection's memory the library refuses the head itself and
+    // closes the connection; the header lines are never all kept.
+    VRawConnection flood(port);
+    std::string head = "GET /api/description HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    bool sending = flood.Send(head);
+    const std::string line = "X-Flood: " + std::string(8000, 'y') + "\r\n";
+    for (int i = 0; sending && i < 1000; ++i) {
+        sending = flood.Send(line);
+    }
+    const std::vector<VResponse> responses = Responses(flood.ReadToEnd());
+    EXPECT_FALSE(sending && responses.empty()) << "8 MB of header lines were taken";
+    if (!responses.empty()) {
+        EXPECT_EQ(responses[0].mStatus, 431);
+    }
+    EXPECT_EQ(JsonBody(server.Client().Get("/api/description"))["stateGroups"].size(), 2u);
+}
+
+// Clients that send a request's head a byte at a time hold only their own
+// connection, and only until the head's deadline; others are answered
+// meanwhile.
+TEST(ServeProtocol, SlowClientsAreCutAtTheHeadsDeadlineAndHoldUpNobody) {
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    std::vector<std::unique_ptr<VRawConnection>> slow;
+    for (int i = 0; i < 32; ++i) {
+        slow.push_back(std::make_unique<VRawConnection>(port));
+        ASSERT_TRUE(slow.back()->Connected());
+    }
+    const std::string head = Get("/api/description", port);
+    const VClock::time_point start = VClock::now();
+    bool allCut = false;
+    for (std::size_t sent = 0; sent < head.size() - 1 && !allCut; ++sent) {
+        for (const auto& pConnection : slow) {
+            pConnection->Send(head.substr(sent, 1));
+        }
+        // Another client meanwhile.
+        httplib::Client other("127.0.0.1", port);
+        other.set_read_timeout(2);
+        const httplib::Result answer = other.Get("/api/description");
+        ASSERT_TRUE(answer) << "after " << sent << " bytes";
+        EXPECT_EQ(answer->status, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        allCut = std::all_of(slow.begin(), slow.end(), [](const auto& p) { return p->ClosedByServer(); });
+    }
+    EXPECT_TRUE(allCut) << "still open after the whole head but one byte";
+    EXPECT_LT(VClock::now() - start, std::chrono::seconds(15));
+}
+
+// On every spelling of a loopback address only requests naming a loopback
+// name with the server's port are answered.
+TEST(ServeProtocol, EveryLoopbackSpellingKeepsOtherHostNamesOut) {
+    for (const std::string bind :
+         {"127.0.0.1", "127.0.0.2", "localhost", "::1", "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"}) {
+        SCOPED_TRACE(bind);
+        VServeFixture server("body-controller.json", 96, "", bind);
+        EXPECT_TRUE(server.Server().IsLoopback());
+        const std::string port = ":" + std::to_string(server.Port());
+        const std::string urlHost = server.Server().Url().substr(7, server.Server().Url().rfind(':') - 7);
+        struct VCase {
+            std::string mHost;
+            int mStatus;
+        };
+        for (const VCase& c : {VCase{"evil.example" + port, 403}, VCase{"evil.example", 403},
+                               VCase{"localhost:1", 403}, VCase{"localhost" + port, 200},
+                               VCase{"LOCALHOST" + port, 200}, VCase{urlHost + port, 200}}) {
+            const httplib::Result result = server.Client().Get("/api/description", {{"Host", c.mHost}});
+            ASSERT_TRUE(result) << c.mHost;
+            EXPECT_EQ(result->status, c.mStatus) << c.mHost;
+        }
+    }
+}
+
+namespace {
+
+constexpr const char* kInNamespace = "LUMIVAR_TEST_IN_NETWORK_NAMESPACE";
+constexpr const char* kOtherAddress = "10.1.2.3";
+constexpr const char* kHostName = "box-under-test";
+
+// Inside a network namespace of its own: loopback up, with a second address
+// that is not a loopback one, and a host name of its own.
+bool SetUpTheNamespace(std::string& why) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
+    bool ok = probe >= 0 && ::ioctl(probe, SIOCSIFFLAGS, &request) == 0;
+    ifreq alias{};
+    std::strncpy(alias.ifr_name, "lo:1", IFNAMSIZ - 1);
+    auto* pAddress = reinterpret_cast<sockaddr_in*>(&alias.ifr_addr);
+    pAddress->sin_family = AF_INET;
+    ::inet_pton(AF_INET, kOtherAddress, &pAddress->sin_addr);
+    ok = ok && ::ioctl(probe, SIOCSIFADDR, &alias) == 0;
+    ok = ok && ::sethostname(kHostName, std::strlen(kHostName)) == 0;
+    why = ok ? "" : std::strerror(errno);
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    return ok;
+}
+
+}  // namespace
+
+// A server on an address other than loopback, in a network namespace the
+// test makes for itself (it runs itself again through unshare): it answers
+// requests naming the machine's addresses and names, no others.
+TEST(ServeNetwork, OffLoopbackOnlyTheMachinesAddressesAndNamesAreAnswered) {
+    if (std::getenv(kInNamespace) == nullptr) {
+        const NTestEnvironment::VRunResult probe = NTestEnvironment::TryRun({"unshare", "-rn", "--uts", "true"});
+        if (!probe.mStarted || probe.mStatus != 0) {
+            GTEST_SKIP() << "no network namespace of the test's own can be made here (unshare -rn --uts: "
+                         << (probe.mStarted ? probe.mErr : "not found") << ")";
+        }
+        NTestEnvironment::VRunOptions options;
+        options.mEnvironment[kInNamespace] = "1";
+        const NTestEnvironment::VRunResult inside = NTestEnvironment::Run(
+            {"unshare", "-rn", "--uts", std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=ServeNetwork.*"}, options);
+        EXPECT_EQ(inside.mStatus, 0) << inside.mOut << inside.mErr;
+        EXPECT_NE(inside.mOut.find("[  PASSED  ] 1 test"), std::string::npos) << inside.mOut;
+        return;
+    }
+    std::string why;
+    ASSERT_TRUE(SetUpTheNamespace(why)) << why;
+    struct VCase {
+        std::string mBind;
+        std::string mUrlHost;
+        std::vector<std::string> mAnswered;
+        std::vector<std::string> mRefused;
+    };
+    for (const VCase& c :
+         {VCase{"0.0.0.0", kOtherAddress, {kOtherAddress, kHostName, "127.0.0.1", "localhost"}, {"evil.example"}},
+          VCase{kOtherAddress, kOtherAddress, {kOtherAddress, kHostName}, {"evil.example", "127.0.0.1", "localhost"}}}) {
+        SCOPED_TRACE(c.mBind);
+        VServeFixture server("body-controller.json", 96, "", c.mBind);
+        EXPECT_FALSE(server.Server().IsLoopback());
+        const std::string port = ":" + std::to_string(server.Port());
+        EXPECT_EQ(server.Server().Url(), "http://" + c.mUrlHost + port + "/");
+        for (const std::string& host : c.mAnswered) {
+            const httplib::Result result = server.Client().Get("/api/description", {{"Host", host + port}});
+            ASSERT_TRUE(result) << host;
+            EXPECT_EQ(result->status, 200) << host;
+        }
+        for (const std::string& host : c.mRefused) {
+            const httplib::Result result = server.Client().Get("/api/description", {{"Host", host + port}});
+            ASSERT_TRUE(result) << host;
+            EXPECT_EQ(result->status, 403) << host;
+        }
+        const httplib::Result otherPort = server.Client().Get("/api/description", {{"Host", c.mUrlHost + ":1"}});
+        ASSERT_TRUE(otherPort);
+        EXPECT_EQ(otherPort->status, 403);
+    }
+    // The command says so and prints a URL that reaches the page; ended by
+    // SIGTERM after two seconds.
+    const NTestEnvironment::VRunResult serve = NTestEnvironment::Run(
+        {"timeout", "--preserve-status", "-s", "TERM", "2", LUMIVAR_CLI, "serve", VServeFixture::ExamplePath("body-controller.json").string(),
+         "--bind", "0.0.0.0", "--port", "0"});
+    EXPECT_EQ(serve.mStatus, 0) << serve.mErr;
+    EXPECT_EQ(serve.mErr.rfind("lumivar: warning: 0.0.0.0 is not a loopback address: the page and its API are "
+                               "reachable from the network\n",
+                               0),
+              0u)
+        << serve.mErr;
+    EXPECT_EQ(serve.mOut.rfind("http://" + std::string(kOtherAddress) + ":", 0), 0u) << serve.mOut;
+}
