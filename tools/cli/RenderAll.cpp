@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/PrintableText.h"
+#include "tools/cli/ProcessTempDir.h"
 #include "tools/cli/ProgramMain.h"
 #include "tools/cli/UsageError.h"
 #include "tools/cli/WebText.h"
@@ -76,37 +76,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A directory of this run's own for the jobs' temporary directories, made
-// fresh (never one that was there) and private to the user.
-fs::path MakeJobsDir() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path dir = fs::temp_directory_path() / ("lumivar-all-" + std::to_string(random()));
-        std::error_code error;
-        if (fs::create_directory(dir, error)) {
-            fs::permissions(dir, fs::perms::owner_all, error);
-            return dir;
-        }
-    }
-    throw std::runtime_error("cannot make a temporary directory in " + Utf8Of(fs::temp_directory_path()));
-}
-
-// Removed with everything in it when the run ends, however it ends.
-class VJobsDir {
-public:
-    VJobsDir() : mDir(MakeJobsDir()) {}
-    ~VJobsDir() {
-        std::error_code error;
-        fs::remove_all(mDir, error);
-    }
-    VJobsDir(const VJobsDir&) = delete;
-    VJobsDir& operator=(const VJobsDir&) = delete;
-    const fs::path& Path() const { return mDir; }
-
-private:
-    fs::path mDir;
-};
-
 // The last lines of a job's error output, on one line.
 std::string ErrorTail(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -147,8 +116,11 @@ std::vector<std::string> ChildArguments(const VRenderOptions& options, const VCh
 
 class VRunner {
 public:
-    VRunner(const VRenderOptions& options, std::vector<VChart>& charts, const fs::path& dir, std::ostream& err)
-        : mOptions(options), mCharts(charts), mDir(dir), mErr(err), mTerminal(NPlatform::IsTerminal(NPlatform::VStandardStream::Error)) {}
+    // The jobs' temporary directories are made in `jobsDir`.
+    VRunner(const VRenderOptions& options, std::vector<VChart>& charts, const fs::path& dir, const fs::path& jobsDir,
+            std::ostream& err)
+        : mOptions(options), mCharts(charts), mDir(dir), mJobs(jobsDir), mErr(err),
+          mTerminal(NPlatform::IsTerminal(NPlatform::VStandardStream::Error)) {}
 
     void Run(unsigned int jobs) {
         const fs::path program = NProgramMain::ThisProgram();
@@ -197,16 +169,16 @@ private:
     void Draw(const fs::path& program, std::size_t index) {
         VChart& chart = mCharts[index];
         const VClock::time_point start = VClock::now();
-        const fs::path jobDir = mJobs.Path() / ("job-" + std::to_string(index));
+        const fs::path jobDir = mJobs / ("job-" + std::to_string(index));
         const fs::path partial = mDir / ("." + chart.mFile + ".partial");
-        const fs::path errors = mJobs.Path() / ("job-" + std::to_string(index) + ".err");
+        const fs::path errors = mJobs / ("job-" + std::to_string(index) + ".err");
         std::error_code error;
-        fs::create_directory(jobDir, error);
-        fs::permissions(jobDir, fs::perms::owner_all, error);
         std::string failure;
         NPlatform::VProgramRun run;
-        const unsigned long startError = run.Start(program, ChildArguments(mOptions, chart, partial), jobDir, errors);
-        if (startError != 0) {
+        unsigned long startError = 0;
+        if (!NPlatform::MakePrivateDirectory(jobDir)) {
+            failure = "cannot make the temporary directory " + Utf8Of(jobDir);
+        } else if ((startError = run.Start(program, ChildArguments(mOptions, chart, partial), jobDir, errors)) != 0) {
             failure = "cannot start " + Utf8Of(program) + " (system error " + std::to_string(startError) + ")";
         } else if (const int status = run.Wait(); status != 0) {
             const std::string tail = ErrorTail(errors);
@@ -265,9 +237,9 @@ private:
     const VRenderOptions& mOptions;
     std::vector<VChart>& mCharts;
     fs::path mDir;
+    fs::path mJobs;
     std::ostream& mErr;
     const bool mTerminal;
-    VJobsDir mJobs;
     VClock::time_point mStart;
     std::atomic<std::size_t> mNext{0};
     std::mutex mMutex;
@@ -419,11 +391,17 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
 
+    // The jobs' directories live in this process's own, which goes with it
+    // (and is removed by a later lumivar when this one was killed).
+    const VProcessTempDir processTemp;
+    if (!processTemp.IsMade()) {
+        throw std::runtime_error("cannot make a temporary directory for the renderings");
+    }
     unsigned int jobs = options.mJobs;
     if (jobs == 0) {
         jobs = std::max(1u, std::thread::hardware_concurrency());
     }
-    VRunner(options, charts, dir, err).Run(jobs);
+    VRunner(options, charts, dir, processTemp.Path(), err).Run(jobs);
 
     const std::vector<VFinding> findings = NCheckRules::Check(*pDoc, pChosenVariant, pChosenGroup);
     const fs::path index = dir / "index.html";
