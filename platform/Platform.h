@@ -248,6 +248,14 @@ LUMIVAR_PLATFORM_API std::vector<std::string> ProgramArguments(int argc, const c
 // when there is no such file. Only for comparing two stamps of one file.
 LUMIVAR_PLATFORM_API std::optional<std::int64_t> LastWriteStamp(const std::filesystem::path& file);
 
+// The path as a program whose main takes narrow arguments receives it
+// whole: Windows passes such a program its command line in the ANSI code
+// page, where a character the page lacks is lost. The path itself when the
+// page holds it (always on Linux, whose arguments are UTF-8); else its short
+// (8.3) name, where the volume keeps one and the file or directory exists;
+// nullopt when neither serves.
+LUMIVAR_PLATFORM_API std::optional<std::wstring> NarrowArgumentPath(const std::wstring& path);
+
 // How a command run through VCommandProcess came to its end.
 struct VCommandOutcome {
     enum class VEnd { Running, Exited, Signalled };
@@ -284,8 +292,16 @@ public:
     // The interpreter's process handle, signalled when it has ended, for the
     // wait; null before a successful Start.
     HANDLE Process() const;
-    // Ends the whole tree now.
+    // Ends the whole tree now (the interpreter alone when RunsAsATree is
+    // false).
     void Terminate();
+    // After a successful Start: whether the interpreter and what it starts
+    // form a tree of their own. False on Windows when the process could not
+    // join a job of its own (a host inside a job that allows no nested one):
+    // the command then runs without, rather than not at all.
+    bool RunsAsATree() const;
+    // Why it does not: the system's error code; 0 when it does.
+    unsigned long TreeError() const;
     // The outcome so far; Running until the interpreter has ended.
     VCommandOutcome Outcome() const;
 
@@ -331,9 +347,10 @@ private:
 
     std::intptr_t mFile;
     // Where the file is cut when it is closed, if anywhere (Linux: a file
-    // replaced is written over and then cut, instead of emptied first).
-    std::int64_t mOldSize = 0;
-    std::int64_t mWritten = 0;
+    // replaced is written over and then cut, instead of emptied first;
+    // Windows empties it at once and uses neither).
+    [[maybe_unused]] std::int64_t mOldSize = 0;
+    [[maybe_unused]] std::int64_t mWritten = 0;
 };
 
 // Processes by the system's id for them (Linux: the pid).

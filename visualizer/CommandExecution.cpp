@@ -2,12 +2,14 @@
 // user-interface thread keeps dispatching its messages.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/Platform.h"
+#include "visualizer/LogCodes.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
@@ -61,11 +63,6 @@ private:
 // seconds; unset, empty, zero or malformed: none.
 constexpr const wchar_t* kTimeLimitVariable = L"LUMIVAR_COMMAND_TIMEOUT";
 
-// Log code of a command whose interpreter could not be started, or that
-// failed, was ended by a signal or by the time limit (1 is the missing
-// interpreter's).
-constexpr unsigned long kCommandFailedCode = 2;
-
 using VClock = std::chrono::steady_clock;
 
 }  // namespace
@@ -110,7 +107,7 @@ void ReportTurnTimeout(const std::wstring& lockFile, std::chrono::milliseconds l
     *pMessage << L"The rendering did not get its turn within the time limit of "
               << static_cast<double>(limit.count()) / 1000.0 << L" seconds (" << kTimeLimitVariable
               << L"): another rendering holds the lock file " << lockFile;
-    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Error);
 }
 
 namespace {
@@ -154,7 +151,21 @@ void ReportStartFailure(const wchar_t* command, const std::wstring& interpreter,
     auto* pMessage = new std::wostringstream;
     *pMessage << L"The command interpreter " << interpreter << L" could not be started (system error " << error
               << L"): " << command;
-    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Error);
+}
+
+// Logs, once per process, that commands run without a process tree of their
+// own, so that what the time limit leaves running is explained.
+void ReportRunWithoutTree(unsigned long error) {
+    static std::atomic<bool> sReported{false};
+    if (sReported.exchange(true)) {
+        return;
+    }
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The commands run without a job object of their own (system error " << error
+              << L"; the host's job allows no nested one): the time limit ends the command interpreter alone, "
+                 L"and what it started may go on running";
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Warning);
 }
 
 // Logs a command that failed, was ended by a signal or by the time limit,
@@ -181,7 +192,7 @@ bool ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& out
     if (!outcome.errorTail.empty()) {
         *pMessage << L'\n' << outcome.errorTail;
     }
-    LogMessage(pMessage, __FILE__, __LINE__, kCommandFailedCode, Logging::Error);
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Error);
     return true;
 }
 
@@ -209,7 +220,7 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
         *pMessage << L"The path to the windows commandline interpreter (cmd.exe) was not found!";
         *pMessage << L" To solve this problem, please add the environment variable 'ComSpec'";
         *pMessage << L" to your windows environment variables and set as its value, the path to cmd.exe.";
-        LogMessage(pMessage, __FILE__, __LINE__, 1, static_cast<Logging::VLevel>(0));
+        LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kMissingInterpreter, static_cast<Logging::VLevel>(0));
         return false;
     }
     const std::wstring interpreter = pComSpec;
@@ -245,6 +256,9 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
     if (!process.Start(interpreter, commandLine.data())) {
         ReportStartFailure(command, interpreter, process.StartError());
         return false;
+    }
+    if (!process.RunsAsATree()) {
+        ReportRunWithoutTree(process.TreeError());
     }
     const std::optional<std::chrono::milliseconds> limit = CommandTimeLimit();
     std::optional<VClock::time_point> deadline;

@@ -12,15 +12,11 @@
 #include "platform/Platform.h"
 #include "visualizer/LayoutNumbers.h"
 #include "visualizer/LayoutReader.h"
+#include "visualizer/LogCodes.h"
 #include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
-
-// Log codes of a layout run whose output gave no node, and of a layout output
-// file that could not be made (2 is a failed command's).
-constexpr unsigned long kLayoutUnreadCode = 3;
-constexpr unsigned long kLayoutFileCode = 4;
 
 std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName) {
     return L"del \"" + tempDir + fileName + L"\"";
@@ -51,17 +47,18 @@ bool VLumivarImpl::CalculateLayout() {
         *pMessage << L"The layout output file could not be made (something else of that name stands in the "
                      L"temporary directory): "
                   << outputPath;
-        LogMessage(pMessage, __FILE__, __LINE__, kLayoutFileCode, Logging::Error);
+        LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kLayoutFile, Logging::Error);
         return false;
     }
 
+    const std::wstring toolTempDir = ToolTempDir(mTempDir);
     std::wstring command = mLayoutTool;
     command += L" -q -Tdot ";
     command += L"-o\"";
-    command += mTempDir;
+    command += toolTempDir;
     command += kTempCalcFileName;
     command += L"\" \"";
-    command += mTempDir;
+    command += toolTempDir;
     command += kTempDotFileName;
     command += L'"';
     const bool ran = ExecuteCommand(command.c_str()) && !mLastCommandFailed;
@@ -87,7 +84,7 @@ bool VLumivarImpl::CalculateLayout() {
         if (ran && stored == 0 && mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
             auto* pMessage = new std::wostringstream;
             *pMessage << L"The layout tool's output gave the position of no node: " << command;
-            LogMessage(pMessage, __FILE__, __LINE__, kLayoutUnreadCode, Logging::Error);
+            LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kLayoutUnread, Logging::Error);
         }
     }
     const bool deleted = ExecuteCommand(DeleteCommand(mTempDir, kTempCalcFileName).c_str());

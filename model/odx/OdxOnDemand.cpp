@@ -82,9 +82,9 @@ VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, const std::string& 
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
-                       const VLoadLimits& limits, const VLoadOptions& options) {
-    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, sourceName, bytes, pDisposable, sourceName, limits, options);
+VLoadResult LoadOdxXml(VOdxText& text, const std::string& sourceName, const VLoadLimits& limits,
+                       const VLoadOptions& options) {
+    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, sourceName, text, sourceName, limits, options);
 }
 
 VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,

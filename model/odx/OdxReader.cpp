@@ -224,9 +224,23 @@ struct VCommRef {
     bool service = false;
 };
 
+struct VServiceData;
+
+// What building a variant needs of its layer, taken while the XML is there.
+struct VVariantData {
+    std::string name;  // SHORT-NAME
+    std::wstring id;
+    VName displayName;
+    std::string path;  // of its element, for messages
+    std::vector<const VServiceData*> services;  // those drawn, in the order seen
+    VSourceLocation location;  // only when the reader notes where objects stand
+};
+
 struct VLayer {
     Node node;
     VOdxContainer* pContainer = nullptr;
+    bool drawn = false;  // a base or ECU variant
+    std::optional<VVariantData> variant;
     enum class VProgress { Open, Resolving, Done } progress = VProgress::Open;
     std::vector<VCommRef> visible;
     std::unordered_map<std::string_view, std::size_t> visibleByName;
@@ -237,7 +251,6 @@ struct VChartTransition {
     VState* pFrom = nullptr;
     VState* pTo = nullptr;
     Node chart;
-    Node node;  // the STATE-TRANSITION
 };
 
 // What a DIAG-SERVICE becomes, the same in every variant that sees it.
@@ -249,10 +262,17 @@ struct VServiceData {
     std::wstring serviceId;
     VName serviceName;
     VProtocolService* pProtocol = nullptr;
-    Node request;  // empty without REQUEST-REF
     std::vector<const VChartTransition*> transitions;
     std::vector<std::pair<VStateGroup*, VState*>> preconditions;
-    std::vector<Node> preconditionRefs;  // the PRE-CONDITION-STATE-REF of each
+    // Where the service, its request, each transition and each precondition
+    // stand; only when the reader notes that.
+    struct VSources {
+        VSourceLocation service;
+        VSourceLocation request;
+        std::vector<VSourceLocation> transitions;
+        std::vector<VSourceLocation> preconditions;
+    };
+    std::unique_ptr<VSources> pSources;
 };
 
 // The two kinds of layer that are drawn.
@@ -262,7 +282,8 @@ bool IsVariant(const VLayer& layer) {
 
 class VReader {
 public:
-    VReader(const std::vector<const VOdxFile*>& files, VSourceMap* pSources) : mFiles(files), mpSources(pSources) {}
+    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources)
+        : mFiles(files), mMaxServices(maxServices), mpSources(pSources) {}
 
     VOdxOutcome Read() {
         mpDoc = std::make_unique<VEcuDoc>();
@@ -280,9 +301,17 @@ public:
                 }
             }
         }
+        CountServices();
+        PrepareVariants();
+        // The variants are built from what was taken of the XML, which would
+        // otherwise take its memory beside the document's.
+        for (VOdxFile* pFile : mFiles) {
+            pFile->xml.reset();
+            std::string().swap(pFile->text);
+        }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (IsVariant(*pLayer)) {
+                if (pLayer->drawn) {
                     ReadVariant(*pLayer);
                 }
             }
@@ -303,7 +332,8 @@ private:
         }
     }
 
-    // The file, line and path of an element of one of the files read.
+    // The file, line and path of an element of one of the files read, while
+    // their XML is there.
     VSourceLocation Location(const Node& node) const {
         for (const VOdxFile* pFile : mFiles) {
             if (node.root() != pFile->xml) {
@@ -321,9 +351,9 @@ private:
         return VSourceLocation{"", 0, Path(node)};
     }
 
-    void Locate(const void* pObject, const Node& node, const void* pPart = nullptr) {
+    void Locate(const void* pObject, const Node& node) {
         if (mpSources) {
-            mpSources->Add(pObject, Location(node), pPart);
+            mpSources->Add(pObject, Location(node));
         }
     }
 
@@ -366,6 +396,7 @@ private:
                     auto layer = std::make_unique<VLayer>();
                     layer->node = layerNode;
                     layer->pContainer = pContainer;
+                    layer->drawn = Is(layerNode, "BASE-VARIANT") || Is(layerNode, "ECU-VARIANT");
                     layers.push_back(layer.get());
                     const std::string_view layerName = ShortName(layerNode);
                     if (const auto [kept, added] = mLayersByName.emplace(layerName, pContainer);
@@ -378,14 +409,14 @@ private:
         }
     }
 
-    // Every element with an ID in the container, found without recursion.
+    // Every element with an ID in the container, found without recursion,
+    // then indexed at once in a table of their number.
     static void IndexIds(VOdxContainer& container) {
+        std::vector<std::pair<std::string_view, Node>> found;
         Node node = container.node.first_child();
         while (node) {
             if (const pugi::xml_attribute id = node.attribute("ID")) {
-                if (!container.ids.emplace(id.value(), node).second) {
-                    container.repeatedIds.emplace(id.value());
-                }
+                found.emplace_back(id.value(), node);
             }
             if (const Node child = node.first_child()) {
                 node = child;
@@ -398,6 +429,12 @@ private:
                 break;
             }
             node = node.next_sibling();
+        }
+        container.ids.reserve(found.size());
+        for (const auto& [id, element] : found) {
+            if (!container.ids.emplace(id, element).second) {
+                container.repeatedIds.emplace(id);
+            }
         }
     }
 
@@ -579,10 +616,17 @@ private:
     void ReadChart(const Node& chart, const VLayer& layer) {
         VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
-        std::unordered_map<std::string_view, Node> states;
+        // By SHORT-NAME, each state's place in `order`, where the
+        // transitions find their ends without a look-up per ECU.
+        std::unordered_map<std::string_view, std::size_t> states;
         std::vector<Node> order;
-        for (const Node state : chart.child("STATES").children("STATE")) {
-            if (!states.emplace(RequiredShortName(state, container), state).second) {
+        // The tables are sized once for a chart of many states.
+        const auto stateNodes = chart.child("STATES").children("STATE");
+        const auto stateCount = static_cast<std::size_t>(std::distance(stateNodes.begin(), stateNodes.end()));
+        states.reserve(stateCount);
+        order.reserve(stateCount);
+        for (const Node state : stateNodes) {
+            if (!states.emplace(RequiredShortName(state, container), order.size()).second) {
                 Fail(state, container, "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
             }
             order.push_back(state);
@@ -592,6 +636,7 @@ private:
         const Node startRef = chart.child("START-STATE-SNREF");
         std::string_view startName = order.empty() ? std::string_view() : ShortName(order.front());
         std::string missingStart;  // the message when there is none
+        std::size_t startAt = 0;
         if (startRef) {
             startName = startRef.attribute("SHORT-NAME").value();
             const auto start = states.find(startName);
@@ -599,24 +644,30 @@ private:
                 Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
                                               Quoted(chartName));
             }
-            std::stable_partition(order.begin(), order.end(),
-                                  [&](const Node& state) { return state == start->second; });
+            // The start state first, the others in document order.
+            startAt = start->second;
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(startAt),
+                        order.begin() + static_cast<std::ptrdiff_t>(startAt) + 1);
         } else if (!order.empty()) {
             missingStart = "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                            " has no START-STATE-SNREF; its first state " + Quoted(startName) + " is taken as the start";
             Warn(container, missingStart);
         }
+        const auto place = [startAt](std::size_t at) { return at < startAt ? at + 1 : at == startAt ? 0 : at; };
 
         struct VEnds {
             Node transition;
-            Node from;
-            Node to;
+            std::size_t from;  // places in `order`
+            std::size_t to;
         };
         std::vector<VEnds> transitions;
-        for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
-            VEnds ends{transition, {}, {}};
-            for (const auto& [pRef, pState] :
-                 {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
+        const auto transitionNodes = chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION");
+        transitions.reserve(static_cast<std::size_t>(std::distance(transitionNodes.begin(), transitionNodes.end())));
+        mChartTransitions.reserve(mChartTransitions.size() + transitions.capacity());
+        mChartStates.reserve(mChartStates.size() + order.size());
+        for (const Node transition : transitionNodes) {
+            VEnds ends{transition, 0, 0};
+            for (const auto& [pRef, pEnd] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -627,7 +678,7 @@ private:
                     Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
                                              Quoted(chartName));
                 }
-                *pState = found->second;
+                *pEnd = place(found->second);
             }
             transitions.push_back(ends);
             mChartTransitions.insert(transition);
@@ -641,6 +692,8 @@ private:
             Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                                 " is passed over: no variant inherits the layer, so it belongs to none of the ECUs");
         }
+        mStates.reserve(mStates.size() + ecus.size() * order.size());
+        mTransitions.reserve(mTransitions.size() + ecus.size() * transitions.size());
         for (const std::size_t ecu : ecus) {
             VStateGroup* pGroup = nullptr;
             if (const auto found = mGroups.find({ecu, chartName}); found != mGroups.end()) {
@@ -665,6 +718,8 @@ private:
                 mpSources->AddFinding(
                     VFormatFinding{"odx-missing-start-state", true, missingStart, Location(chart), pGroup});
             }
+            std::vector<VState*> created;
+            created.reserve(order.size());
             for (const Node& state : order) {
                 const std::wstring id = Wide(ShortName(state));
                 VState* pState = pGroup->States().Find(id);
@@ -672,12 +727,12 @@ private:
                     pState = pGroup->AddState(id, DisplayName(state));
                     Locate(pState, state);
                 }
+                created.push_back(pState);
                 mStates.emplace(EcuKey(state, ecu), pState);
             }
             for (const VEnds& ends : transitions) {
                 mTransitions.emplace(EcuKey(ends.transition, ecu),
-                                     VChartTransition{pGroup, mStates.at(EcuKey(ends.from, ecu)),
-                                                      mStates.at(EcuKey(ends.to, ecu)), chart, ends.transition});
+                                     VChartTransition{pGroup, created[ends.from], created[ends.to], chart});
             }
         }
     }
@@ -1038,6 +1093,11 @@ private:
         const Node service = comm.node;
         VOdxContainer& container = *comm.pContainer;
         VServiceData data;
+        if (mpSources) {
+            data.pSources = std::make_unique<VServiceData::VSources>();
+            data.pSources->service = Location(service);
+            data.pSources->request = data.pSources->service;
+        }
         data.instanceId = KeyPart(service, container);
         data.instanceName = DisplayName(service);
 
@@ -1067,7 +1127,9 @@ private:
             data.serviceId = KeyPart(request, *pRequestContainer);
             data.serviceName = DisplayName(request);
             bytes = RequestBytes(request, *pRequestContainer);
-            data.request = request;
+            if (data.pSources) {
+                data.pSources->request = Location(request);
+            }
         } else {
             data.serviceId = L"NoRequest";
             data.serviceName = VName(L"no request");
@@ -1076,8 +1138,9 @@ private:
             data.pProtocol = &ProtocolFor(std::move(bytes));
         }
 
-        // One target per state: the first transition from a state is kept.
-        std::vector<std::pair<const VChartTransition*, Node>> kept;
+        // One target per state: the first transition from a state is kept,
+        // found by its source state (states are unique to their group).
+        std::unordered_map<const VState*, std::pair<const VChartTransition*, Node>> kept;
         for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
             const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
             const auto transition = mTransitions.find(EcuKey(node, ecu));
@@ -1089,19 +1152,21 @@ private:
                 continue;
             }
             const VChartTransition& added = transition->second;
-            const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
-                return entry.first->pGroup == added.pGroup && entry.first->pFrom == added.pFrom;
-            });
-            if (same == kept.end()) {
-                kept.emplace_back(&added, node);
+            const auto [same, fresh] = kept.try_emplace(added.pFrom, &added, node);
+            if (fresh) {
                 data.transitions.push_back(&added);
-            } else if (same->first->pTo != added.pTo) {
+                if (data.pSources) {
+                    data.pSources->transitions.push_back(Location(node));
+                }
+            } else if (same->second.first->pTo != added.pTo) {
+                const auto& [pKept, keptNode] = same->second;
                 Warn(container, CommText(service) + ": in chart " +
                                     Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
                                     TransitionText(added, node) + " is passed over; the drawing keeps " +
-                                    TransitionText(*same->first, same->second) + ", the first from that state");
+                                    TransitionText(*pKept, keptNode) + ", the first from that state");
             }
         }
+        std::unordered_set<const VState*> required;
         for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
             const Node node = Resolve(ref, container, {"STATE"});
             const auto state = mStates.find(EcuKey(node, ecu));
@@ -1119,10 +1184,11 @@ private:
                                     Quoted(ChildText(ref, "VALUE")) +
                                     ") is passed over; the drawing takes the precondition as unconditional");
             }
-            const std::pair entry{&state->second->StateGroup(), state->second};
-            if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
-                data.preconditions.push_back(entry);
-                data.preconditionRefs.push_back(ref);
+            if (required.insert(state->second).second) {
+                data.preconditions.emplace_back(&state->second->StateGroup(), state->second);
+                if (data.pSources) {
+                    data.pSources->preconditions.push_back(Location(ref));
+                }
             }
         }
         return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
@@ -1142,53 +1208,111 @@ private:
                             ": its chart is in a layer that ECU does not inherit");
     }
 
-    void ReadVariant(VLayer& layer) {
-        VOdxContainer& container = *layer.pContainer;
-        ResolveVisible(layer, 0);
-        const std::string_view name = RequiredShortName(layer.node, container);
-        VVariant* pVariant = mpDoc->AddVariant(Wide(name), DisplayName(layer.node));
-        if (!pVariant) {
-            Fail(layer.node, container, "a variant named " + Quoted(name) + " is defined twice");
-        }
-        Locate(pVariant, layer.node);
-        std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
-        const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(&layer);
-        for (const VCommRef& comm : layer.visible) {
-            // A job is drawn when it changes or needs states.
-            if (!comm.service && !comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") &&
-                !comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF")) {
-                continue;
+    // Whether a service or job the variant sees is drawn: a job is when it
+    // changes or needs states.
+    static bool Drawn(const VCommRef& comm) {
+        return comm.service || comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") ||
+               comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF");
+    }
+
+    // The services the variants will hold, counted before any is built.
+    void CountServices() {
+        std::size_t count = 0;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!pLayer->drawn) {
+                    continue;
+                }
+                ResolveVisible(*pLayer, 0);
+                count += static_cast<std::size_t>(std::count_if(pLayer->visible.begin(), pLayer->visible.end(), Drawn));
+                if (count > mMaxServices) {
+                    Fail(pLayer->node, *pContainer,
+                         "the variants up to this one hold more than " + std::to_string(mMaxServices) +
+                             " services together, the limit of the load; the file is not read");
+                }
             }
-            const VServiceData& data = Service(comm, ecu);
+        }
+    }
+
+    // Each variant's name and the data of the services it sees, variant by
+    // variant; a SHORT-NAME two variants share is refused here.
+    void PrepareVariants() {
+        std::unordered_set<std::string_view> names;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!pLayer->drawn) {
+                    continue;
+                }
+                const std::string_view name = RequiredShortName(pLayer->node, *pContainer);
+                if (!names.insert(name).second) {
+                    Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
+                }
+                VVariantData variant{std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}, {}};
+                if (mpSources) {
+                    variant.location = Location(pLayer->node);
+                }
+                const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(pLayer);
+                for (const VCommRef& comm : pLayer->visible) {
+                    if (Drawn(comm)) {
+                        variant.services.push_back(&Service(comm, ecu));
+                    }
+                }
+                pLayer->variant = std::move(variant);
+            }
+        }
+    }
+
+    // Builds the variant from its prepared data alone: the XML is gone.
+    void ReadVariant(VLayer& layer) {
+        const VOdxContainer& container = *layer.pContainer;
+        const VVariantData& variant = *layer.variant;
+        const auto fail = [&](const std::string& message) {
+            throw VOdxError(container.pFile->name, variant.path, message);
+        };
+        VVariant* pVariant = mpDoc->AddVariant(variant.id, variant.displayName);
+        if (!pVariant) {
+            fail("a variant named " + Quoted(variant.name) + " is defined twice");
+        }
+        if (mpSources) {
+            mpSources->Add(pVariant, variant.location);
+        }
+        std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
+        for (const VServiceData* pData : variant.services) {
+            const VServiceData& data = *pData;
             VDiagClassTemplate*& pClass = classes[data.classId];
             if (!pClass) {
                 pClass = pVariant->AddDiagClass(data.classId, data.className);
             }
             VDiagInstance* pInstance = pClass->AddInstance(data.instanceId, data.instanceName, true);
             if (!pInstance) {
-                Fail(comm.node, *comm.pContainer, "variant " + Quoted(name) + " sees two services named " +
-                                                      Quoted(ShortName(comm.node)));
+                fail("the variant sees two services named " + Quoted(NPlatform::Utf8FromWide(data.instanceId)));
             }
             VService* pService = pInstance->AddService(data.serviceId, data.serviceName, *data.pProtocol);
-            for (const VChartTransition* pTransition : data.transitions) {
-                VStateManager& manager = pService->Transitions().StateManager(*pTransition->pGroup);
-                manager.AddTransition(*pTransition->pFrom, *pTransition->pTo);
-                Locate(&manager, pTransition->node, pTransition->pFrom);
+            for (std::size_t i = 0; i < data.transitions.size(); ++i) {
+                const VChartTransition& transition = *data.transitions[i];
+                VStateManager& manager = pService->Transitions().StateManager(*transition.pGroup);
+                manager.AddTransition(*transition.pFrom, *transition.pTo);
+                if (mpSources && data.pSources) {
+                    mpSources->Add(&manager, data.pSources->transitions[i], transition.pFrom);
+                }
             }
             for (std::size_t i = 0; i < data.preconditions.size(); ++i) {
                 const auto& [pGroup, pState] = data.preconditions[i];
                 VStateManager& manager = pService->Transitions().StateManager(*pGroup);
                 manager.AddPrecondition(*pState);
-                Locate(&manager, data.preconditionRefs[i], pState);
+                if (mpSources && data.pSources) {
+                    mpSources->Add(&manager, data.pSources->preconditions[i], pState);
+                }
             }
-            if (mpSources) {
-                Locate(pService, comm.node);
-                Locate(pService, data.request ? data.request : comm.node, data.pProtocol);
+            if (mpSources && data.pSources) {
+                mpSources->Add(pService, data.pSources->service);
+                mpSources->Add(pService, data.pSources->request, data.pProtocol);
             }
         }
     }
 
-    const std::vector<const VOdxFile*>& mFiles;
+    const std::vector<VOdxFile*>& mFiles;
+    const std::size_t mMaxServices;
     VSourceMap* mpSources;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
@@ -1222,8 +1346,8 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files, VSourceMap* pSources) {
-    return VReader(files, pSources).Read();
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources) {
+    return VReader(files, maxServices, pSources).Read();
 }
 
 }  // namespace Kelmar::NOdx

@@ -17,6 +17,8 @@ namespace Kelmar::NOdx {
 struct VOdxFile {
     std::string name;
     pugi::xml_document xml;
+    // The text `xml` was parsed from in place, when it was.
+    std::string text;
     // Where each line begins in the text the parser saw, in bytes; kept only
     // when the reader is to note where objects stand.
     std::vector<std::size_t> lineStarts;
@@ -29,10 +31,13 @@ struct VOdxOutcome {
 };
 
 // The document described by all the files together (the ODX files of one
-// package, or a single one); VOdxError at the first problem found. With
-// `pSources`, where each state group, state, variant, service, request,
+// package, or a single one); VOdxError at the first problem found, and
+// before anything is built when its variants hold more than `maxServices`
+// services together. The files' XML is freed once what the document needs
+// of it has been taken, before the variants are built.
+// With `pSources`, where each state group, state, variant, service, request,
 // transition and precondition stands goes there (the files' lineStarts
 // filled), and the faults of the format passed over.
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files, VSourceMap* pSources = nullptr);
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources = nullptr);
 
 }  // namespace Kelmar::NOdx

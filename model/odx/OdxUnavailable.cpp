@@ -11,8 +11,8 @@ VLoadResult Refused(const std::string& sourceName) {
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view /*bytes*/, std::string* /*pDisposable*/, const std::string& sourceName,
-                       const VLoadLimits& /*limits*/, const VLoadOptions& /*options*/) {
+VLoadResult LoadOdxXml(VOdxText& /*text*/, const std::string& sourceName, const VLoadLimits& /*limits*/,
+                       const VLoadOptions& /*options*/) {
     return Refused(sourceName);
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "tools/cli/LimitOptions.h"
 #include "tools/cli/UsageError.h"
 #include "visualizer/CommandText.h"
 
@@ -21,6 +22,7 @@ struct VRawRender {
     std::string mLanguage;
     std::string mTimeout;
     std::vector<std::string> mAt;
+    std::optional<NLimitOptions::VLimitParser> mLimits;
 };
 
 void AddRender(CLI::App& app, VRawRender& raw) {
@@ -52,6 +54,7 @@ void AddRender(CLI::App& app, VRawRender& raw) {
                       "the directory --output, with an index.html");
     raw.mpJobs = pRender->add_option("--jobs", raw.mJobs, "With --all: renderings at once (default: one per processor)")
                      ->type_name("N");
+    raw.mLimits.emplace(*pRender);
 }
 
 VRenderOptions Checked(VRawRender& raw) {
@@ -65,6 +68,7 @@ VRenderOptions Checked(VRawRender& raw) {
     if (raw.mpTimeout->count() > 0) {
         options.mTimeoutSeconds = NOptionValues::ParseTimeout(raw.mTimeout);
     }
+    options.mLimits = raw.mLimits->Checked();
     for (const std::string& at : raw.mAt) {
         options.mAt.push_back(NOptionValues::ParsePixel(at));
     }
@@ -127,6 +131,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
         app.add_subcommand("list", "Print the languages, state groups and services a description file holds");
     pList->add_option("FILE", list.mFile, "Description file (JSON, ODX or PDX)")->required();
     pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
+    const NLimitOptions::VLimitParser listLimits(*pList);
 
     const NCheckOptions::VCheckParser check(app);
     const NMatrixOptions::VMatrixParser matrix(app);
@@ -154,6 +159,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     }
 
     if (pList->parsed()) {
+        list.mLimits = listLimits.Checked();
         return VCommand(std::move(list));
     }
     if (check.Parsed()) {

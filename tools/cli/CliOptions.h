@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/EcuDocLoader.h"
 #include "tools/cli/OptionValues.h"
 #include "tools/cli/check/CheckOptions.h"
 #include "tools/cli/matrix/MatrixOptions.h"
@@ -30,11 +31,13 @@ struct VRenderOptions {
     // Every chosen variant and state group into the directory mOutput.
     bool mAll = false;
     unsigned int mJobs = 0;  // renderings at once; 0: one per processor
+    Kelmar::VLoadLimits mLimits;
 };
 
 struct VListOptions {
     std::string mFile;
     bool mJson = false;  // the document in the JSON description format
+    Kelmar::VLoadLimits mLimits;
 };
 
 using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions, VMatrixOptions>;

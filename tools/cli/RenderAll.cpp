@@ -349,7 +349,7 @@ std::string SafeName(const std::string& variantId, const std::string& groupId) {
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     Kelmar::VLoadOptions load;
     load.sourceLocations = true;
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err, nullptr, load);
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, options.mLimits, err, nullptr, load);
     const unsigned int language = NDocument::ChooseLanguage(*pDoc, options.mLanguage);
     const Kelmar::VVariant* pChosenVariant =
         options.mVariant.empty() ? nullptr : &NDocument::ChooseVariant(*pDoc, options.mVariant);

@@ -7,7 +7,7 @@
 namespace NMatrixCommand {
 
 int Run(const VMatrixOptions& options, std::ostream& out, std::ostream& err) {
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, Kelmar::VLoadLimits(), err);
     const Kelmar::VVariant& variant = NDocument::ChooseVariant(*pDoc, options.mVariant);
     std::vector<const Kelmar::VStateGroup*> groups;
     for (const std::string& id : options.mStateGroups) {
