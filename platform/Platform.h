@@ -227,6 +227,10 @@ enum class VStandardStream { Output, Error };
 // nothing.
 LUMIVAR_PLATFORM_API void WriteLine(VStandardStream stream, std::wstring_view text);
 
+// Whether the stream is a terminal (Windows: a console), where a line may be
+// redrawn in place.
+LUMIVAR_PLATFORM_API bool IsTerminal(VStandardStream stream);
+
 // WriteLine to standard output; nothing for null.
 LUMIVAR_PLATFORM_API void EchoLine(const wchar_t* pText);
 
@@ -402,5 +406,31 @@ private:
 // or data holds `pAddress`, as the system loaded it; empty when no loaded
 // file holds it. A library finds the files it ships beside itself by it.
 LUMIVAR_PLATFORM_API std::filesystem::path FileHolding(const void* pAddress);
+
+// A program run as a job of its own: started with its argument vector, the
+// caller's environment and directory, but a temporary directory of its own
+// (the one GetTempPathW gives it: Linux TMPDIR, Windows TMP and TEMP),
+// standard input and output on the null device and standard error into a
+// file. Waited for by Wait, or by the destructor.
+class LUMIVAR_PLATFORM_API VProgramRun {
+public:
+    VProgramRun() = default;
+    ~VProgramRun();
+    VProgramRun(const VProgramRun&) = delete;
+    VProgramRun& operator=(const VProgramRun&) = delete;
+
+    // Starts `program` (its path, no search) with `arguments` (UTF-8, after
+    // the program's own name); 0, or the system's error code when it did not
+    // start. Once per object.
+    unsigned long Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& tempDir, const std::filesystem::path& errorFile);
+    // Waits until it has ended: its exit status, or 128 plus the signal's
+    // number (Linux) when a signal ended it. Only after a Start that gave 0,
+    // and once.
+    int Wait();
+
+private:
+    std::intptr_t mChild = -1;  // Linux: the pid; Windows: the process handle
+};
 
 }  // namespace NPlatform

@@ -23,18 +23,30 @@ namespace {
 // The object's own guard: one Render of an object at a time. A call from
 // another thread waits for it; a call on the thread that holds it (a host's
 // message handler, dispatched while a command of the rendering runs) is
-// refused, before it changes anything.
+// refused, before it changes anything. A thread inside a rendering of any
+// object never waits for another object's guard: it takes it only if it is
+// free, so that two threads rendering into each other's objects cannot
+// deadlock.
 class VObjectGuard {
 public:
     explicit VObjectGuard(VLumivarImpl& lumivar) : mLumivar(lumivar) {
         if (mLumivar.mRenderingThread.load() == std::this_thread::get_id()) {
             return;
         }
-        mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex);
+        if (tGuardsHeld > 0) {
+            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex, std::try_to_lock);
+            if (!mLock.owns_lock()) {
+                return;
+            }
+        } else {
+            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex);
+        }
         mLumivar.mRenderingThread.store(std::this_thread::get_id());
+        ++tGuardsHeld;
     }
     ~VObjectGuard() {
         if (mLock.owns_lock()) {
+            --tGuardsHeld;
             mLumivar.mRenderingThread.store(std::thread::id());
         }
     }
@@ -44,9 +56,13 @@ public:
     bool IsHeld() const { return mLock.owns_lock(); }
 
 private:
+    static thread_local int tGuardsHeld;
+
     VLumivarImpl& mLumivar;
     std::unique_lock<std::mutex> mLock;
 };
+
+thread_local int VObjectGuard::tGuardsHeld = 0;
 
 // Keeps the rendering's turn, once the DOT file writer has taken it, until
 // the rendering ends.

@@ -21,11 +21,18 @@ namespace {
 using VUnixFileName = char*(__cdecl*)(const wchar_t*);
 using VUnixSpawn = long(__cdecl*)(char* const*, int);
 
-// The Unix path of a Windows path; the text itself when Wine has none.
+// The Unix path of a Windows path; where Wine has none (a directory that
+// does not exist), the text with its separators made '/', so that the tool
+// fails to write there as it would on Windows rather than make a file of
+// that whole name in its working directory.
 std::string UnixPath(VUnixFileName toUnix, const std::wstring& path) {
     char* pUnix = toUnix(path.c_str());
     if (pUnix == nullptr) {
-        return NTestEnvironment::Utf8FromWide(path);
+        std::string text = NTestEnvironment::Utf8FromWide(path);
+        for (char& c : text) {
+            c = c == '\\' ? '/' : c;
+        }
+        return text;
     }
     std::string result(pUnix);
     HeapFree(GetProcessHeap(), 0, pUnix);
