@@ -8,7 +8,7 @@
 #include "Util/Assert.h"
 #include "host/buffers/NBuffers.h"
 #include "platform/CodeUnits.h"
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 namespace {
 

@@ -25,6 +25,15 @@ declare -A allowed=(
   [tools/interpreter]=""
 )
 
+# Headers a layer may not include although their directory is allowed: the
+# model and the logging library convert text with platform/Unicode.h and
+# use the layer's own operations by their headers, never the Windows
+# look-alike (on Windows, <windows.h>) or the header that includes it.
+declare -A forbidden=(
+  [model]="platform/Win32.h platform/Platform.h"
+  [host/logging]="platform/Win32.h platform/Platform.h"
+)
+
 # Includes that break the rules today, each until the change named beside
 # it: "FILE HEADER".
 exceptions=(
@@ -47,6 +56,9 @@ layer_of() {
 
 may_include() {
   local layer="$1" header="$2" dir
+  for dir in ${forbidden[$layer]:-}; do
+    [[ "$header" == "$dir" ]] && return 1
+  done
   [[ "$header" == "$layer"/* ]] && return 0
   for dir in ${allowed[$layer]}; do
     [[ "$header" == "$dir"/* ]] && return 0
@@ -64,7 +76,7 @@ while IFS= read -r file; do
       [ "$exception" = "$file $header" ] && continue 2
     done
     echo "$file: includes $header, but $layer/ may include only ${allowed[$layer]:-itself}" \
-         "(docs/architecture.md)" >&2
+         "${forbidden[$layer]:+and not ${forbidden[$layer]}} (docs/architecture.md)" >&2
     failures=$((failures + 1))
   done < <(sed -nE "s@^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]((${project_dirs})/[^\">]+)[\">].*@\1@p" "$file")
 done < <(find platform host model Util visualizer tools -type f \

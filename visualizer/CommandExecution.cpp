@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/Console.h"
+#include "platform/MessageWait.h"
+#include "platform/Win32.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {

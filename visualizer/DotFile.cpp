@@ -6,7 +6,7 @@
 
 #include "Util/TextConv.h"
 #include "host/buffers/NBuffers.h"
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
 #include "visualizer/DotEscape.h"
 #include "visualizer/RenderingTurn.h"
 #include "visualizer/TempFile.h"

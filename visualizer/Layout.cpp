@@ -9,7 +9,9 @@
 
 #include "Util/TextConv.h"
 #include "host/buffers/NBuffers.h"
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
+#include "platform/WidePath.h"
+#include "platform/Win32.h"
 #include "visualizer/LayoutNumbers.h"
 #include "visualizer/LayoutReader.h"
 #include "visualizer/TempFile.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
 #include "visualizer/CommandText.h"
 #include "visualizer/RenderingTurn.h"
 #include "visualizer/VLumivarImpl.h"

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
+#include "platform/Unicode.h"
 
 namespace {
 

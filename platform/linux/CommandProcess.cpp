@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/Win32.h"
 #include "platform/common/CommandOutput.h"
 #include "platform/linux/Linux.h"
 #include "tools/interpreter/Invocation.h"

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 namespace NLinuxPlatform {
 

@@ -36,7 +36,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/linux/Linux.h"
 
 extern char** environ;

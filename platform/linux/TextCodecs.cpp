@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/CodeUnits.h"
-#include "platform/Platform.h"
+#include "platform/WidePath.h"
+#include "platform/Win32.h"
 #include "platform/linux/Linux.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // static library lumivar_platform_testing. The component never uses them.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 #if !defined(_WIN32)
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 #if !defined(_WIN32)
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/Win32.h"
 #include "platform/common/CommandOutput.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
 #include "platform/testing/WindowStandIn.h"
 
 namespace {

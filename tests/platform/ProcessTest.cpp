@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/testing/WindowStandIn.h"
 #include "tests/platform/TestProcess.h"
 #include "tests/platform/TestText.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 namespace NTestWindows {
 
