@@ -31,7 +31,6 @@
 #include <cstdint>
 
 using BOOL = int;
-using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
@@ -66,9 +65,6 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
-inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
-inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
-
 inline constexpr UINT CP_UTF8 = 65001;
 
 inline constexpr UINT WM_NULL = 0x0000;
@@ -97,42 +93,6 @@ struct MSG {
     DWORD time;
     POINT pt;
 };
-
-struct SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    void* lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-
-struct STARTUPINFOW {
-    DWORD cb;
-    LPWSTR lpReserved;
-    LPWSTR lpDesktop;
-    LPWSTR lpTitle;
-    DWORD dwX;
-    DWORD dwY;
-    DWORD dwXSize;
-    DWORD dwYSize;
-    DWORD dwXCountChars;
-    DWORD dwYCountChars;
-    DWORD dwFillAttribute;
-    DWORD dwFlags;
-    WORD wShowWindow;
-    WORD cbReserved2;
-    BYTE* lpReserved2;
-    HANDLE hStdInput;
-    HANDLE hStdOutput;
-    HANDLE hStdError;
-};
-
-struct PROCESS_INFORMATION {
-    HANDLE hProcess;
-    HANDLE hThread;
-    DWORD dwProcessId;
-    DWORD dwThreadId;
-};
-
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 extern "C++" {
 
@@ -171,18 +131,11 @@ LUMIVAR_PLATFORM_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 LUMIVAR_PLATFORM_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
 LUMIVAR_PLATFORM_API DWORD GetCurrentProcessId();
 
-// Processes. CreateProcessW starts lpApplicationName itself (no search)
-// with the command line as its one argument, unsplit; lpEnvironment must be
-// null. The process and thread handles are signalled when the process ends;
-// CloseHandle on the last of them reaps the child, now or when it ends.
-// MsgWaitForMultipleObjects takes process and thread handles, with
-// fWaitAll FALSE; any nonzero wake mask wakes for every posted message.
-// WaitForInputIdle returns 0 at once.
-LUMIVAR_PLATFORM_API BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
-                                         SECURITY_ATTRIBUTES* lpProcessAttributes,
-                                         SECURITY_ATTRIBUTES* lpThreadAttributes, BOOL bInheritHandles,
-                                         DWORD dwCreationFlags, void* lpEnvironment, LPCWSTR lpCurrentDirectory,
-                                         STARTUPINFOW* lpStartupInfo, PROCESS_INFORMATION* lpProcessInformation);
+// Processes, by the handles NPlatform::VCommandProcess gives out. The handle
+// is signalled when the process has ended; CloseHandle on it reaps the
+// child, now or when it ends. MsgWaitForMultipleObjects takes process
+// handles, with fWaitAll FALSE; any nonzero wake mask wakes for every posted
+// message. WaitForInputIdle returns 0 at once.
 LUMIVAR_PLATFORM_API DWORD WaitForInputIdle(HANDLE hProcess, DWORD dwMilliseconds);
 LUMIVAR_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
                                                      DWORD dwMilliseconds, DWORD dwWakeMask);

@@ -8,7 +8,7 @@
 // as standard error. The interpreter arms its own parent-death signal at
 // start; the host's process id in kParentVariable lets it see that the host
 // ended before that, and end at once. A program that cannot be executed makes
-// StartProgram fail, so that Start fails as CreateProcessW does.
+// StartProgram fail, so that Start fails as it does on Windows.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
