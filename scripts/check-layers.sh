@@ -11,7 +11,8 @@ set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
-# A directory, and the directories besides itself its files may include.
+# A directory, and the directories (or single headers) besides itself its
+# files may include.
 # The longest matching directory decides; tests/ and bench/ may include
 # everything and are not listed.
 declare -A allowed=(
@@ -22,7 +23,7 @@ declare -A allowed=(
   [Util]="host/buffers platform"
   [visualizer]="Util model host platform"
   [tools/cli]="visualizer model host platform"
-  [tools/interpreter]=""
+  [tools/interpreter]="platform/InterpreterProtocol.h"
 )
 
 # Headers a layer may not include although their directory is allowed: the
@@ -32,14 +33,6 @@ declare -A allowed=(
 declare -A forbidden=(
   [model]="platform/Win32.h platform/Platform.h"
   [host/logging]="platform/Win32.h platform/Platform.h"
-)
-
-# Includes that break the rules today, each until the change named beside
-# it: "FILE HEADER".
-exceptions=(
-  # The interpreter's protocol variable; to move into a header at the
-  # platform level that both use.
-  "platform/linux/CommandProcess.cpp tools/interpreter/Invocation.h"
 )
 
 project_dirs="platform|host|model|Util|visualizer|tools"
@@ -61,7 +54,7 @@ may_include() {
   done
   [[ "$header" == "$layer"/* ]] && return 0
   for dir in ${allowed[$layer]}; do
-    [[ "$header" == "$dir"/* ]] && return 0
+    [[ "$header" == "$dir"/* || "$header" == "$dir" ]] && return 0
   done
   return 1
 }
@@ -72,9 +65,6 @@ while IFS= read -r file; do
   [ -n "$layer" ] || continue
   while IFS= read -r header; do
     may_include "$layer" "$header" && continue
-    for exception in "${exceptions[@]}"; do
-      [ "$exception" = "$file $header" ] && continue 2
-    done
     echo "$file: includes $header, but $layer/ may include only ${allowed[$layer]:-itself}" \
          "${forbidden[$layer]:+and not ${forbidden[$layer]}} (docs/architecture.md)" >&2
     failures=$((failures + 1))

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "platform/CommandProcess.h"
+#include "platform/InterpreterProtocol.h"
 #include "platform/Win32.h"
 #include "platform/common/CommandOutput.h"
 #include "platform/linux/Linux.h"
-#include "tools/interpreter/Invocation.h"
 
 extern char** environ;
 
@@ -78,7 +78,7 @@ int ExecutableFileError(const std::string& program) {
 class VChildEnvironment {
 public:
     VChildEnvironment() {
-        const std::string name = std::string(NInvocation::kParentVariable) + "=";
+        const std::string name = std::string(NInterpreterProtocol::kParentVariable) + "=";
         mParent = name + std::to_string(::getpid());
         for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
             if (std::strncmp(*p, name.c_str(), name.size()) != 0) {
