@@ -54,9 +54,8 @@ void Count(benchmark::State& state, const std::string& text) {
 // The C library's allocator sets its thresholds for mapping large blocks and
 // for giving the heap's free top back to the kernel from the largest block
 // freed so far, up to a cap that loads of 50,000 services and more pass: from
-// there on every load took its memory fresh from the kernel, some 49,000
-// pages at 3 us each, while smaller loads reused the heap, a step the
-// complexity fit read as N lg N. Fixed thresholds give every size the same
+// there on every load took its memory fresh from the kernel, while smaller
+// loads reused the heap, a step the complexity fit read as N lg N. Fixed thresholds give every size the same
 // policy: a load reuses the heap its predecessor freed (`Load`), or, with the
 // heap given back before each load, takes fresh pages as a host's first load
 // in a process does (`LoadFresh`).
@@ -103,10 +102,9 @@ constexpr auto kUnit = benchmark::kMillisecond;
 
 // The first loads of a size take fresh pages from the kernel as the heap
 // grows to it (two loads here, as the C library's threshold for mapping
-// large blocks rises after the first); each fresh page costs some 3 µs in
-// this virtual machine, a third of the first load at 100,000 services. A
-// large size runs once per repetition, so those loads would stand out in
-// the complexity fit. The library runs a benchmark's warm-up only when the
+// large blocks rises after the first), which makes them markedly slower
+// than the later ones (docs/performance.md). A large size runs once per
+// repetition, so those loads would stand out in the complexity fit. The library runs a benchmark's warm-up only when the
 // benchmark also sets its own minimum time (Google Benchmark 1.7), so both
 // are set; the minimum time is the library's default.
 constexpr double kWarmUpSeconds = 1.0;

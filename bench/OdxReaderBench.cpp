@@ -1,21 +1,55 @@
-// The ODX loader on a generated ODX file of some 20 MB (5,000 services with
-// requests, responses and transitions, a base variant and ECU variants that
-// inherit from it), beside pugixml's bare parse of the same text: the whole
-// load should stay within three times the parse.
+// ODX loading: generated descriptions from 1x to 8x (1,000 to 8,000
+// services with requests, responses and transitions, a base variant and ECU
+// variants that inherit from it; some 4 MB per 1x), each loaded from its file
+// beside `xmllint --noout` of the same file (libxml2-utils), and the memory a
+// load takes above the process's baseline; one service with 200,000
+// transitions as ODX and as the same content in JSON; and a package of some
+// 26 KB that inflates to 511 MB, refused under the default limits.
+//
+// The load should grow linearly (each doubling within 2.2 times the time),
+// stay within 1.3 times xmllint, take at most 4 times the file above the
+// baseline, read the transitions at least half as fast per byte as JSON,
+// and refuse the package within 2 s under 600 MB.
 #include <benchmark/benchmark.h>
 
-#include <pugixml.hpp>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model/EcuDocLoader.h"
+#include "model/EcuDocWriter.h"
+#include "tests/support/ZipBuilder.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr int kServices = 5000;
 constexpr int kStates = 64;
 constexpr int kEcuVariants = 4;
+constexpr int kServicesPerScale = 1000;
+
+// The C library's allocator raises its threshold for mapping large blocks to
+// the largest such block freed so far: after the first load, the file's text
+// and the parser's copy of it come from the heap for some sizes and from
+// fresh mappings for others, a step in the time per byte between sizes. As
+// in the JSON loader's benchmark, the thresholds are fixed for every size.
+[[maybe_unused]] const bool kFixedHeapPolicy = [] {
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 std::string Const(const char* pName, int position, int value, int bits = 8) {
     return "<PARAM xsi:type=\"CODED-CONST\" SEMANTIC=\"DATA\"><SHORT-NAME>" + std::string(pName) +
@@ -38,7 +72,7 @@ std::string Transition(int from, int step) {
            std::to_string(from) + "\"/><TARGET-SNREF SHORT-NAME=\"S" + std::to_string(to) + "\"/></STATE-TRANSITION>\n";
 }
 
-std::string MakeDescription() {
+std::string MakeDescription(int services) {
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
         "MODEL-VERSION=\"2.2.0\">\n<DIAG-LAYER-CONTAINER ID=\"DLC\"><SHORT-NAME>Bench</SHORT-NAME>\n"
@@ -49,7 +83,7 @@ std::string MakeDescription() {
                 "</SHORT-NAME></FUNCT-CLASS>\n";
     }
     text += "</FUNCT-CLASSS>\n<DIAG-COMMS>\n";
-    for (int s = 0; s < kServices; ++s) {
+    for (int s = 0; s < services; ++s) {
         const std::string n = std::to_string(s);
         text += "<DIAG-SERVICE ID=\"DS_" + n + "\" SEMANTIC=\"ROUTINE\" ADDRESSING=\"PHYSICAL\"><SHORT-NAME>Service" + n +
                 "</SHORT-NAME><LONG-NAME>Generated routine " + n +
@@ -69,14 +103,14 @@ std::string MakeDescription() {
                 "<POS-RESPONSE-REF ID-REF=\"PR_" + n + "\"/></POS-RESPONSE-REFS>\n</DIAG-SERVICE>\n";
     }
     text += "</DIAG-COMMS>\n<REQUESTS>\n";
-    for (int s = 0; s < kServices; ++s) {
+    for (int s = 0; s < services; ++s) {
         const std::string n = std::to_string(s);
         text += "<REQUEST ID=\"RQ_" + n + "\"><SHORT-NAME>RQ_Service" + n + "</SHORT-NAME><PARAMS>\n" +
                 Const("SID", 0, 0x31) + Const("Control", 1, 1) + Const("Routine", 2, s, 16) + Value("Option", 4) +
                 Value("Argument", 5) + "</PARAMS></REQUEST>\n";
     }
     text += "</REQUESTS>\n<POS-RESPONSES>\n";
-    for (int s = 0; s < kServices; ++s) {
+    for (int s = 0; s < services; ++s) {
         const std::string n = std::to_string(s);
         text += "<POS-RESPONSE ID=\"PR_" + n + "\"><SHORT-NAME>PR_Service" + n + "</SHORT-NAME><PARAMS>\n" +
                 Const("SID", 0, 0x71) + Const("Control", 1, 1) + Const("Routine", 2, s, 16) + Value("Status", 4) +
@@ -102,41 +136,201 @@ std::string MakeDescription() {
     return text;
 }
 
-const std::string& Description() {
-    static const std::string text = MakeDescription();
+// The generated files, in a directory of their own removed at the end.
+class VBenchFiles {
+public:
+    VBenchFiles()
+        : mDir(std::filesystem::temp_directory_path() / ("lumivar-odx-bench-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(mDir);
+    }
+    ~VBenchFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mDir, ignored);
+    }
+    VBenchFiles(const VBenchFiles&) = delete;
+    VBenchFiles& operator=(const VBenchFiles&) = delete;
+
+    // The description of `scale` times kServicesPerScale services.
+    const std::filesystem::path& Description(int scale) {
+        auto found = mFiles.find(scale);
+        if (found == mFiles.end()) {
+            const std::filesystem::path path = mDir / ("generated-" + std::to_string(scale) + "x.odx-d");
+            std::ofstream(path, std::ios::binary) << MakeDescription(scale * kServicesPerScale);
+            found = mFiles.emplace(scale, path).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::filesystem::path mDir;
+    std::map<int, std::filesystem::path> mFiles;
+};
+
+VBenchFiles& Files() {
+    static VBenchFiles files;
+    return files;
+}
+
+void CountBytes(benchmark::State& state, std::uintmax_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void Loaded(benchmark::State& state, const Kelmar::VLoadResult& result) {
+    if (!result.doc) {
+        state.SkipWithError(("the generated description did not load: " + result.error).c_str());
+    }
+}
+
+// The whole load from the file: reading, parsing, inheritance, references,
+// the document.
+void BM_OdxLoad(benchmark::State& state) {
+    const std::filesystem::path& file = Files().Description(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(file);
+        Loaded(state, result);
+        benchmark::DoNotOptimize(result.doc.get());
+    }
+    CountBytes(state, std::filesystem::file_size(file));
+}
+BENCHMARK(BM_OdxLoad)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `xmllint --noout FILE` to its end, its wall time.
+void BM_Xmllint(benchmark::State& state) {
+    const std::filesystem::path& file = Files().Description(static_cast<int>(state.range(0)));
+    std::string program = "xmllint";
+    std::string option = "--noout";
+    std::string path = file.string();
+    char* argv[] = {program.data(), option.data(), path.data(), nullptr};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = -1;
+        int status = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("xmllint cannot be started (Debian package libxml2-utils)");
+            return;
+        }
+        while (::waitpid(pid, &status, 0) < 0) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("xmllint failed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    CountBytes(state, std::filesystem::file_size(file));
+}
+BENCHMARK(BM_Xmllint)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+long StatusKilobytes(const char* pKey) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(pKey, 0) == 0) {
+            return std::stol(line.substr(std::strlen(pKey)));
+        }
+    }
+    return -1;
+}
+
+// The most memory `load` takes above the process's resident memory before it
+// (the C library's free heap given back first), as a multiple of `bytes`:
+// the kernel's peak of resident memory, reset before the load.
+template <class VLoad>
+void PeakAbove(benchmark::State& state, std::uintmax_t bytes, VLoad load) {
+    long peak = 0;
+    for (auto _ : state) {
+        ::malloc_trim(0);
+        const long baseline = StatusKilobytes("VmRSS:");
+        if (!(std::ofstream("/proc/self/clear_refs") << "5")) {
+            state.SkipWithError("the peak of resident memory cannot be reset (/proc/self/clear_refs)");
+            return;
+        }
+        load();
+        peak = std::max(peak, StatusKilobytes("VmHWM:") - baseline);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) * 1024 / 1e6;
+    state.counters["peak_per_file"] = static_cast<double>(peak) * 1024 / static_cast<double>(bytes);
+}
+
+void BM_OdxLoadMemory(benchmark::State& state) {
+    const std::filesystem::path& file = Files().Description(static_cast<int>(state.range(0)));
+    PeakAbove(state, std::filesystem::file_size(file), [&] {
+        const Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(file);
+        Loaded(state, result);
+    });
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+}
+BENCHMARK(BM_OdxLoadMemory)->RangeMultiplier(2)->Range(1, 8)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One service with `count` transitions in a chart of as many states, each
+// from its own state.
+std::string ManyTransitions(int count) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ODX MODEL-VERSION=\"2.2.0\">\n<DIAG-LAYER-CONTAINER ID=\"DLC\">"
+        "<SHORT-NAME>Many</SHORT-NAME>\n<BASE-VARIANTS><BASE-VARIANT ID=\"BV\"><SHORT-NAME>Base</SHORT-NAME>\n"
+        "<DIAG-COMMS><DIAG-SERVICE ID=\"DS\"><SHORT-NAME>Step</SHORT-NAME>\n<STATE-TRANSITION-REFS>\n";
+    for (int i = 0; i < count; ++i) {
+        text += "<STATE-TRANSITION-REF ID-REF=\"T" + std::to_string(i) + "\"/>\n";
+    }
+    text += "</STATE-TRANSITION-REFS>\n</DIAG-SERVICE></DIAG-COMMS>\n<STATE-CHARTS><STATE-CHART ID=\"SC\">"
+            "<SHORT-NAME>Chart</SHORT-NAME>\n<STATE-TRANSITIONS>\n";
+    for (int i = 0; i < count; ++i) {
+        text += "<STATE-TRANSITION ID=\"T" + std::to_string(i) + "\"><SHORT-NAME>T" + std::to_string(i) +
+                "</SHORT-NAME><SOURCE-SNREF SHORT-NAME=\"S" + std::to_string(i) + "\"/><TARGET-SNREF SHORT-NAME=\"S" +
+                std::to_string((i + 1) % count) + "\"/></STATE-TRANSITION>\n";
+    }
+    text += "</STATE-TRANSITIONS>\n<START-STATE-SNREF SHORT-NAME=\"S0\"/>\n<STATES>\n";
+    for (int i = 0; i < count; ++i) {
+        text += "<STATE ID=\"ST" + std::to_string(i) + "\"><SHORT-NAME>S" + std::to_string(i) + "</SHORT-NAME></STATE>\n";
+    }
+    text += "</STATES></STATE-CHART></STATE-CHARTS>\n</BASE-VARIANT></BASE-VARIANTS>\n</DIAG-LAYER-CONTAINER>\n</ODX>\n";
     return text;
 }
 
-// pugixml alone, with the options the loader parses with.
-void BM_PugixmlParse(benchmark::State& state) {
-    const std::string& text = Description();
-    for (auto _ : state) {
-        pugi::xml_document document;
-        const pugi::xml_parse_result parsed =
-            document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-        if (!parsed) {
-            throw std::runtime_error(parsed.description());
-        }
-        benchmark::DoNotOptimize(document.first_child());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
-}
-BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+constexpr int kTransitions = 200000;
 
-// The whole load: detection, parse, inheritance, references, the document.
-void BM_OdxLoad(benchmark::State& state) {
-    const std::string& text = Description();
-    for (auto _ : state) {
-        Kelmar::VLoadResult loaded = Kelmar::LoadEcuDocText(text, "bench.odx-d");
-        if (!loaded.doc || loaded.doc->Variants().size() != 1 + kEcuVariants) {
-            throw std::runtime_error("the generated description did not load: " + loaded.error);
+// The same content in both formats: the JSON is what the ODX loads to.
+const std::string& TransitionsText(bool json) {
+    static const std::string odx = ManyTransitions(kTransitions);
+    static const std::string asJson = [] {
+        const Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(odx, "transitions.odx-d");
+        if (!result.doc) {
+            throw std::runtime_error("the transitions did not load: " + result.error);
         }
-        benchmark::DoNotOptimize(loaded.doc.get());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    state.counters["services"] = kServices;
+        return Kelmar::WriteEcuDocJson(*result.doc);
+    }();
+    return json ? asJson : odx;
 }
-BENCHMARK(BM_OdxLoad)->Unit(benchmark::kMillisecond);
+
+void BM_Transitions(benchmark::State& state) {
+    const bool json = state.range(0) != 0;
+    const std::string& text = TransitionsText(json);
+    for (auto _ : state) {
+        const Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, json ? "transitions.json" : "transitions.odx-d");
+        Loaded(state, result);
+        benchmark::DoNotOptimize(result.doc.get());
+    }
+    state.SetLabel(json ? "json" : "odx");
+    CountBytes(state, text.size());
+}
+BENCHMARK(BM_Transitions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The package that inflates to 511 MB, refused by the size it declares and,
+// declaring 4,000 bytes, by inflating up to the limit.
+void BM_FloodPackage(benchmark::State& state) {
+    const std::optional<std::uint32_t> declared =
+        state.range(0) != 0 ? std::optional<std::uint32_t>(4000) : std::optional<std::uint32_t>();
+    const std::string package = NTestEnvironment::BuildFloodZip(std::size_t{511} * 1000 * 1000, declared);
+    PeakAbove(state, package.size(), [&] {
+        const Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(package, "flood.pdx");
+        if (result.doc || result.error.find("the limit of the load") == std::string::npos) {
+            state.SkipWithError(("the package was not refused for its size: " + result.error).c_str());
+        }
+    });
+    state.SetLabel(declared ? "declares 4000 bytes" : "declares its size");
+    state.counters["package_KB"] = static_cast<double>(package.size()) / 1e3;
+}
+BENCHMARK(BM_FloodPackage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

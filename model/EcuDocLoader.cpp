@@ -73,16 +73,16 @@ VLoadResult OutOfMemory(const std::string& sourceName) {
     return Failure(sourceName + ": not enough memory to load the description");
 }
 
-// `pDisposable`, when not null, holds `text`: the ODX loaders free it once
-// parsed, so that the text and its parsed copy are not held at once longer
-// than needed.
-VLoadResult LoadDocument(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+// `odx.pOwned`, when not null, holds `text`, which an ODX file's parser may
+// then take over (see NOdxLoader::VOdxText).
+VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const std::string& sourceName,
                          const VLoadLimits& limits) {
     switch (FormatOf(text)) {
     case VFormat::Zip:
         return NOdxLoader::LoadPdx(text, sourceName, limits);
     case VFormat::Xml:
-        return NOdxLoader::LoadOdxXml(text, pDisposable, sourceName, limits);
+        odx.bytes = text;
+        return NOdxLoader::LoadOdxXml(odx, sourceName, limits);
     case VFormat::Json:
         break;
     }
@@ -106,9 +106,9 @@ VLoadResult LoadDocument(std::string_view text, std::string* pDisposable, const 
     }
 }
 
-VLoadResult LoadText(std::string_view text, std::string* pDisposable, const std::string& sourceName,
+VLoadResult LoadText(std::string_view text, NOdxLoader::VOdxText odx, const std::string& sourceName,
                      const VLoadLimits& limits) {
-    VLoadResult result = LoadDocument(text, pDisposable, sourceName, limits);
+    VLoadResult result = LoadDocument(text, std::move(odx), sourceName, limits);
     WarnOfSharedStateNames(result, sourceName);
     return result;
 }
@@ -142,7 +142,7 @@ bool ReadWhole(std::ifstream& file, std::string& text) {
 
 VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadLimits& limits) {
     try {
-        return LoadText(text, nullptr, sourceName, limits);
+        return LoadText(text, {}, sourceName, limits);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(sourceName);
     }
@@ -171,7 +171,17 @@ VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits&
             return Failure(name + ": cannot read: read error");
         }
         file.close();
-        return LoadText(text, &text, name, limits);
+        // If the file changes in between, a message on malformed XML may
+        // count its place in the new text.
+        const auto reread = [path] {
+            std::ifstream again(path, std::ios::binary);
+            std::string original;
+            if (!again || !ReadWhole(again, original)) {
+                original.clear();
+            }
+            return original;
+        };
+        return LoadText(text, NOdxLoader::VOdxText{{}, &text, reread}, name, limits);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(name);
     }

@@ -40,10 +40,16 @@ struct VLoadLimits {
     // package together. A package member is never inflated past it, whatever
     // size the archive declares.
     std::size_t maxOdxBytes = 256 * kMebibyte;
-    // What parsing the XML of the file or package allocates, the parser's copy
-    // of the text included (for ODX files that copy and the element tree come
-    // to two to four times the text).
+    // What parsing the XML of the file or package allocates: the element tree
+    // (for ODX files some two to three times the text), and a copy of the text
+    // where the parser takes one (for LoadEcuDocText; a file's or a package
+    // member's own text is parsed in place).
     std::size_t maxXmlMemoryBytes = 1024 * kMebibyte;
+    // The services all variants hold together: variants that inherit make
+    // the document far larger than the file (each service takes about a
+    // kilobyte), so that a file of some hundred kilobytes could otherwise
+    // ask for gigabytes.
+    std::size_t maxServices = 1000000;
 };
 
 // Any allocation failure while loading ends in a VLoadResult with the message

@@ -9,9 +9,11 @@ namespace Kelmar {
 namespace {
 
 // Stores a new object at the end of `items` and under its id in `index`, or
-// leaves both as they were when the id is taken (or memory runs out).
+// leaves both as they were when the id is taken (or memory runs out). `item`
+// stays with the caller until it is stored, so that a caller undoing its own
+// steps after a failure can still read it.
 template <class T>
-T* AddById(std::vector<std::unique_ptr<T>>& items, VIdIndex<T>& index, std::unique_ptr<T> item) {
+T* AddById(std::vector<std::unique_ptr<T>>& items, VIdIndex<T>& index, std::unique_ptr<T>&& item) {
     ReserveOneMore(items);
     if (!index.Insert(*item)) {
         return nullptr;

@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 binutils file
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpugixml-dev libzip-dev libbz2-dev zlib1g-dev pkg-config
+  libxml2-utils
   libcpp-httplib-dev libmicrohttpd-dev
   graphviz libgraphviz-dev fonts-dejavu-core chromium unzip
   g++-mingw-w64-x86-64-posix lld googletest wine64

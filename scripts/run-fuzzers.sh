@@ -6,7 +6,7 @@
 #
 #   scripts/run-fuzzers.sh [SECONDS] [NAME...]
 #
-# NAME is loader, layout, layout-oracle or command-line (default: all). To reproduce a
+# NAME is loader, odx, layout, layout-oracle or command-line (default: all). To reproduce a
 # finding, run the harness on the file: build/fuzz/bin/fuzz_NAME FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,14 +15,14 @@ seconds="${1:-60}"
 shift || true
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  names=(loader layout layout-oracle command-line)
+  names=(loader odx layout layout-oracle command-line)
 fi
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 
-declare -A programs=([loader]=fuzz_loader [layout]=fuzz_layout_reader [layout-oracle]=fuzz_layout_oracle
-                     [command-line]=fuzz_command_line)
+declare -A programs=([loader]=fuzz_loader [odx]=fuzz_odx [layout]=fuzz_layout_reader
+                     [layout-oracle]=fuzz_layout_oracle [command-line]=fuzz_command_line)
 for name in "${names[@]}"; do
   program="build/fuzz/bin/${programs[$name]}"
   work="build/fuzz/corpus/$name"

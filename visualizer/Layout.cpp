@@ -14,15 +14,11 @@
 #include "platform/Win32.h"
 #include "visualizer/LayoutNumbers.h"
 #include "visualizer/LayoutReader.h"
+#include "visualizer/LogCodes.h"
 #include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {
-
-// Log codes of a layout run whose output gave no node, and of a layout output
-// file that could not be made (2 is a failed command's).
-constexpr unsigned long kLayoutUnreadCode = 3;
-constexpr unsigned long kLayoutFileCode = 4;
 
 std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName) {
     return L"del \"" + tempDir + fileName + L"\"";
@@ -53,7 +49,7 @@ bool VLumivarImpl::CalculateLayout() {
         *pMessage << L"The layout output file could not be made (something else of that name stands in the "
                      L"temporary directory): "
                   << outputPath;
-        LogMessage(pMessage, __FILE__, __LINE__, kLayoutFileCode, Logging::Error);
+        LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kLayoutFile, Logging::Error);
         return false;
     }
 
@@ -89,7 +85,7 @@ bool VLumivarImpl::CalculateLayout() {
         if (ran && stored == 0 && mpStateGroup->States().Begin() != mpStateGroup->States().End()) {
             auto* pMessage = new std::wostringstream;
             *pMessage << L"The layout tool's output gave the position of no node: " << command;
-            LogMessage(pMessage, __FILE__, __LINE__, kLayoutUnreadCode, Logging::Error);
+            LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kLayoutUnread, Logging::Error);
         }
     }
     const bool deleted = ExecuteCommand(DeleteCommand(mTempDir, kTempCalcFileName).c_str());

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "visualizer/CommandText.h"
+#include "visualizer/LogCodes.h"
 #include "visualizer/RenderingTurn.h"
 #include "visualizer/VLumivarImpl.h"
 
@@ -61,16 +62,12 @@ private:
     VLumivarImpl& mLumivar;
 };
 
-// Log code of a path that cannot go into a command line (1 to 3 are the
-// commands' and the layout output's).
-constexpr unsigned long kPathRefusedCode = 4;
-
 void ReportUnquotablePath(const std::wstring& path) {
     auto* pMessage = new std::wostringstream;
     *pMessage << L"The path cannot be passed to the layout tool (it holds a double quote, a percent sign or a "
                  L"line break, or ends in a backslash): "
               << path;
-    LogMessage(pMessage, __FILE__, __LINE__, kPathRefusedCode, Logging::Error);
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kPathRefused, Logging::Error);
 }
 
 }  // namespace

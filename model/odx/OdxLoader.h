@@ -5,6 +5,7 @@
 // the second case).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,19 @@
 
 namespace Kelmar::NOdxLoader {
 
-// `sourceName` stands for the file in messages. `pDisposable`, when not null,
-// holds `bytes` and is freed once they are parsed.
-VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
-                       const VLoadLimits& limits);
+// The text of an ODX file to load.
+struct VOdxText {
+    std::string_view bytes;
+    // When not null, holds `bytes`, which are then parsed in place (the
+    // parser takes no copy of them) and freed with the element tree; `reread`
+    // then gives the file's text again for a message on malformed XML, whose
+    // line and column count in the text as it was.
+    std::string* pOwned = nullptr;
+    std::function<std::string()> reread;
+};
+
+// `sourceName` stands for the file in messages.
+VLoadResult LoadOdxXml(VOdxText& text, const std::string& sourceName, const VLoadLimits& limits);
 VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits);
 
 }  // namespace Kelmar::NOdxLoader

@@ -72,15 +72,18 @@ void RefuseMisreadText(const NOdx::VOdxFile& file, std::string_view bytes) {
 // tree's memory.
 constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
 
-// Parses one file from a copy of `bytes` (parsing in place would change the
-// bytes a message counts lines and columns in), all its allocations drawn on
-// `budget`; `pDisposable`, when not null, holds `bytes` and is freed once
-// parsed.
-void Parse(NOdx::VOdxFile& file, std::string_view bytes, std::string* pDisposable, NXmlMemory::VBudget& budget,
-           const VLoadLimits& limits) {
-    RefuseMisreadText(file, bytes);
-    const pugi::xml_parse_result parsed =
-        file.xml.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+// Parses one file, all its allocations drawn on `budget`: in place when the
+// text is owned (the file then holds it until the element tree is freed),
+// else from the parser's copy.
+void Parse(NOdx::VOdxFile& file, NOdxLoader::VOdxText& text, NXmlMemory::VBudget& budget, const VLoadLimits& limits) {
+    RefuseMisreadText(file, text.bytes);
+    pugi::xml_parse_result parsed;
+    if (text.pOwned != nullptr) {
+        file.text = std::move(*text.pOwned);
+        parsed = file.xml.load_buffer_inplace(file.text.data(), file.text.size(), kParseOptions, pugi::encoding_auto);
+    } else {
+        parsed = file.xml.load_buffer(text.bytes.data(), text.bytes.size(), kParseOptions, pugi::encoding_auto);
+    }
     if (parsed.status == pugi::status_out_of_memory) {
         if (budget.Exceeded()) {
             throw NOdx::VOdxError(file.name, "",
@@ -90,11 +93,12 @@ void Parse(NOdx::VOdxFile& file, std::string_view bytes, std::string* pDisposabl
         throw std::bad_alloc();
     }
     if (!parsed) {
-        throw NOdx::VOdxError(file.name, Position(ParsedText(bytes), static_cast<std::size_t>(parsed.offset)),
+        // Parsing in place changed the text before the error's offset.
+        const std::string original = text.pOwned != nullptr ? text.reread() : std::string();
+        throw NOdx::VOdxError(file.name,
+                              Position(ParsedText(text.pOwned != nullptr ? std::string_view(original) : text.bytes),
+                                       static_cast<std::size_t>(parsed.offset)),
                               std::string("malformed XML: ") + parsed.description());
-    }
-    if (pDisposable != nullptr) {
-        std::string().swap(*pDisposable);
     }
     const pugi::xml_node root = file.xml.document_element();
     if (std::string_view(root.name()) != "ODX") {
@@ -102,8 +106,8 @@ void Parse(NOdx::VOdxFile& file, std::string_view bytes, std::string* pDisposabl
     }
 }
 
-VLoadResult Build(const std::vector<const NOdx::VOdxFile*>& files) {
-    NOdx::VOdxOutcome outcome = NOdx::Read(files);
+VLoadResult Build(const std::vector<NOdx::VOdxFile*>& files, const VLoadLimits& limits) {
+    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices);
     return VLoadResult{std::move(outcome.doc), {}, std::move(outcome.warnings)};
 }
 
@@ -115,20 +119,19 @@ VLoadResult OutOfMemory(const std::string& sourceName) {
     return VLoadResult{nullptr, sourceName + ": not enough memory to load the description", {}};
 }
 
-VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
-                       const VLoadLimits& limits) {
+VLoadResult LoadOdxXml(NOdxLoader::VOdxText& text, const std::string& sourceName, const VLoadLimits& limits) {
     try {
-        if (bytes.size() > limits.maxOdxBytes) {
+        if (text.bytes.size() > limits.maxOdxBytes) {
             throw NOdx::VOdxError(sourceName, "",
                                   "the file is larger than " + NPdxArchive::SizeText(limits.maxOdxBytes) +
                                       ", the limit of the load; it is not read");
         }
-        NOdx::VOdxFile file{sourceName, {}};
+        NOdx::VOdxFile file{sourceName, {}, {}};
         {
             NXmlMemory::VBudget budget(limits.maxXmlMemoryBytes);
-            Parse(file, bytes, pDisposable, budget, limits);
+            Parse(file, text, budget, limits);
         }
-        return Build({&file});
+        return Build({&file}, limits);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     } catch (const std::bad_alloc&) {
@@ -143,18 +146,23 @@ VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const
             throw NOdx::VOdxError(sourceName, "", "the archive holds no ODX file");
         }
         std::vector<std::unique_ptr<NOdx::VOdxFile>> files;
-        std::vector<const NOdx::VOdxFile*> order;
+        std::vector<NOdx::VOdxFile*> order;
         {
             // One budget for the package's members together.
             NXmlMemory::VBudget budget(limits.maxXmlMemoryBytes);
-            for (NPdxArchive::VMember& member : members) {
+            for (std::size_t index = 0; index < members.size(); ++index) {
+                NPdxArchive::VMember& member = members[index];
                 files.push_back(std::make_unique<NOdx::VOdxFile>());
                 files.back()->name = sourceName + "/" + member.name;
-                Parse(*files.back(), member.bytes, &member.bytes, budget, limits);
+                // The member inflated again, for a message on malformed XML.
+                NOdxLoader::VOdxText memberText{member.bytes, &member.bytes, [&, index] {
+                    return NPdxArchive::ReadOdxMembers(bytes, sourceName, limits.maxOdxBytes)[index].bytes;
+                }};
+                Parse(*files.back(), memberText, budget, limits);
                 order.push_back(files.back().get());
             }
         }
-        return Build(order);
+        return Build(order, limits);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     } catch (const std::bad_alloc&) {

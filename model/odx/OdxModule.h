@@ -7,16 +7,15 @@
 #include <string_view>
 
 #include "model/EcuDocLoader.h"
+#include "model/odx/OdxLoader.h"
 
 namespace Kelmar::NOdxModule {
 
-// Both take the file's bytes, the name that stands for it in messages and
-// the limits of the load; pDisposable, when not null, holds the bytes and is
-// freed once they are parsed. Messages and warnings come as the reader words
+// Both take the file's text, the name that stands for it in messages and
+// the limits of the load. Messages and warnings come as the reader words
 // them: the library makes them printable.
 struct VEntryPoints {
-    VLoadResult (*pLoadOdxXml)(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
-                               const VLoadLimits& limits);
+    VLoadResult (*pLoadOdxXml)(NOdxLoader::VOdxText& text, const std::string& sourceName, const VLoadLimits& limits);
     VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits);
 };
 

@@ -82,9 +82,8 @@ VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, const std::string& 
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view bytes, std::string* pDisposable, const std::string& sourceName,
-                       const VLoadLimits& limits) {
-    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, sourceName, bytes, pDisposable, sourceName, limits);
+VLoadResult LoadOdxXml(VOdxText& text, const std::string& sourceName, const VLoadLimits& limits) {
+    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, sourceName, text, sourceName, limits);
 }
 
 VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits) {

@@ -224,9 +224,22 @@ struct VCommRef {
     bool service = false;
 };
 
+struct VServiceData;
+
+// What building a variant needs of its layer, taken while the XML is there.
+struct VVariantData {
+    std::string name;  // SHORT-NAME
+    std::wstring id;
+    VName displayName;
+    std::string path;  // of its element, for messages
+    std::vector<const VServiceData*> services;  // those drawn, in the order seen
+};
+
 struct VLayer {
     Node node;
     VOdxContainer* pContainer = nullptr;
+    bool drawn = false;  // a base or ECU variant
+    std::optional<VVariantData> variant;
     enum class VProgress { Open, Resolving, Done } progress = VProgress::Open;
     std::vector<VCommRef> visible;
     std::unordered_map<std::string_view, std::size_t> visibleByName;
@@ -259,7 +272,8 @@ bool IsVariant(const VLayer& layer) {
 
 class VReader {
 public:
-    explicit VReader(const std::vector<const VOdxFile*>& files) : mFiles(files) {}
+    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices)
+        : mFiles(files), mMaxServices(maxServices) {}
 
     VOdxOutcome Read() {
         mpDoc = std::make_unique<VEcuDoc>();
@@ -277,9 +291,17 @@ public:
                 }
             }
         }
+        CountServices();
+        PrepareVariants();
+        // The variants are built from what was taken of the XML, which would
+        // otherwise take its memory beside the document's.
+        for (VOdxFile* pFile : mFiles) {
+            pFile->xml.reset();
+            std::string().swap(pFile->text);
+        }
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                if (IsVariant(*pLayer)) {
+                if (pLayer->drawn) {
                     ReadVariant(*pLayer);
                 }
             }
@@ -339,6 +361,7 @@ private:
                     auto layer = std::make_unique<VLayer>();
                     layer->node = layerNode;
                     layer->pContainer = pContainer;
+                    layer->drawn = Is(layerNode, "BASE-VARIANT") || Is(layerNode, "ECU-VARIANT");
                     layers.push_back(layer.get());
                     const std::string_view layerName = ShortName(layerNode);
                     if (const auto [kept, added] = mLayersByName.emplace(layerName, pContainer);
@@ -351,14 +374,14 @@ private:
         }
     }
 
-    // Every element with an ID in the container, found without recursion.
+    // Every element with an ID in the container, found without recursion,
+    // then indexed at once in a table of their number.
     static void IndexIds(VOdxContainer& container) {
+        std::vector<std::pair<std::string_view, Node>> found;
         Node node = container.node.first_child();
         while (node) {
             if (const pugi::xml_attribute id = node.attribute("ID")) {
-                if (!container.ids.emplace(id.value(), node).second) {
-                    container.repeatedIds.emplace(id.value());
-                }
+                found.emplace_back(id.value(), node);
             }
             if (const Node child = node.first_child()) {
                 node = child;
@@ -371,6 +394,12 @@ private:
                 break;
             }
             node = node.next_sibling();
+        }
+        container.ids.reserve(found.size());
+        for (const auto& [id, element] : found) {
+            if (!container.ids.emplace(id, element).second) {
+                container.repeatedIds.emplace(id);
+            }
         }
     }
 
@@ -552,10 +581,17 @@ private:
     void ReadChart(const Node& chart, const VLayer& layer) {
         VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
-        std::unordered_map<std::string_view, Node> states;
+        // By SHORT-NAME, each state's place in `order`, where the
+        // transitions find their ends without a look-up per ECU.
+        std::unordered_map<std::string_view, std::size_t> states;
         std::vector<Node> order;
-        for (const Node state : chart.child("STATES").children("STATE")) {
-            if (!states.emplace(RequiredShortName(state, container), state).second) {
+        // The tables are sized once for a chart of many states.
+        const auto stateNodes = chart.child("STATES").children("STATE");
+        const auto stateCount = static_cast<std::size_t>(std::distance(stateNodes.begin(), stateNodes.end()));
+        states.reserve(stateCount);
+        order.reserve(stateCount);
+        for (const Node state : stateNodes) {
+            if (!states.emplace(RequiredShortName(state, container), order.size()).second) {
                 Fail(state, container, "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
             }
             order.push_back(state);
@@ -570,18 +606,25 @@ private:
             Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
                                           Quoted(chartName));
         }
-        std::stable_partition(order.begin(), order.end(), [&](const Node& state) { return state == start->second; });
+        // The start state first, the others in document order.
+        const std::size_t startAt = start->second;
+        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(startAt),
+                    order.begin() + static_cast<std::ptrdiff_t>(startAt) + 1);
+        const auto place = [startAt](std::size_t at) { return at < startAt ? at + 1 : at == startAt ? 0 : at; };
 
         struct VEnds {
             Node transition;
-            Node from;
-            Node to;
+            std::size_t from;  // places in `order`
+            std::size_t to;
         };
         std::vector<VEnds> transitions;
-        for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
-            VEnds ends{transition, {}, {}};
-            for (const auto& [pRef, pState] :
-                 {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
+        const auto transitionNodes = chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION");
+        transitions.reserve(static_cast<std::size_t>(std::distance(transitionNodes.begin(), transitionNodes.end())));
+        mChartTransitions.reserve(mChartTransitions.size() + transitions.capacity());
+        mChartStates.reserve(mChartStates.size() + order.size());
+        for (const Node transition : transitionNodes) {
+            VEnds ends{transition, 0, 0};
+            for (const auto& [pRef, pEnd] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -592,7 +635,7 @@ private:
                     Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
                                              Quoted(chartName));
                 }
-                *pState = found->second;
+                *pEnd = place(found->second);
             }
             transitions.push_back(ends);
             mChartTransitions.insert(transition);
@@ -606,6 +649,8 @@ private:
             Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                                 " is passed over: no variant inherits the layer, so it belongs to none of the ECUs");
         }
+        mStates.reserve(mStates.size() + ecus.size() * order.size());
+        mTransitions.reserve(mTransitions.size() + ecus.size() * transitions.size());
         for (const std::size_t ecu : ecus) {
             VStateGroup* pGroup = nullptr;
             if (const auto found = mGroups.find({ecu, chartName}); found != mGroups.end()) {
@@ -625,18 +670,20 @@ private:
                 }
                 mGroups.emplace(std::pair{ecu, chartName}, pGroup);
             }
+            std::vector<VState*> created;
+            created.reserve(order.size());
             for (const Node& state : order) {
                 const std::wstring id = Wide(ShortName(state));
                 VState* pState = pGroup->States().Find(id);
                 if (!pState) {
                     pState = pGroup->AddState(id, DisplayName(state));
                 }
+                created.push_back(pState);
                 mStates.emplace(EcuKey(state, ecu), pState);
             }
             for (const VEnds& ends : transitions) {
                 mTransitions.emplace(EcuKey(ends.transition, ecu),
-                                     VChartTransition{pGroup, mStates.at(EcuKey(ends.from, ecu)),
-                                                      mStates.at(EcuKey(ends.to, ecu)), chart});
+                                     VChartTransition{pGroup, created[ends.from], created[ends.to], chart});
             }
         }
     }
@@ -1027,8 +1074,9 @@ private:
             data.pProtocol = &ProtocolFor(std::move(bytes));
         }
 
-        // One target per state: the first transition from a state is kept.
-        std::vector<std::pair<const VChartTransition*, Node>> kept;
+        // One target per state: the first transition from a state is kept,
+        // found by its source state (states are unique to their group).
+        std::unordered_map<const VState*, std::pair<const VChartTransition*, Node>> kept;
         for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
             const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
             const auto transition = mTransitions.find(EcuKey(node, ecu));
@@ -1040,19 +1088,18 @@ private:
                 continue;
             }
             const VChartTransition& added = transition->second;
-            const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
-                return entry.first->pGroup == added.pGroup && entry.first->pFrom == added.pFrom;
-            });
-            if (same == kept.end()) {
-                kept.emplace_back(&added, node);
+            const auto [same, fresh] = kept.try_emplace(added.pFrom, &added, node);
+            if (fresh) {
                 data.transitions.push_back(&added);
-            } else if (same->first->pTo != added.pTo) {
+            } else if (same->second.first->pTo != added.pTo) {
+                const auto& [pKept, keptNode] = same->second;
                 Warn(container, CommText(service) + ": in chart " +
                                     Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
                                     TransitionText(added, node) + " is passed over; the drawing keeps " +
-                                    TransitionText(*same->first, same->second) + ", the first from that state");
+                                    TransitionText(*pKept, keptNode) + ", the first from that state");
             }
         }
+        std::unordered_set<const VState*> required;
         for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
             const Node node = Resolve(ref, container, {"STATE"});
             const auto state = mStates.find(EcuKey(node, ecu));
@@ -1070,9 +1117,8 @@ private:
                                     Quoted(ChildText(ref, "VALUE")) +
                                     ") is passed over; the drawing takes the precondition as unconditional");
             }
-            const std::pair entry{&state->second->StateGroup(), state->second};
-            if (std::find(data.preconditions.begin(), data.preconditions.end(), entry) == data.preconditions.end()) {
-                data.preconditions.push_back(entry);
+            if (required.insert(state->second).second) {
+                data.preconditions.emplace_back(&state->second->StateGroup(), state->second);
             }
         }
         return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
@@ -1092,31 +1138,78 @@ private:
                             ": its chart is in a layer that ECU does not inherit");
     }
 
+    // Whether a service or job the variant sees is drawn: a job is when it
+    // changes or needs states.
+    static bool Drawn(const VCommRef& comm) {
+        return comm.service || comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") ||
+               comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF");
+    }
+
+    // The services the variants will hold, counted before any is built.
+    void CountServices() {
+        std::size_t count = 0;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!pLayer->drawn) {
+                    continue;
+                }
+                ResolveVisible(*pLayer, 0);
+                count += static_cast<std::size_t>(std::count_if(pLayer->visible.begin(), pLayer->visible.end(), Drawn));
+                if (count > mMaxServices) {
+                    Fail(pLayer->node, *pContainer,
+                         "the variants up to this one hold more than " + std::to_string(mMaxServices) +
+                             " services together, the limit of the load; the file is not read");
+                }
+            }
+        }
+    }
+
+    // Each variant's name and the data of the services it sees, variant by
+    // variant; a SHORT-NAME two variants share is refused here.
+    void PrepareVariants() {
+        std::unordered_set<std::string_view> names;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                if (!pLayer->drawn) {
+                    continue;
+                }
+                const std::string_view name = RequiredShortName(pLayer->node, *pContainer);
+                if (!names.insert(name).second) {
+                    Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
+                }
+                VVariantData variant{std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}};
+                const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(pLayer);
+                for (const VCommRef& comm : pLayer->visible) {
+                    if (Drawn(comm)) {
+                        variant.services.push_back(&Service(comm, ecu));
+                    }
+                }
+                pLayer->variant = std::move(variant);
+            }
+        }
+    }
+
+    // Builds the variant from its prepared data alone: the XML is gone.
     void ReadVariant(VLayer& layer) {
-        VOdxContainer& container = *layer.pContainer;
-        ResolveVisible(layer, 0);
-        const std::string_view name = RequiredShortName(layer.node, container);
-        VVariant* pVariant = mpDoc->AddVariant(Wide(name), DisplayName(layer.node));
+        const VOdxContainer& container = *layer.pContainer;
+        const VVariantData& variant = *layer.variant;
+        const auto fail = [&](const std::string& message) {
+            throw VOdxError(container.pFile->name, variant.path, message);
+        };
+        VVariant* pVariant = mpDoc->AddVariant(variant.id, variant.displayName);
         if (!pVariant) {
-            Fail(layer.node, container, "a variant named " + Quoted(name) + " is defined twice");
+            fail("a variant named " + Quoted(variant.name) + " is defined twice");
         }
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
-        const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(&layer);
-        for (const VCommRef& comm : layer.visible) {
-            // A job is drawn when it changes or needs states.
-            if (!comm.service && !comm.node.child("STATE-TRANSITION-REFS").child("STATE-TRANSITION-REF") &&
-                !comm.node.child("PRE-CONDITION-STATE-REFS").child("PRE-CONDITION-STATE-REF")) {
-                continue;
-            }
-            const VServiceData& data = Service(comm, ecu);
+        for (const VServiceData* pData : variant.services) {
+            const VServiceData& data = *pData;
             VDiagClassTemplate*& pClass = classes[data.classId];
             if (!pClass) {
                 pClass = pVariant->AddDiagClass(data.classId, data.className);
             }
             VDiagInstance* pInstance = pClass->AddInstance(data.instanceId, data.instanceName, true);
             if (!pInstance) {
-                Fail(comm.node, *comm.pContainer, "variant " + Quoted(name) + " sees two services named " +
-                                                      Quoted(ShortName(comm.node)));
+                fail("the variant sees two services named " + Quoted(NPlatform::Utf8FromWide(data.instanceId)));
             }
             VService* pService = pInstance->AddService(data.serviceId, data.serviceName, *data.pProtocol);
             for (const VChartTransition* pTransition : data.transitions) {
@@ -1129,7 +1222,8 @@ private:
         }
     }
 
-    const std::vector<const VOdxFile*>& mFiles;
+    const std::vector<VOdxFile*>& mFiles;
+    const std::size_t mMaxServices;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
 
@@ -1162,8 +1256,8 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files) {
-    return VReader(files).Read();
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices) {
+    return VReader(files, maxServices).Read();
 }
 
 }  // namespace Kelmar::NOdx

@@ -17,6 +17,8 @@ namespace Kelmar::NOdx {
 struct VOdxFile {
     std::string name;
     pugi::xml_document xml;
+    // The text `xml` was parsed from in place, when it was.
+    std::string text;
 };
 
 struct VOdxOutcome {
@@ -26,7 +28,10 @@ struct VOdxOutcome {
 };
 
 // The document described by all the files together (the ODX files of one
-// package, or a single one); VOdxError at the first problem found.
-VOdxOutcome Read(const std::vector<const VOdxFile*>& files);
+// package, or a single one); VOdxError at the first problem found, and
+// before anything is built when its variants hold more than `maxServices`
+// services together. The files' XML is freed once what the document needs
+// of it has been taken, before the variants are built.
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices);
 
 }  // namespace Kelmar::NOdx

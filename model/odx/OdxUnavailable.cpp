@@ -11,8 +11,7 @@ VLoadResult Refused(const std::string& sourceName) {
 
 }  // namespace
 
-VLoadResult LoadOdxXml(std::string_view /*bytes*/, std::string* /*pDisposable*/, const std::string& sourceName,
-                       const VLoadLimits& /*limits*/) {
+VLoadResult LoadOdxXml(VOdxText& /*text*/, const std::string& sourceName, const VLoadLimits& /*limits*/) {
     return Refused(sourceName);
 }
 

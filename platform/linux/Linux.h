@@ -77,6 +77,17 @@ struct VStartOptions {
     int standardStreams[3] = {-1, -1, -1};
 };
 
+// Whether every stream StartProgram is to give the child is a descriptor
+// above the standard three, or -1.
+inline bool StandardStreamsAreValid(const VStartOptions& options) {
+    for (const int from : options.standardStreams) {
+        if (from >= 0 && from <= 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct VStartedChild {
     pid_t pid;
     int pidFd;  // close-on-exec; the caller owns it

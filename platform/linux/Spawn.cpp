@@ -11,7 +11,7 @@
 //
 // posix_spawn does the same with more work: it maps and unmaps a stack and
 // sets every signal that is not ignored to its default whether it was caught
-// or not (some 130 system calls per start, 0.5 µs each in a virtual machine).
+// or not, a system call for each.
 // CLONE_PIDFD hands the pidfd back with the pid, so no other process can be
 // mistaken for the child between its start and its pidfd.
 #include <fcntl.h>
@@ -124,11 +124,9 @@ namespace NLinuxPlatform {
 
 bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], const VStartOptions& options,
                   VStartedChild* pStarted) {
-    for (const int from : options.standardStreams) {
-        if (from >= 0 && from <= STDERR_FILENO) {
-            errno = EINVAL;
-            return false;
-        }
+    if (!StandardStreamsAreValid(options)) {
+        errno = EINVAL;
+        return false;
     }
     constexpr std::size_t kStackUnits = kChildStackBytes / sizeof(std::max_align_t);
     const std::unique_ptr<std::max_align_t[]> pStack(new (std::nothrow) std::max_align_t[kStackUnits]);

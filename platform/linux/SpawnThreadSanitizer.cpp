@@ -77,11 +77,9 @@ namespace NLinuxPlatform {
 
 bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], const VStartOptions& options,
                   VStartedChild* pStarted) {
-    for (const int from : options.standardStreams) {
-        if (from >= 0 && from <= STDERR_FILENO) {
-            errno = EINVAL;
-            return false;
-        }
+    if (!StandardStreamsAreValid(options)) {
+        errno = EINVAL;
+        return false;
     }
     VSpawnAttributes attributes;
     VSpawnFileActions actions;

@@ -1,7 +1,7 @@
 // Command runs on Windows: the interpreter starts suspended, joins a job
 // object that ends every process in it when its last handle closes
-// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: also when the host itself ends, but
-// not once the interpreter ended by itself), and only then runs. Standard input and output are the NUL device; standard
+// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: also when the host itself ends), and
+// only then runs. Standard input and output are the NUL device; standard
 // error goes to a temporary file of this run that deletes itself when closed.
 #include <algorithm>
 #include <atomic>
@@ -102,22 +102,13 @@ struct VCommandProcess::VState {
     VOwnedHandle null;
     VOwnedHandle error;
     unsigned long startError = 0;
-    bool terminated = false;
 };
 
 VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
 
 VCommandProcess::~VCommandProcess() {
-    // A command that ended by itself may leave processes running, as a
-    // command of the interpreter does: the job lets them be when it closes.
-    // Otherwise (the time limit, an exception) closing the job ends what is
-    // left of the tree.
-    if (!mpState->terminated && mpState->process.Valid() &&
-        WaitForSingleObject(mpState->process.Get(), 0) == WAIT_OBJECT_0) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        SetInformationJobObject(mpState->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
-    // The process handle first, then the thread's.
+    // The process handle first, then the thread's; closing the job ends
+    // what is left of the tree.
     mpState->process.Reset();
     mpState->thread.Reset();
     mpState->job.Reset();
@@ -191,7 +182,6 @@ HANDLE VCommandProcess::Process() const {
 
 void VCommandProcess::Terminate() {
     if (mpState->job.Valid()) {
-        mpState->terminated = true;
         TerminateJobObject(mpState->job.Get(), 1);
     }
 }

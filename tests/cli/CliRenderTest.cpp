@@ -269,7 +269,8 @@ const VNoImageCase kNoImageCases[] = {
     {"LayoutToolFails", {"--layout-tool", "false"}, {}, "graph.png", false, "a command of the rendering failed"},
     {"UnknownFormat", {"--format", "no-such-format"}, {}, "graph.png", false,
      "Format: \"no-such-format\" not recognized"},
-    {"MissingOutputDirectory", {}, {}, "absent/graph.png", false, "for writing"},
+    // The layout tool's own message differs between the systems.
+    {"MissingOutputDirectory", {}, {}, "absent/graph.png", false, "graph.png' was not written"},
     // Told from a tool that ran and wrote nothing.
     {"MissingInterpreter", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", false,
      "The command interpreter /nonexistent/lumivar-cmd could not be started"},

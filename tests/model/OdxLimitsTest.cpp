@@ -54,6 +54,8 @@ std::vector<VLimitCase> LimitCases() {
     };
 }
 
+void PrintTo(const VLimitCase& c, std::ostream* pOut) { *pOut << c.what; }
+
 class VOdxLimitTest : public ::testing::TestWithParam<VLimitCase> {};
 
 TEST_P(VOdxLimitTest, LoadsAtTheLimitAndIsRefusedOneByteBelow) {
@@ -113,6 +115,44 @@ TEST(OdxLimits, FloodPackageInflatesToItsSizeWhenTheLimitAllows) {
     EXPECT_EQ(result.doc, nullptr);
     // Read whole and parsed until the parser's budget ran out.
     EXPECT_THAT(result.error, HasSubstr("flood.pdx/flood.odx-d: parsing the XML takes more than 4096 bytes"));
+}
+
+// Inherited services count in every variant that holds them.
+TEST(OdxLimits, ServicesOfAllVariantsCountTogether) {
+    const std::string door = Door();
+    const VLoadResult whole = LoadEcuDocText(door, "door.odx-d");
+    ASSERT_NE(whole.doc, nullptr);
+    std::size_t services = 0;
+    for (const auto& pVariant : whole.doc->Variants()) {
+        for (const VDiagInstance* pInstance : pVariant->DiagInstances()) {
+            services += pInstance->Services().size();
+        }
+    }
+    VLoadLimits limits;
+    limits.maxServices = services;
+    EXPECT_NE(LoadEcuDocText(door, "door.odx-d", limits).doc, nullptr);
+    limits.maxServices = services - 1;
+    const VLoadResult refused = LoadEcuDocText(door, "door.odx-d", limits);
+    EXPECT_EQ(refused.doc, nullptr);
+    EXPECT_EQ(refused.error, "door.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Door']/ECU-VARIANTS/"
+                             "ECU-VARIANT[@ID='EV_DoorFront']: the variants up to this one hold more than " +
+                                 std::to_string(services - 1) +
+                                 " services together, the limit of the load; the file is not read");
+}
+
+// A file's and a package member's text is parsed in place, which changes it
+// before the error; the message still places the error in the text as it
+// was, as for text parsed from a copy.
+TEST(OdxLimits, MalformedXmlParsedInPlaceIsPlacedInTheOriginalText) {
+    const std::string bad = "<?xml version=\"1.0\"?>\r\n<ODX A=\"one\r\ntwo&amp;three\">\r\n"
+                            "<B C=\"&#10;&#10;\u00e4\">text &lt; more\r\n\r\nand more</B>\n  <\xC3\xA4 D='x'></b>\n</ODX>\n";
+    const std::string fromCopy = LoadEcuDocText(bad, "bad.odx-d").error;
+    ASSERT_THAT(fromCopy, StartsWith("bad.odx-d:7:"));
+    NTestEnvironment::VScratchDir dir("odx-in-place");
+    const std::filesystem::path path = dir.AddFile("bad.odx-d", bad);
+    EXPECT_EQ(LoadEcuDocFile(path).error, path.string() + fromCopy.substr(std::string("bad.odx-d").size()));
+    EXPECT_EQ(LoadEcuDocText(NTestEnvironment::BuildZip({{"odx/bad.odx-d", bad}}), "bad.pdx").error,
+              "bad.pdx/odx/" + fromCopy);
 }
 
 TEST(OdxLimits, FileLoadTakesTheLimits) {

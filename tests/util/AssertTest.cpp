@@ -33,8 +33,9 @@ TEST(AssertTest, FailWritesExpressionFileAndLine)
 
 TEST(AssertTest, FalseExpressionDiesEvenWithNdebug)
 {
-    // The assertion and the line it reports must stay on one line.
-    const auto line = __LINE__; const auto failing = [](int value) { LUMIVAR_ASSERT(value == 2); };
+    // The assertion is on the line after this one.
+    const auto line = __LINE__ + 1;
+    const auto failing = [](int value) { LUMIVAR_ASSERT(value == 2); };
     EXPECT_DEATH(failing(1), HasAssertionMessage("value == 2", "AssertTest.cpp", std::to_string(line)));
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "tools/cli/LimitOptions.h"
 #include "tools/cli/UsageError.h"
 #include "visualizer/CommandText.h"
 
@@ -19,6 +20,7 @@ struct VRawRender {
     std::string mLanguage;
     std::string mTimeout;
     std::vector<std::string> mAt;
+    std::optional<NLimitOptions::VLimitParser> mLimits;
 };
 
 void AddRender(CLI::App& app, VRawRender& raw) {
@@ -45,6 +47,7 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
         ->allow_extra_args(false)
         ->type_name("X,Y");
+    raw.mLimits.emplace(*pRender);
 }
 
 VRenderOptions Checked(VRawRender& raw) {
@@ -58,6 +61,7 @@ VRenderOptions Checked(VRawRender& raw) {
     if (raw.mpTimeout->count() > 0) {
         options.mTimeoutSeconds = NOptionValues::ParseTimeout(raw.mTimeout);
     }
+    options.mLimits = raw.mLimits->Checked();
     for (const std::string& at : raw.mAt) {
         options.mAt.push_back(NOptionValues::ParsePixel(at));
     }
@@ -104,6 +108,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
         app.add_subcommand("list", "Print the languages, state groups and services a description file holds");
     pList->add_option("FILE", list.mFile, "Description file (JSON, ODX or PDX)")->required();
     pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
+    const NLimitOptions::VLimitParser listLimits(*pList);
 
     std::optional<NServeOptions::VServeParser> serve;
     if (offerServe) {
@@ -128,6 +133,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     }
 
     if (pList->parsed()) {
+        list.mLimits = listLimits.Checked();
         return VCommand(std::move(list));
     }
     if (serve && serve->Parsed()) {

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/EcuDocLoader.h"
 #include "tools/cli/OptionValues.h"
 #include "tools/cli/serve/ServeOptions.h"
 
@@ -25,11 +26,13 @@ struct VRenderOptions {
     std::string mLayoutTool = "dot";
     unsigned int mTimeoutSeconds = 600;  // 0: no time limit
     std::vector<NOptionValues::VPixel> mAt;
+    Kelmar::VLoadLimits mLimits;
 };
 
 struct VListOptions {
     std::string mFile;
     bool mJson = false;  // the document in the JSON description format
+    Kelmar::VLoadLimits mLimits;
 };
 
 using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions>;

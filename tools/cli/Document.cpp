@@ -36,13 +36,28 @@ T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id,
     throw VUsageError(option + ": no " + what + " '" + id + "' in the description");
 }
 
+// The option that raises the limit a refusal names, if it names one.
+std::string LimitHint(const std::string& error) {
+    if (error.find("of memory, the limit of the load") != std::string::npos) {
+        return " (--max-xml-memory raises it)";
+    }
+    if (error.find("services together, the limit of the load") != std::string::npos) {
+        return " (--max-services raises it)";
+    }
+    if (error.find(", the limit of the load") != std::string::npos) {
+        return " (--max-odx-size raises it)";
+    }
+    return "";
+}
+
 }  // namespace
 
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err,
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLoadLimits& limits, std::ostream& err,
                                       std::vector<std::string>* pWarnings) {
-    Kelmar::VLoadResult result = Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)));
+    Kelmar::VLoadResult result =
+        Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), limits);
     if (result.doc == nullptr) {
-        throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error);
+        throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error + LimitHint(result.error));
     }
     for (const std::string& warning : result.warnings) {
         err << warning << '\n';

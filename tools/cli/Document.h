@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/EcuDocLoader.h"
 #include "model/Kelmar.h"
 
 namespace NDocument {
@@ -14,7 +15,7 @@ namespace NDocument {
 // The whole document; VUsageError with the loader's message for a bad file.
 // The loader's warnings go to `err`, one line each, and, when given, into
 // `pWarnings` as well.
-std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, std::ostream& err,
+std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLoadLimits& limits, std::ostream& err,
                                       std::vector<std::string>* pWarnings = nullptr);
 
 // The variant with that id; for an empty id the document's only variant.

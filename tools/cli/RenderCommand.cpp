@@ -63,7 +63,7 @@ int Finish(bool rendered, bool commandFailed, VStagedOutput& staged, const std::
         return NExitStatus::NoImage;
     }
     if (!staged.IsDrawn()) {
-        err << "lumivar: the layout tool wrote no image to '" << output << "'\n";
+        err << "lumivar: the layout tool wrote no image" << outputState << "\n";
         return NExitStatus::NoImage;
     }
     std::string error;
@@ -80,7 +80,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     const VProcessTempDir tempDir;
     const std::filesystem::path outputPath = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));
     VStagedOutput staged(outputPath, options.mOutput);
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err);
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, options.mLimits, err);
     const VRenderPlan plan = Plan(*pDoc, options);
 
     const std::unique_ptr<VLumivar> pVisualizer(

@@ -16,7 +16,7 @@ namespace {
 
 int RunCommand(const VCommand& command, const std::vector<std::string>& arguments) {
     if (const auto* pList = std::get_if<VListOptions>(&command)) {
-        const auto pDoc = NDocument::Load(pList->mFile, std::cerr);
+        const auto pDoc = NDocument::Load(pList->mFile, pList->mLimits, std::cerr);
         if (pList->mJson) {
             std::cout << Kelmar::WriteEcuDocJson(*pDoc) << std::flush;
         } else {

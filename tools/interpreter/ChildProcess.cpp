@@ -18,8 +18,8 @@ int StatusOf(int waitStatus) {
 
 // Starts the program with vfork: the child borrows the interpreter's memory
 // until its exec, with the interpreter suspended meanwhile, so nothing is
-// copied (a fork's copy of the address space and the faults after it took
-// about a third of a millisecond here). Until the exec the child only makes
+// copied (a fork copies the page tables, and each page written after it
+// takes a fault). Until the exec the child only makes
 // system calls, as a vfork child may; why the exec failed it leaves in
 // *pExecError, in the memory it shares. Returns the child's id, or -1.
 [[gnu::noinline]] pid_t StartSharingMemory(char* const* argv, pid_t parent, int* pExecError) {

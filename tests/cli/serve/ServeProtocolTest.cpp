@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "tests/cli/serve/ServeFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -354,15 +356,20 @@ TEST(ServeNetwork, OffLoopbackOnlyTheMachinesAddressesAndNamesAreAnswered) {
         EXPECT_EQ(otherPort->status, 403);
     }
     // The command says so and prints a URL that reaches the page; ended by
-    // SIGTERM after two seconds.
+    // SIGTERM once the URL is out.
+    const NTestEnvironment::VScratchDir scratch("serve-ns-");
+    const std::string out = (scratch.Path() / "out").string();
     const NTestEnvironment::VRunResult serve = NTestEnvironment::Run(
-        {"timeout", "--preserve-status", "-s", "TERM", "2", LUMIVAR_CLI, "serve", VServeFixture::ExamplePath("body-controller.json").string(),
-         "--bind", "0.0.0.0", "--port", "0"});
+        {"sh", "-c",
+         "\"$0\" serve \"$1\" --bind 0.0.0.0 --port 0 > \"$2\" & p=$!; i=0; "
+         "while [ ! -s \"$2\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; kill -TERM $p; wait $p",
+         LUMIVAR_CLI, VServeFixture::ExamplePath("body-controller.json").string(), out});
     EXPECT_EQ(serve.mStatus, 0) << serve.mErr;
     EXPECT_EQ(serve.mErr.rfind("lumivar: warning: 0.0.0.0 is not a loopback address: the page and its API are "
                                "reachable from the network\n",
                                0),
               0u)
         << serve.mErr;
-    EXPECT_EQ(serve.mOut.rfind("http://" + std::string(kOtherAddress) + ":", 0), 0u) << serve.mOut;
+    const std::string url = NTestEnvironment::ReadFile(out);
+    EXPECT_EQ(url.rfind("http://" + std::string(kOtherAddress) + ":", 0), 0u) << url;
 }

@@ -101,7 +101,7 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     const VStopSignals signals;
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     std::vector<std::string> warnings;
-    std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, err, &warnings);
+    std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, options.mLimits, err, &warnings);
     if (!temp.IsMade()) {
         err << "lumivar: cannot make a directory in the temporary directory\n";
         return NExitStatus::NoImage;

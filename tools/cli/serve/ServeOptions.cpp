@@ -26,6 +26,7 @@ VServeParser::VServeParser(CLI::App& app) {
                                  "Time limit of each command a rendering runs, in seconds; 0 for none "
                                  "(default: 600)")
                     ->type_name("SECONDS");
+    mLimits.emplace(*mpCommand);
 }
 
 bool VServeParser::Parsed() const { return mpCommand->parsed(); }
@@ -45,6 +46,7 @@ VServeOptions VServeParser::Checked() {
     if (mpTimeout->count() > 0) {
         options.mTimeoutSeconds = NOptionValues::ParseTimeout(mTimeout);
     }
+    options.mLimits = mLimits->Checked();
     if (options.mBind.empty()) {
         throw VUsageError("--bind: the address is empty");
     }

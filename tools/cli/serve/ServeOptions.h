@@ -1,7 +1,11 @@
 // The command line of lumivar serve.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "model/EcuDocLoader.h"
+#include "tools/cli/LimitOptions.h"
 
 namespace CLI {
 class App;
@@ -18,6 +22,7 @@ struct VServeOptions {
     std::string mFont;
     int mDpi = 96;
     unsigned int mTimeoutSeconds = 600;  // per command of a rendering; 0: no time limit
+    Kelmar::VLoadLimits mLimits;
 };
 
 namespace NServeOptions {
@@ -42,6 +47,7 @@ private:
     std::string mPort;
     std::string mDpi;
     std::string mTimeout;
+    std::optional<NLimitOptions::VLimitParser> mLimits;
 };
 
 }  // namespace NServeOptions
