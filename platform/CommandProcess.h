@@ -45,8 +45,16 @@ public:
     // The interpreter's process handle, signalled when it has ended, for the
     // wait; null before a successful Start.
     HANDLE Process() const;
-    // Ends the whole tree now.
+    // Ends the whole tree now (the interpreter alone when RunsAsATree is
+    // false).
     void Terminate();
+    // After a successful Start: whether the interpreter and what it starts
+    // form a tree of their own. False on Windows when the process could not
+    // join a job of its own (a host inside a job that allows no nested one):
+    // the command then runs without, rather than not at all.
+    bool RunsAsATree() const;
+    // Why it does not: the system's error code; 0 when it does.
+    unsigned long TreeError() const;
     // The outcome so far; Running until the interpreter has ended.
     VCommandOutcome Outcome() const;
 

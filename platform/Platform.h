@@ -10,6 +10,7 @@
 #include "platform/FileTimes.h"
 #include "platform/MessageWait.h"
 #include "platform/Modules.h"
+#include "platform/NarrowPaths.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ProcessDirs.h"
 #include "platform/Unicode.h"

@@ -48,9 +48,10 @@ private:
 
     std::intptr_t mFile;
     // Where the file is cut when it is closed, if anywhere (Linux: a file
-    // replaced is written over and then cut, instead of emptied first).
-    std::int64_t mOldSize = 0;
-    std::int64_t mWritten = 0;
+    // replaced is written over and then cut, instead of emptied first;
+    // Windows empties it at once and uses neither).
+    [[maybe_unused]] std::int64_t mOldSize = 0;
+    [[maybe_unused]] std::int64_t mWritten = 0;
 };
 
 }  // namespace NPlatform

@@ -2,6 +2,7 @@
 // user-interface thread keeps dispatching its messages.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -156,6 +157,20 @@ void ReportStartFailure(const wchar_t* command, const std::wstring& interpreter,
     LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Error);
 }
 
+// Logs, once per process, that commands run without a process tree of their
+// own, so that what the time limit leaves running is explained.
+void ReportRunWithoutTree(unsigned long error) {
+    static std::atomic<bool> sReported{false};
+    if (sReported.exchange(true)) {
+        return;
+    }
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The commands run without a job object of their own (system error " << error
+              << L"; the host's job allows no nested one): the time limit ends the command interpreter alone, "
+                 L"and what it started may go on running";
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kCommandFailed, Logging::Warning);
+}
+
 // Logs a command that failed, was ended by a signal or by the time limit,
 // with its command line and the last lines it wrote to standard error; true
 // when it did.
@@ -244,6 +259,9 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
     if (!process.Start(interpreter, commandLine.data())) {
         ReportStartFailure(command, interpreter, process.StartError());
         return false;
+    }
+    if (!process.RunsAsATree()) {
+        ReportRunWithoutTree(process.TreeError());
     }
     const std::optional<std::chrono::milliseconds> limit = CommandTimeLimit();
     std::optional<VClock::time_point> deadline;

@@ -33,8 +33,6 @@ bool VLumivarImpl::WriteDotFile() {
         header += L"\"];";
     }
 
-    SetTextConvBuffers(NBuffers::GetTextConvBuffers());
-
     // The rendering's turn comes only now, so that a rendering refused it has
     // walked the model as one that could not open the file. Outside a
     // rendering it is held while the file is written.
@@ -52,6 +50,9 @@ bool VLumivarImpl::WriteDotFile() {
     if (!mpRenderingTurn->IsHeld()) {
         return false;
     }
+    // The scratch buffers are the process's, so they are installed and used
+    // only within the turn.
+    SetTextConvBuffers(NBuffers::GetTextConvBuffers());
 
     const std::wstring path = TempFilePath(mTempDir, kTempDotFileName);
     // Never through a link planted in the directory, and private to the user.

@@ -53,13 +53,14 @@ bool VLumivarImpl::CalculateLayout() {
         return false;
     }
 
+    const std::wstring toolTempDir = ToolTempDir(mTempDir);
     std::wstring command = mLayoutTool;
     command += L" -q -Tdot ";
     command += L"-o\"";
-    command += mTempDir;
+    command += toolTempDir;
     command += kTempCalcFileName;
     command += L"\" \"";
-    command += mTempDir;
+    command += toolTempDir;
     command += kTempDotFileName;
     command += L'"';
     const bool ran = ExecuteCommand(command.c_str()) && !mLastCommandFailed;

@@ -1,6 +1,7 @@
 // One rendering: the options, the DOT file, the image, the node geometry and
 // the removal of the temporary files.
 #include <algorithm>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/NarrowPaths.h"
+#include "platform/WidePath.h"
 #include "visualizer/CommandText.h"
 #include "visualizer/LogCodes.h"
 #include "visualizer/RenderingTurn.h"
@@ -21,18 +24,30 @@ namespace {
 // The object's own guard: one Render of an object at a time. A call from
 // another thread waits for it; a call on the thread that holds it (a host's
 // message handler, dispatched while a command of the rendering runs) is
-// refused, before it changes anything.
+// refused, before it changes anything. A thread inside a rendering of any
+// object never waits for another object's guard: it takes it only if it is
+// free, so that two threads rendering into each other's objects cannot
+// deadlock.
 class VObjectGuard {
 public:
     explicit VObjectGuard(VLumivarImpl& lumivar) : mLumivar(lumivar) {
         if (mLumivar.mRenderingThread.load() == std::this_thread::get_id()) {
             return;
         }
-        mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex);
+        if (tGuardsHeld > 0) {
+            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex, std::try_to_lock);
+            if (!mLock.owns_lock()) {
+                return;
+            }
+        } else {
+            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex);
+        }
         mLumivar.mRenderingThread.store(std::this_thread::get_id());
+        ++tGuardsHeld;
     }
     ~VObjectGuard() {
         if (mLock.owns_lock()) {
+            --tGuardsHeld;
             mLumivar.mRenderingThread.store(std::thread::id());
         }
     }
@@ -42,9 +57,13 @@ public:
     bool IsHeld() const { return mLock.owns_lock(); }
 
 private:
+    static thread_local int tGuardsHeld;
+
     VLumivarImpl& mLumivar;
     std::unique_lock<std::mutex> mLock;
 };
+
+thread_local int VObjectGuard::tGuardsHeld = 0;
 
 // Keeps the rendering's turn, once the DOT file writer has taken it, until
 // the rendering ends.
@@ -70,6 +89,14 @@ void ReportUnquotablePath(const std::wstring& path) {
     LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kPathRefused, Logging::Error);
 }
 
+void ReportPathWithoutNarrowForm(const std::wstring& path) {
+    auto* pMessage = new std::wostringstream;
+    *pMessage << L"The path cannot be passed to the layout tool (the ANSI code page cannot hold it, and it has no "
+                 L"short name): "
+              << path;
+    LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kPathRefused, Logging::Error);
+}
+
 }  // namespace
 
 bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int dpi, const wchar_t* fontName,
@@ -89,25 +116,44 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
     // Every path that goes between quotes: the output file and the two
     // temporary files (the directory itself always ends in a separator,
     // which the file name follows; a backslash there cannot reach a quote).
-    const std::wstring dotFile = mTempDir + kTempDotFileName;
     if (outputFile == nullptr || format == nullptr || !IsFormatName(std::wstring_view(format))) {
         return false;
     }
-    for (const std::wstring& path : {std::wstring(outputFile), dotFile, mTempDir + kTempCalcFileName}) {
+    for (const std::wstring& path :
+         {std::wstring(outputFile), mTempDir + kTempDotFileName, mTempDir + kTempCalcFileName}) {
         if (!FitsBetweenQuotes(std::wstring_view(path))) {
             ReportUnquotablePath(path);
             return false;
         }
     }
 
+    // A layout tool whose main takes narrow arguments (most do) would lose
+    // what the ANSI code page lacks: such a path goes by its short name, for
+    // which the output file must exist.
+    const std::optional<std::wstring> toolTempDir = NPlatform::NarrowArgumentPath(mTempDir);
+    if (!toolTempDir) {
+        ReportPathWithoutNarrowForm(mTempDir);
+        return false;
+    }
+    std::optional<std::wstring> toolOutput = NPlatform::NarrowArgumentPath(outputFile);
+    if (!toolOutput) {
+        std::ofstream(NPlatform::PathFromWide(outputFile), std::ios::app);  // kept as it is if it exists
+        toolOutput = NPlatform::NarrowArgumentPath(outputFile);
+    }
+    if (!toolOutput) {
+        ReportPathWithoutNarrowForm(outputFile);
+        return false;
+    }
+
     std::wstring command = mLayoutTool;
     command += L" -T";
     command += format;
     command += L" -o\"";
-    command += outputFile;
+    command += *toolOutput;
     command += L"\" ";
     command += L'"';
-    command += dotFile;
+    command += *toolTempDir;
+    command += kTempDotFileName;
     command += L'"';
 
     // Taken by the DOT file writer just before it opens the file, held to

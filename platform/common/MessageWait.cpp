@@ -40,7 +40,8 @@ VPrivateFile::VLock VPrivateFile::LockExclusive(std::optional<std::chrono::stead
         }
         auto sleep = kLockRetryInterval;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 return VLock::TimedOut;
             }

@@ -186,6 +186,15 @@ void VCommandProcess::Terminate() {
     }
 }
 
+// A process group of its own is always had.
+bool VCommandProcess::RunsAsATree() const {
+    return true;
+}
+
+unsigned long VCommandProcess::TreeError() const {
+    return 0;
+}
+
 VCommandOutcome VCommandProcess::Outcome() const {
     VCommandOutcome outcome;
     if (mpState->process == nullptr) {

@@ -3,7 +3,7 @@
 // windows, choose the foreground window, post messages from any thread, see
 // the current cursor). The shipped library does not export them; tests reach
 // them through the static library lumivar_platform_testing. The component
-// uses the operations of Platform.h alone.
+// uses the operations of Win32.h alone.
 #pragma once
 
 #include <functional>

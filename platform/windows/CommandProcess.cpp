@@ -1,13 +1,15 @@
 // Command runs on Windows: the interpreter starts suspended, joins a job
 // object that ends every process in it when its last handle closes
 // (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE: also when the host itself ends), and
-// only then runs. Standard input and output are the NUL device; standard
-// error goes to a temporary file of this run that deletes itself when closed.
+// only then runs; where it cannot join one, it runs without. Standard input
+// and output are the NUL device; standard error goes into a pipe of this run
+// that a thread of its own reads.
 #include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/CommandProcess.h"
 #include "platform/Win32.h"
@@ -36,29 +38,105 @@ private:
     HANDLE mHandle = nullptr;
 };
 
-std::atomic<unsigned long> gErrorFileCounter{0};
+std::atomic<unsigned long> gErrorPipeCounter{0};
 
-// A fresh file for the command's standard error in the user's temporary
-// directory; CREATE_NEW, so that nothing planted there is opened.
-HANDLE CreateErrorFile(SECURITY_ATTRIBUTES& inheritable) {
-    wchar_t directory[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
-    if (length == 0 || length > MAX_PATH) {
-        return INVALID_HANDLE_VALUE;
+// The command's standard error, read through a pipe as it is written, so
+// that a command writing much never waits for a reader and no file is left
+// anywhere. The tail of it is kept. A reader thread waits on the pipe and on
+// an event that ends it: what a process the command left running still
+// holds open does not keep the reading going past the command's end.
+class VErrorPipe {
+public:
+    VErrorPipe() = default;
+    ~VErrorPipe() { Finish(); }
+    VErrorPipe(const VErrorPipe&) = delete;
+    VErrorPipe& operator=(const VErrorPipe&) = delete;
+
+    // Makes the pipe and starts the reader; the write end, inheritable, for
+    // the command. Invalid when it cannot be had.
+    HANDLE Open(SECURITY_ATTRIBUTES& inheritable) {
+        const std::wstring name = L"\\\\.\\pipe\\lumivar-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(gErrorPipeCounter.fetch_add(1)) + L"-err";
+        mRead.Reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                                     65536, 0, nullptr));
+        mDataEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        mStopEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!mRead.Valid() || !mDataEvent.Valid() || !mStopEvent.Valid()) {
+            return INVALID_HANDLE_VALUE;
+        }
+        const HANDLE write = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+        if (write == INVALID_HANDLE_VALUE) {
+            return INVALID_HANDLE_VALUE;
+        }
+        try {
+            mReader = std::thread([this] { Read(); });
+        } catch (...) {
+            CloseHandle(write);
+            return INVALID_HANDLE_VALUE;
+        }
+        return write;
     }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::wstring path = std::wstring(directory, length) + L"lumivar-" +
-                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(gErrorFileCounter.fetch_add(1)) + L".err";
-        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
-                                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            return file;
+
+    // Ends the reading once what is in the pipe now is read; the tail of
+    // everything read.
+    std::string Finish() {
+        if (mReader.joinable()) {
+            SetEvent(mStopEvent.Get());
+            mReader.join();
+        }
+        return mTail;
+    }
+
+private:
+    void Keep(const char* pBytes, DWORD count) {
+        mTail.append(pBytes, count);
+        if (mTail.size() > NPlatformCommon::kErrorTailBytes) {
+            mTail.erase(0, mTail.size() - NPlatformCommon::kErrorTailBytes);
         }
     }
-    return INVALID_HANDLE_VALUE;
-}
+
+    void Read() {
+        char buffer[4096];
+        bool stopping = false;
+        for (;;) {
+            if (stopping) {
+                // What is in the pipe now, without waiting for more.
+                DWORD available = 0;
+                if (!PeekNamedPipe(mRead.Get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) {
+                    return;
+                }
+            }
+            OVERLAPPED overlapped{};
+            overlapped.hEvent = mDataEvent.Get();
+            ResetEvent(mDataEvent.Get());
+            DWORD got = 0;
+            if (!ReadFile(mRead.Get(), buffer, sizeof buffer, &got, &overlapped)) {
+                if (GetLastError() != ERROR_IO_PENDING) {
+                    return;  // every writer has closed the pipe
+                }
+                const HANDLE events[] = {mDataEvent.Get(), mStopEvent.Get()};
+                if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                    CancelIoEx(mRead.Get(), &overlapped);
+                    stopping = true;
+                }
+                if (!GetOverlappedResult(mRead.Get(), &overlapped, &got, TRUE)) {
+                    if (GetLastError() != ERROR_OPERATION_ABORTED) {
+                        return;
+                    }
+                    got = 0;
+                }
+            }
+            Keep(buffer, got);
+        }
+    }
+
+    VOwnedHandle mRead;
+    VOwnedHandle mDataEvent;
+    VOwnedHandle mStopEvent;
+    std::thread mReader;
+    std::string mTail;
+};
 
 // The host's environment for the interpreter, with
 // NoDefaultCurrentDirectoryInExePath set, so that the interpreter looks for
@@ -100,8 +178,9 @@ struct VCommandProcess::VState {
     VOwnedHandle process;
     VOwnedHandle thread;
     VOwnedHandle null;
-    VOwnedHandle error;
+    VErrorPipe errorPipe;
     unsigned long startError = 0;
+    unsigned long treeError = 0;
 };
 
 VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
@@ -139,8 +218,9 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     if (!mpState->null.Valid()) {
         return failed();
     }
-    mpState->error.Reset(CreateErrorFile(inheritable));
-    if (!mpState->error.Valid()) {
+    VOwnedHandle error;  // the command's end; this process keeps none
+    error.Reset(mpState->errorPipe.Open(inheritable));
+    if (!error.Valid()) {
         return failed();
     }
 
@@ -149,7 +229,7 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     startupInfo.dwFlags = STARTF_USESTDHANDLES;
     startupInfo.hStdInput = mpState->null.Get();
     startupInfo.hStdOutput = mpState->null.Get();
-    startupInfo.hStdError = mpState->error.Get();
+    startupInfo.hStdError = error.Get();
     std::wstring environment = InterpreterEnvironment();
     PROCESS_INFORMATION processInfo{};
     if (!CreateProcessW(interpreter.c_str(), pCommandLine, nullptr, nullptr, TRUE,
@@ -160,13 +240,11 @@ bool VCommandProcess::Start(const std::wstring& interpreter, wchar_t* pCommandLi
     mpState->process.Reset(processInfo.hProcess);
     mpState->thread.Reset(processInfo.hThread);
     if (!AssignProcessToJobObject(mpState->job.Get(), processInfo.hProcess)) {
-        mpState->startError = GetLastError();
-        // Never run a command that could not be ended whole.
-        TerminateProcess(processInfo.hProcess, 1);
-        WaitForSingleObject(processInfo.hProcess, INFINITE);
-        mpState->process.Reset();
-        mpState->thread.Reset();
-        return false;
+        // A host inside a job that allows no nested one: the command runs
+        // without a job, so that the host still renders; Terminate then
+        // ends the interpreter alone.
+        mpState->treeError = GetLastError();
+        mpState->job.Reset();
     }
     ResumeThread(processInfo.hThread);
     return true;
@@ -183,7 +261,17 @@ HANDLE VCommandProcess::Process() const {
 void VCommandProcess::Terminate() {
     if (mpState->job.Valid()) {
         TerminateJobObject(mpState->job.Get(), 1);
+    } else if (mpState->process.Valid()) {
+        TerminateProcess(mpState->process.Get(), 1);
     }
+}
+
+bool VCommandProcess::RunsAsATree() const {
+    return mpState->treeError == 0;
+}
+
+unsigned long VCommandProcess::TreeError() const {
+    return mpState->treeError;
 }
 
 VCommandOutcome VCommandProcess::Outcome() const {
@@ -195,17 +283,9 @@ VCommandOutcome VCommandProcess::Outcome() const {
     outcome.end = VCommandOutcome::VEnd::Exited;
     outcome.code = code;
 
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(mpState->error.Get(), &size) && size.QuadPart > 0) {
-        LARGE_INTEGER start{};
-        start.QuadPart = std::max<LONGLONG>(0, size.QuadPart - static_cast<LONGLONG>(NPlatformCommon::kErrorTailBytes));
-        std::string bytes(static_cast<std::size_t>(size.QuadPart - start.QuadPart), '\0');
-        DWORD read = 0;
-        if (SetFilePointerEx(mpState->error.Get(), start, nullptr, FILE_BEGIN) &&
-            ReadFile(mpState->error.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-            bytes.resize(read);
-            outcome.errorTail = NPlatformCommon::LastLines(bytes);
-        }
+    const std::string tail = mpState->errorPipe.Finish();
+    if (!tail.empty()) {
+        outcome.errorTail = NPlatformCommon::LastLines(tail);
     }
     return outcome;
 }

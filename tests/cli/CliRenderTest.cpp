@@ -267,8 +267,9 @@ const VNoImageCase kNoImageCases[] = {
     {"MissingLayoutToolKeepsOldImage", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", true,
      "is as it was"},
     {"LayoutToolFails", {"--layout-tool", "false"}, {}, "graph.png", false, "a command of the rendering failed"},
-    {"UnknownFormat", {"--format", "no-such-format"}, {}, "graph.png", false,
-     "Format: \"no-such-format\" not recognized"},
+    // The command line, with the format, is in the message on both systems;
+    // the tool's own words are under Wine not captured.
+    {"UnknownFormat", {"--format", "no-such-format"}, {}, "graph.png", false, "-Tno-such-format"},
     // The layout tool's own message differs between the systems.
     {"MissingOutputDirectory", {}, {}, "absent/graph.png", false, "graph.png' was not written"},
     // Told from a tool that ran and wrote nothing.

@@ -1,8 +1,8 @@
 // Windows for the tests of command execution: made, destroyed, made the
 // foreground window and posted to, on either system. On Linux these are the
 // platform layer's window stand-in; on Windows, message-only windows of the
-// system, which headless Wine supports (it makes no window the foreground
-// window: MakeForeground says so).
+// system, which headless Wine 8 also makes the foreground window. Where a
+// system will not, MakeForeground says so and the test skips.
 #pragma once
 
 #include <functional>

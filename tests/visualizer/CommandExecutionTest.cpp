@@ -61,10 +61,10 @@ struct VRecordingWindow {
 };
 
 // Makes the window the foreground window, or skips the test where the system
-// makes none (headless Wine).
-#define ForegroundOrSkip(handle)                                                              \
-    if (!NTestWindows::MakeForeground(handle)) {                                              \
-        GTEST_SKIP() << "this system makes no window the foreground window (headless Wine)"; \
+// will not.
+#define ForegroundOrSkip(handle)                                                      \
+    if (!NTestWindows::MakeForeground(handle)) {                                      \
+        GTEST_SKIP() << "this system will not make the test's window the foreground window"; \
     }
 
 // Posts a message to the window from another thread shortly after starting,

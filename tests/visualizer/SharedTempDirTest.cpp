@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,25 @@ struct VChain : VRenderFixture {
 
     bool Render(const std::string& file) {
         return lumivar.Render(WideOutput(file).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+    }
+    // Renders into `file` while a window message, posted to the foreground
+    // window shortly after the rendering began, runs `fromTheMessage` on this
+    // thread, as a host's message handler would.
+    bool RenderRunningAMessage(const std::string& file, const std::function<void()>& fromTheMessage) {
+        const HWND window = NWindowStandIn::CreateWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+            fromTheMessage();
+            return 0;
+        });
+        NWindowStandIn::SetForegroundWindow(window);
+        std::thread poster([window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            NWindowStandIn::PostMessageW(window, WM_USER, 0, 0);
+        });
+        const bool rendered = Render(file);
+        poster.join();
+        NWindowStandIn::SetForegroundWindow(nullptr);
+        NWindowStandIn::DestroyWindow(window);
+        return rendered;
     }
     // A file of the user's elsewhere, and a link to it planted under `name`
     // in the temporary directory.
@@ -157,24 +177,14 @@ TEST(SharedTempDir, RenderingFromWithinARenderingIsRefused) {
 
     NSampleDocs::VChainDoc other = NSampleDocs::MakeChainDoc();
     VLumivarImpl inner(L"dot", *other.pVariant, *other.pSession);
-    std::atomic<int> innerResult{-1};
+    int innerResult = -1;
     const std::wstring innerFile = fixture.WideOutput("inner.png");
-    const HWND window = NWindowStandIn::CreateWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    EXPECT_TRUE(fixture.RenderRunningAMessage("outer.png", [&] {
         innerResult = inner.Render(innerFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr) ? 1 : 0;
-        return 0;
-    });
-    NWindowStandIn::SetForegroundWindow(window);
-    std::thread poster([window] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        NWindowStandIn::PostMessageW(window, WM_USER, 0, 0);
-    });
-    EXPECT_TRUE(fixture.Render("outer.png"));
-    poster.join();
-    EXPECT_EQ(innerResult.load(), 0);
+    }));
+    EXPECT_EQ(innerResult, 0);
     EXPECT_FALSE(std::filesystem::exists(fixture.Output("inner.png")));
     EXPECT_FALSE(fixture.lumivar.mNodeGeometry.empty());
-    NWindowStandIn::SetForegroundWindow(nullptr);
-    NWindowStandIn::DestroyWindow(window);
 
     // Once the first has ended, the second renders.
     EXPECT_TRUE(inner.Render(innerFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr));
@@ -226,25 +236,15 @@ TEST(ObjectGuard, RenderingTheSameObjectFromWithinItsRenderingIsRefused) {
     VChain fixture;
     const std::filesystem::path log = fixture.output.Path() / "runs.log";
     fixture.lumivar.mLayoutTool = NotingTool(fixture, log);
-    std::atomic<int> innerResult{-1};
+    int innerResult = -1;
     const std::wstring innerFile = fixture.WideOutput("inner.png");
-    const HWND window = NWindowStandIn::CreateWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    EXPECT_TRUE(fixture.RenderRunningAMessage("outer.png", [&] {
         innerResult = fixture.lumivar.Render(innerFile.c_str(), L"svg", 300, L"Serif", NSampleDocs::kGerman, true,
                                              nullptr, nullptr)
                           ? 1
                           : 0;
-        return 0;
-    });
-    NWindowStandIn::SetForegroundWindow(window);
-    std::thread poster([window] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        NWindowStandIn::PostMessageW(window, WM_USER, 0, 0);
-    });
-    EXPECT_TRUE(fixture.Render("outer.png"));
-    poster.join();
-    NWindowStandIn::SetForegroundWindow(nullptr);
-    NWindowStandIn::DestroyWindow(window);
-    EXPECT_EQ(innerResult.load(), 0);
+    }));
+    EXPECT_EQ(innerResult, 0);
     EXPECT_EQ(ReadFile(log), "image 96\nlayout 96\n");
     EXPECT_EQ(fixture.lumivar.mDpi, 96);
     EXPECT_EQ(fixture.lumivar.mLanguageId, NSampleDocs::kEnglish);

@@ -8,14 +8,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RenderEnvironment.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/System.h"
 #include "tests/support/Text.h"
 #include "tests/visualizer/RenderFixture.h"
 
@@ -69,8 +74,8 @@ private:
     HWND mWindow = nullptr;
 };
 
-#define ForegroundOrSkip(window)                                                      \
-    if (!(window).MakeForeground()) {                                                 \
+#define ForegroundOrSkip(window)                                                         \
+    if (!(window).MakeForeground()) {                                                    \
         GTEST_SKIP() << "this system makes no window of the test the foreground window"; \
     }
 
@@ -118,8 +123,8 @@ public:
             if (left.count() <= 0) {
                 return false;
             }
-            const DWORD result = MsgWaitForMultipleObjects(1, &mInfo.hProcess, FALSE,
-                                                           static_cast<DWORD>(left.count()), QS_ALLINPUT);
+            const DWORD result =
+                MsgWaitForMultipleObjects(1, &mInfo.hProcess, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
             if (result == WAIT_OBJECT_0) {
                 return true;
             }
@@ -205,8 +210,7 @@ TEST(WindowsHost, TwoProcessesRenderingWithOneForegroundWindowBothFinish) {
     auto chain = NSampleDocs::MakeChainDoc();
     VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
     const std::filesystem::path image = output.Path() / "own.png";
-    const bool rendered =
-        lumivar.Render(Wide(image.string()).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+    const bool rendered = lumivar.Render(Wide(image.string()).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
     const bool otherEnded = other.WaitDispatching(60s);
     done = true;
     watchdog.join();
@@ -242,6 +246,168 @@ TEST(WindowsHost, ADotBatchFileInTheCurrentDirectoryIsNotRun) {
     EXPECT_TRUE(rendered);
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_EQ(NTestEnvironment::ReadFile(image).substr(0, 4), "\x89PNG");
+}
+
+// A Greek temporary directory and output name, as the layout tool's
+// narrow main receives them (the bridge built with a narrow main here, the
+// layout tool on the search path elsewhere).
+struct VNarrowTool {
+#if defined(LUMIVAR_NARROW_BRIDGE_DIR)
+    NTestEnvironment::VScopedEnv path{
+        "PATH",
+        NTestEnvironment::Utf8(std::filesystem::absolute(LUMIVAR_NARROW_BRIDGE_DIR).make_preferred().wstring()) + ";" +
+            std::getenv("PATH")};
+#endif
+    NTestEnvironment::VRenderEnvironment environment;
+    std::filesystem::path greekTemp = environment.TempDir() / L"\u03a9\u03bc\u03ad\u03b3\u03b1 dir \u00fc \u20ac";
+    bool made = std::filesystem::create_directory(greekTemp);
+    NTestEnvironment::VScopedEnv tmp{"TMP", NTestEnvironment::Utf8(greekTemp.wstring())};
+    NTestEnvironment::VScratchDir output{"out"};
+    NSampleDocs::VChainDoc chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar{L"dot", *chain.pVariant, *chain.pSession};
+
+    bool Render(const std::filesystem::path& image) {
+        return lumivar.Render(image.wstring().c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+    }
+};
+
+TEST(WindowsHost, ANarrowArgumentToolGetsPathsItsCodePageCannotHold) {
+    NTestEnvironment::RequireDot();
+    VNarrowTool fixture;
+    ASSERT_TRUE(fixture.made);
+    ASSERT_NE(fixture.lumivar.mTempDir.find(L"\u03a9"), std::wstring::npos);
+    const std::filesystem::path image = fixture.output.Path() / L"seat \u03a9.png";
+    NTestEnvironment::VLogCapture log;
+    EXPECT_TRUE(fixture.Render(image));
+    EXPECT_EQ(NTestEnvironment::ReadFile(image).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(fixture.lumivar.mNodeGeometry.size(), 3u);
+    EXPECT_TRUE(log.Entries().empty()) << NTestEnvironment::Utf8(log.Entries()[0].text);
+    // Nothing of the rendering is left but the lock file, and no file under
+    // a mangled name.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.greekTemp), {}), 1);
+    EXPECT_TRUE(std::filesystem::exists(fixture.greekTemp / "lumivar.lock"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.output.Path()), {}), 1);
+}
+
+// An output in a directory that does not exist has no short name: refused
+// by name, before anything runs.
+TEST(WindowsHost, APathWithNeitherFormIsRefusedByName) {
+    VNarrowTool fixture;
+    const std::filesystem::path image = fixture.output.Path() / L"\u03a9 missing" / L"seat.png";
+    NTestEnvironment::VLogCapture log;
+    EXPECT_FALSE(fixture.Render(image));
+    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, {L"has no short name", image.wstring()}));
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.greekTemp));
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.output.Path()));
+}
+
+// A command's error output is read through a pipe: no file of it appears in
+// the temporary directory while the command runs, and much of it does not
+// hold the command up.
+TEST(WindowsHost, ErrorOutputLeavesNoFileAndMuchOfItDoesNotStall) {
+    NTestEnvironment::VRenderEnvironment environment;
+    NTestEnvironment::VScratchDir scratch("err");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+    const std::filesystem::path listing = scratch.Path() / "listing.txt";
+    EXPECT_TRUE(lumivar.ExecuteCommand(
+        (L"dir /b /a \"" + environment.TempDir().wstring() + L"\" > \"" + listing.wstring() + L"\"").c_str()));
+    EXPECT_EQ(NTestEnvironment::ReadFile(listing), "");
+
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) {
+        lines += "line " + std::to_string(i) + "\r\n";
+    }
+    const std::filesystem::path big = scratch.Path() / "big.txt";
+    NTestEnvironment::WriteFile(big, lines);
+    NTestEnvironment::VLogCapture log;
+    EXPECT_TRUE(lumivar.ExecuteCommand((L"type \"" + big.wstring() + L"\" 1>&2 & exit 3").c_str()));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_NE(log.Entries()[0].text.find(L"exit status 3"), std::wstring::npos);
+    EXPECT_NE(log.Entries()[0].text.find(L"\nline 199999"), std::wstring::npos);
+}
+
+// Puts `replacement` in the place of what the loaded module `importer` calls
+// for its import `function`, for the scope: as the system call failing would.
+class VImportPatch {
+public:
+    VImportPatch(const wchar_t* importer, const char* function, void* replacement) {
+        auto* pBase = reinterpret_cast<BYTE*>(GetModuleHandleW(importer));
+        if (pBase == nullptr) {
+            return;
+        }
+        const auto* pHeaders = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            pBase + reinterpret_cast<const IMAGE_DOS_HEADER*>(pBase)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = pHeaders->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* pDll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress);
+             pDll->Name != 0 && mpSlot == nullptr; ++pDll) {
+            auto* pName = reinterpret_cast<const IMAGE_THUNK_DATA*>(pBase + pDll->OriginalFirstThunk);
+            auto* pSlot = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pDll->FirstThunk);
+            for (; pName->u1.AddressOfData != 0; ++pName, ++pSlot) {
+                if (!IMAGE_SNAP_BY_ORDINAL(pName->u1.Ordinal) &&
+                    std::strcmp(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(pBase + pName->u1.AddressOfData)->Name,
+                                function) == 0) {
+                    mpSlot = &pSlot->u1.Function;
+                    mOriginal = Swap(reinterpret_cast<ULONGLONG>(replacement));
+                    break;
+                }
+            }
+        }
+    }
+    ~VImportPatch() {
+        if (mpSlot != nullptr) {
+            Swap(mOriginal);
+        }
+    }
+    VImportPatch(const VImportPatch&) = delete;
+    VImportPatch& operator=(const VImportPatch&) = delete;
+
+    bool Applied() const { return mpSlot != nullptr; }
+
+private:
+    ULONGLONG Swap(ULONGLONG value) {
+        DWORD protection = 0;
+        VirtualProtect(mpSlot, sizeof *mpSlot, PAGE_READWRITE, &protection);
+        const ULONGLONG previous = *mpSlot;
+        *mpSlot = value;
+        VirtualProtect(mpSlot, sizeof *mpSlot, protection, &protection);
+        return previous;
+    }
+    ULONGLONG* mpSlot = nullptr;
+    ULONGLONG mOriginal = 0;
+};
+
+BOOL WINAPI RefuseJobAssignment(HANDLE, HANDLE) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// A host inside a job that allows no nested one (AssignProcessToJobObject
+// fails): each command still runs, without a job of its own, which is logged
+// once; the time limit still ends the interpreter.
+TEST(WindowsHost, CommandsRunWhereNoJobOfTheirOwnCanBeHad) {
+    const VImportPatch refused(L"liblumivar_platform.dll", "AssignProcessToJobObject",
+                               reinterpret_cast<void*>(&RefuseJobAssignment));
+    ASSERT_TRUE(refused.Applied());
+    NTestEnvironment::VRenderEnvironment environment;
+    NTestEnvironment::VScratchDir scratch("job");
+    auto chain = NSampleDocs::MakeChainDoc();
+    VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
+    NTestEnvironment::VLogCapture log;
+    for (const char* name : {"first", "second"}) {
+        EXPECT_TRUE(lumivar.ExecuteCommand(NTestEnvironment::TouchCommand(scratch.Path() / name).c_str()));
+        EXPECT_TRUE(std::filesystem::exists(scratch.Path() / name)) << name;
+    }
+    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, {L"without a job object of their own (system error 5"}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].level, Logging::Warning);
+
+    NTestEnvironment::VScopedEnv limit("LUMIVAR_COMMAND_TIMEOUT", std::string("1"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(lumivar.ExecuteCommand(NTestEnvironment::SleepCommand(3).c_str()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_NE(log.Entries()[1].text.find(L"time limit of 1 seconds"), std::wstring::npos);
 }
 
 }  // namespace

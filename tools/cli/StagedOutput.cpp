@@ -11,18 +11,24 @@ namespace {
 std::filesystem::path FreeNameBeside(const std::filesystem::path& output) {
     std::random_device source;
     std::mt19937_64 numbers((static_cast<std::uint64_t>(source()) << 32) ^ source());
-    for (;;) {
+    // A name that cannot be looked at (a missing directory, where Windows
+    // reports its status as unknown) counts as free: the tool will fail to
+    // write there and say so.
+    std::filesystem::path candidate;
+    for (int attempt = 0; attempt < 64; ++attempt) {
         // Joined as paths, so that the output's name keeps every character
         // on every system.
         std::filesystem::path name(".");
         name += output.filename();
         name += ".lumivar-" + std::to_string(numbers() % 1000000000000ULL) + ".tmp";
-        const std::filesystem::path candidate = output.parent_path() / name;
+        candidate = output.parent_path() / name;
         std::error_code status;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, status))) {
+        const std::filesystem::file_status found = std::filesystem::symlink_status(candidate, status);
+        if (status || !std::filesystem::exists(found)) {
             return candidate;
         }
     }
+    return candidate;
 }
 
 // The system's names of devices and of a program's own streams: /dev/stdout
