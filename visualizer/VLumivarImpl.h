@@ -178,7 +178,7 @@ public:
     std::wstring mServiceKey;
     std::wstring mEdgeTail;
     // Whether each edge of the service being walked asks for its colours.
-    bool mColourPerEdge = false;
+    bool mColorPerEdge = false;
     // Whether the last command run was not started, failed, or was ended.
     bool mLastCommandFailed = false;
     std::string mLayoutBytes;
