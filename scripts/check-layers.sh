@@ -17,12 +17,12 @@ cd "$root"
 # everything and are not listed.
 declare -A allowed=(
   [platform]=""
-  [host/buffers]=""
-  [host/logging]="platform"
+  [standins/buffers]=""
+  [standins/logging]="platform"
   [model]="platform"
-  [Util]="host/buffers platform"
-  [visualizer]="Util model host platform"
-  [tools/cli]="visualizer model host platform"
+  [Util]="standins/buffers platform"
+  [visualizer]="Util model standins platform"
+  [tools/cli]="visualizer model standins platform"
   [tools/interpreter]="platform/InterpreterProtocol.h"
 )
 
@@ -32,10 +32,10 @@ declare -A allowed=(
 # look-alike (on Windows, <windows.h>) or the header that includes it.
 declare -A forbidden=(
   [model]="platform/Win32.h platform/Platform.h"
-  [host/logging]="platform/Win32.h platform/Platform.h"
+  [standins/logging]="platform/Win32.h platform/Platform.h"
 )
 
-project_dirs="platform|host|model|Util|visualizer|tools"
+project_dirs="platform|standins|model|Util|visualizer|tools"
 
 layer_of() {
   local path="$1" best="" dir
@@ -69,7 +69,7 @@ while IFS= read -r file; do
          "${forbidden[$layer]:+and not ${forbidden[$layer]}} (docs/architecture.md)" >&2
     failures=$((failures + 1))
   done < <(sed -nE "s@^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]((${project_dirs})/[^\">]+)[\">].*@\1@p" "$file")
-done < <(find platform host model Util visualizer tools -type f \
+done < <(find platform standins model Util visualizer tools -type f \
            \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inc' \) | sort)
 
 if [ "$failures" -ne 0 ]; then

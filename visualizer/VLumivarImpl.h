@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/logging/Logging.h"
 #include "model/Kelmar.h"
+#include "standins/logging/Logging.h"
 #include "visualizer/VLumivar.h"
 
 // Where the layout tool placed one node: the centre in points, with the
