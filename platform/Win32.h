@@ -62,18 +62,11 @@ inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
-inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
 inline constexpr UINT CP_UTF8 = 65001;
 
-inline constexpr UINT WM_NULL = 0x0000;
-inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
-inline constexpr UINT WM_CHAR = 0x0102;
-inline constexpr UINT WM_MOUSEMOVE = 0x0200;
-inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
-inline constexpr UINT WM_USER = 0x0400;
 
 // Cursor resources are named by small integers, as MAKEINTRESOURCEW does.
 #define MAKEINTRESOURCEW(i) (reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(i))))

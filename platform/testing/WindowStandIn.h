@@ -12,6 +12,15 @@
 
 #if !defined(_WIN32)
 
+// Messages and flags that only the tests use, with their Windows values.
+inline constexpr UINT PM_NOREMOVE = 0x0000;
+inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_USER = 0x0400;
+
 namespace NWindowStandIn {
 
 using Handler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
