@@ -76,13 +76,13 @@ VLoadResult OutOfMemory(const std::string& sourceName) {
 // `odx.pOwned`, when not null, holds `text`, which an ODX file's parser may
 // then take over (see NOdxLoader::VOdxText).
 VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const std::string& sourceName,
-                         const VLoadLimits& limits) {
+                         const VLoadLimits& limits, const VLoadOptions& options) {
     switch (FormatOf(text)) {
     case VFormat::Zip:
-        return NOdxLoader::LoadPdx(text, sourceName, limits);
+        return NOdxLoader::LoadPdx(text, sourceName, limits, options);
     case VFormat::Xml:
         odx.bytes = text;
-        return NOdxLoader::LoadOdxXml(odx, sourceName, limits);
+        return NOdxLoader::LoadOdxXml(odx, sourceName, limits, options);
     case VFormat::Json:
         break;
     }
@@ -96,7 +96,13 @@ VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const 
                        parsed.message);
     }
     try {
-        return VLoadResult{NEcuDocReader::Read(parsed.value), {}, {}};
+        std::unique_ptr<VSourceMap> pSources;
+        if (options.sourceLocations) {
+            pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Json);
+        }
+        std::unique_ptr<VEcuDoc> pDoc = NEcuDocReader::Read(parsed.value, pSources.get(), sourceName);
+        pDoc->KeepSources(std::move(pSources));
+        return VLoadResult{std::move(pDoc), {}, {}};
     } catch (const NEcuDocReader::VReadError& error) {
         return Failure(sourceName + ": " + (error.Pointer().empty() ? "/" : error.Pointer()) + ": " + error.what());
     } catch (const NJsonDocument::Json::exception& error) {
@@ -107,8 +113,8 @@ VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const 
 }
 
 VLoadResult LoadText(std::string_view text, NOdxLoader::VOdxText odx, const std::string& sourceName,
-                     const VLoadLimits& limits) {
-    VLoadResult result = LoadDocument(text, std::move(odx), sourceName, limits);
+                     const VLoadLimits& limits, const VLoadOptions& options) {
+    VLoadResult result = LoadDocument(text, std::move(odx), sourceName, limits, options);
     WarnOfSharedStateNames(result, sourceName);
     return result;
 }
@@ -141,8 +147,13 @@ bool ReadWhole(std::ifstream& file, std::string& text) {
 }  // namespace
 
 VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadLimits& limits) {
+    return LoadEcuDocText(text, sourceName, limits, VLoadOptions());
+}
+
+VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadLimits& limits,
+                           const VLoadOptions& options) {
     try {
-        return LoadText(text, {}, sourceName, limits);
+        return LoadText(text, {}, sourceName, limits, options);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(sourceName);
     }
@@ -153,6 +164,10 @@ VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceNam
 }
 
 VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits) {
+    return LoadEcuDocFile(path, limits, VLoadOptions());
+}
+
+VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits, const VLoadOptions& options) {
     const std::string name = DisplayName(path);
     try {
         std::error_code status;
@@ -181,7 +196,7 @@ VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits&
             }
             return original;
         };
-        return LoadText(text, NOdxLoader::VOdxText{{}, &text, reread}, name, limits);
+        return LoadText(text, NOdxLoader::VOdxText{{}, &text, reread}, name, limits, options);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(name);
     }

@@ -57,10 +57,22 @@ struct VLoadLimits {
 KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path);
 KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits);
 
+// What a load keeps beside the document.
+struct VLoadOptions {
+    // Where each object stands in the file, and the faults of the file's own
+    // format passed over (VEcuDoc::Sources).
+    bool sourceLocations = false;
+};
+
+KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const VLoadLimits& limits,
+                                      const VLoadOptions& options);
+
 // The same for a file's content already in memory; `sourceName` stands for the file in
 // messages.
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName);
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
                                       const VLoadLimits& limits);
+KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
+                                      const VLoadLimits& limits, const VLoadOptions& options);
 
 }  // namespace Kelmar

@@ -171,6 +171,8 @@ void ForEachElement(const VValue* pArray, const VPlace& place, Each each) {
 
 class VReader {
 public:
+    VReader(VSourceMap* pSources, const std::string& sourceName) : mpSources(pSources), mSourceName(sourceName) {}
+
     std::unique_ptr<VEcuDoc> Read(const VValue& root) {
         mpDoc = std::make_unique<VEcuDoc>();
         const VPlace document;
@@ -187,6 +189,14 @@ public:
     }
 
 private:
+    // Only when locations are kept is a pointer spelt out.
+    void Locate(const void* pObject, const VPlace& place, const void* pPart = nullptr) {
+        if (mpSources) {
+            const std::string pointer = place.Pointer();
+            mpSources->Add(pObject, VSourceLocation{mSourceName, 0, pointer.empty() ? "/" : pointer}, pPart);
+        }
+    }
+
     void ReadLanguages(const VObject& top) {
         ForEachElement(top.Optional("languages"), top.At("languages"),
                        [this](const VValue& value, const VPlace& place) {
@@ -290,6 +300,7 @@ private:
             Fail(object.At("id"), "duplicate state group id " + Quoted(id.utf8));
         }
         mGroupsByUtf8.emplace(id.utf8, pGroup);
+        Locate(pGroup, place);
         const VValue* pStates = object.Optional("states");
         if (pStates && pStates->IsArray()) {
             pGroup->ReserveStates(pStates->size());
@@ -302,10 +313,12 @@ private:
                            // cache: it is fetched while the name is read.
                            pGroup->PrefetchState(stateId.text);
                            VName stateName = ReadName(state, stateId);
-                           if (!pGroup->AddState(std::move(stateId.text), std::move(stateName))) {
+                           VState* pState = pGroup->AddState(std::move(stateId.text), std::move(stateName));
+                           if (!pState) {
                                Fail(state.At("id"), "duplicate state id " + Quoted(stateId.utf8) +
                                                         " in state group " + Quoted(id.utf8));
                            }
+                           Locate(pState, statePlace);
                        });
     }
 
@@ -337,6 +350,7 @@ private:
         if (!pVariant) {
             Fail(object.At("id"), "duplicate variant id " + Quoted(id.utf8));
         }
+        Locate(pVariant, place);
         ForEachElement(object.Optional("classes"), object.At("classes"),
                        [&](const VValue& classValue, const VPlace& classPlace) {
                            ReadClass(*pVariant, id, classValue, classPlace);
@@ -392,6 +406,8 @@ private:
             Fail(object.At("id"),
                  "duplicate service id " + Quoted(id.utf8) + " in instance " + Quoted(instanceId.utf8));
         }
+        Locate(pService, place);
+        Locate(pService, object.At("protocolService"), pProtocol);
         if (const VValue* pTransitions = object.Optional("transitions")) {
             ReadTransitions(*pService, *pTransitions, object.At("transitions"));
         }
@@ -448,6 +464,7 @@ private:
                                                    " already has a transition in state group " + Quoted(key));
                 }
                 manager.AddTransition(from, to);
+                Locate(&manager, pairPlace, &from);
             });
         }
     }
@@ -465,6 +482,7 @@ private:
                     Fail(statePlace, "state " + Quoted(Utf8(state)) + " is named twice");
                 }
                 manager.AddPrecondition(precondition);
+                Locate(&manager, statePlace, &precondition);
             });
         }
     }
@@ -482,6 +500,8 @@ private:
         Fail(place, "no state " + Quoted(Utf8(value)) + " in state group " + Quoted(groupKey));
     }
 
+    VSourceMap* mpSources;
+    const std::string& mSourceName;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::unordered_map<std::string_view, VStateGroup*> mGroupsByUtf8;
     std::unordered_map<std::string_view, VProtocolService*> mProtocolsByUtf8;
@@ -491,8 +511,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<VEcuDoc> Read(const NJsonDocument::VTree& tree) {
-    return VReader().Read(tree.Root());
+std::unique_ptr<VEcuDoc> Read(const NJsonDocument::VTree& tree, VSourceMap* pSources, const std::string& sourceName) {
+    return VReader(pSources, sourceName).Read(tree.Root());
 }
 
 }  // namespace Kelmar::NEcuDocReader

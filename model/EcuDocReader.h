@@ -22,7 +22,11 @@ private:
     std::string mPointer;
 };
 
-// The whole document, or VReadError at the first problem found.
-std::unique_ptr<VEcuDoc> Read(const NJsonDocument::VTree& tree);
+// The whole document, or VReadError at the first problem found. With
+// `pSources`, the place of each state group, state, variant, service,
+// request, transition and precondition goes there, in the file
+// `sourceName`.
+std::unique_ptr<VEcuDoc> Read(const NJsonDocument::VTree& tree, VSourceMap* pSources = nullptr,
+                              const std::string& sourceName = {});
 
 }  // namespace Kelmar::NEcuDocReader

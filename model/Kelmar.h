@@ -27,6 +27,7 @@
 #include "model/KelmarExport.h"
 #include "model/detail/IdIndex.h"
 #include "model/detail/ObjectBlocks.h"
+#include "model/SourceMap.h"
 
 namespace Kelmar {
 
@@ -535,7 +536,13 @@ public:
     // the text itself, which a NUL must follow in memory.
     const wchar_t* HandOutName(std::wstring_view name) const;
 
+    // Where the document's objects stand in the file it was loaded from;
+    // null unless the loader was asked to keep that.
+    const VSourceMap* Sources() const { return mpSources.get(); }
+    void KeepSources(std::unique_ptr<VSourceMap> pSources) { mpSources = std::move(pSources); }
+
 private:
+    std::unique_ptr<VSourceMap> mpSources;
     bool mReusedNameBuffer = false;
     mutable std::wstring mNameBuffer;
     VLanguageSet mLanguages;

@@ -16,6 +16,10 @@ enum class VStandardStream { Output, Error };
 // nothing.
 LUMIVAR_PLATFORM_API void WriteLine(VStandardStream stream, std::wstring_view text);
 
+// Whether the stream is a terminal (Windows: a console), where a line may be
+// redrawn in place.
+LUMIVAR_PLATFORM_API bool IsTerminal(VStandardStream stream);
+
 // WriteLine to standard output; nothing for null.
 LUMIVAR_PLATFORM_API void EchoLine(const wchar_t* pText);
 

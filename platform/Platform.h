@@ -13,6 +13,7 @@
 #include "platform/NarrowPaths.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ProcessDirs.h"
+#include "platform/ProgramRun.h"
 #include "platform/Unicode.h"
 #include "platform/WidePath.h"
 #include "platform/Win32.h"

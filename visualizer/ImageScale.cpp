@@ -80,12 +80,13 @@ void VLumivarImpl::SettleImageScale(const wchar_t* outputFile, const wchar_t* fo
     if (width >= kBitmapSideLimit || height >= kBitmapSideLimit) {
         scale = std::min(kBitmapSideLimit / width, kBitmapSideLimit / height);
     }
-    if (!IsPng(format)) {
-        return void(mImageScale = scale);
+    if (!(scale > 0.0)) {
+        return;  // a box beyond any image
     }
-    const auto size = PngSize(outputFile);
+    mImageScale = scale;
+    const auto size = IsPng(format) ? PngSize(outputFile) : std::nullopt;
     if (!size) {
-        return void(mImageScale = scale);
+        return;
     }
     // The renderer keeps whole pixels of the scaled size. An image of
     // another size than foreseen was fitted when it is at the limit (its
@@ -93,10 +94,14 @@ void VLumivarImpl::SettleImageScale(const wchar_t* outputFile, const wchar_t* fo
     // renderer for the format has no limit).
     const double realWidth = size->first;
     const double realHeight = size->second;
-    if (std::abs(std::floor(width * scale) - realWidth) <= 1.0 &&
-        std::abs(std::floor(height * scale) - realHeight) <= 1.0) {
-        mImageScale = scale;
-    } else if (std::max(realWidth, realHeight) >= kBitmapSideLimit - 1.0) {
+    const bool foreseen = std::abs(std::floor(width * scale) - realWidth) <= 1.0 &&
+                          std::abs(std::floor(height * scale) - realHeight) <= 1.0;
+    if (foreseen) {
+        return;
+    }
+    if (std::max(realWidth, realHeight) >= kBitmapSideLimit - 1.0) {
         mImageScale = width >= height ? realWidth / width : realHeight / height;
+    } else {
+        mImageScale = 1.0;
     }
 }

@@ -25,7 +25,9 @@ struct VOdxText {
 };
 
 // `sourceName` stands for the file in messages.
-VLoadResult LoadOdxXml(VOdxText& text, const std::string& sourceName, const VLoadLimits& limits);
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits);
+VLoadResult LoadOdxXml(VOdxText& text, const std::string& sourceName, const VLoadLimits& limits,
+                       const VLoadOptions& options);
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,
+                    const VLoadOptions& options);
 
 }  // namespace Kelmar::NOdxLoader

@@ -19,6 +19,15 @@ namespace Kelmar::NOdxModule {
 
 namespace {
 
+// Where each line of the text begins.
+std::vector<std::size_t> LineStarts(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+        starts.push_back(i + 1);
+    }
+    return starts;
+}
+
 // "LINE:COLUMN" of a byte offset, both from 1, the column in characters of
 // UTF-8 text.
 std::string Position(std::string_view text, std::size_t offset) {
@@ -75,7 +84,12 @@ constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_embed_p
 // Parses one file, all its allocations drawn on `budget`: in place when the
 // text is owned (the file then holds it until the element tree is freed),
 // else from the parser's copy.
-void Parse(NOdx::VOdxFile& file, NOdxLoader::VOdxText& text, NXmlMemory::VBudget& budget, const VLoadLimits& limits) {
+void Parse(NOdx::VOdxFile& file, NOdxLoader::VOdxText& text, NXmlMemory::VBudget& budget, const VLoadLimits& limits,
+           const VLoadOptions& options) {
+    // Lines of the text as it is, before parsing in place changes it.
+    if (options.sourceLocations) {
+        file.lineStarts = LineStarts(ParsedText(text.bytes));
+    }
     RefuseMisreadText(file, text.bytes);
     pugi::xml_parse_result parsed;
     if (text.pOwned != nullptr) {
@@ -106,8 +120,15 @@ void Parse(NOdx::VOdxFile& file, NOdxLoader::VOdxText& text, NXmlMemory::VBudget
     }
 }
 
-VLoadResult Build(const std::vector<NOdx::VOdxFile*>& files, const VLoadLimits& limits) {
-    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices);
+VLoadResult Build(const std::vector<NOdx::VOdxFile*>& files, const VLoadLimits& limits, const VLoadOptions& options) {
+    std::unique_ptr<VSourceMap> pSources;
+    if (options.sourceLocations) {
+        pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Odx);
+    }
+    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices, pSources.get());
+    if (outcome.doc) {
+        outcome.doc->KeepSources(std::move(pSources));
+    }
     return VLoadResult{std::move(outcome.doc), {}, std::move(outcome.warnings)};
 }
 
@@ -119,19 +140,20 @@ VLoadResult OutOfMemory(const std::string& sourceName) {
     return VLoadResult{nullptr, sourceName + ": not enough memory to load the description", {}};
 }
 
-VLoadResult LoadOdxXml(NOdxLoader::VOdxText& text, const std::string& sourceName, const VLoadLimits& limits) {
+VLoadResult LoadOdxXml(NOdxLoader::VOdxText& text, const std::string& sourceName, const VLoadLimits& limits,
+                       const VLoadOptions& options) {
     try {
         if (text.bytes.size() > limits.maxOdxBytes) {
             throw NOdx::VOdxError(sourceName, "",
                                   "the file is larger than " + NPdxArchive::SizeText(limits.maxOdxBytes) +
                                       ", the limit of the load; it is not read");
         }
-        NOdx::VOdxFile file{sourceName, {}, {}};
+        NOdx::VOdxFile file{sourceName, {}, {}, {}};
         {
             NXmlMemory::VBudget budget(limits.maxXmlMemoryBytes);
-            Parse(file, text, budget, limits);
+            Parse(file, text, budget, limits, options);
         }
-        return Build({&file}, limits);
+        return Build({&file}, limits, options);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     } catch (const std::bad_alloc&) {
@@ -139,7 +161,8 @@ VLoadResult LoadOdxXml(NOdxLoader::VOdxText& text, const std::string& sourceName
     }
 }
 
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits) {
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,
+                    const VLoadOptions& options) {
     try {
         std::vector<NPdxArchive::VMember> members = NPdxArchive::ReadOdxMembers(bytes, sourceName, limits.maxOdxBytes);
         if (members.empty()) {
@@ -158,11 +181,11 @@ VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const
                 NOdxLoader::VOdxText memberText{member.bytes, &member.bytes, [&, index] {
                     return NPdxArchive::ReadOdxMembers(bytes, sourceName, limits.maxOdxBytes)[index].bytes;
                 }};
-                Parse(*files.back(), memberText, budget, limits);
+                Parse(*files.back(), memberText, budget, limits, options);
                 order.push_back(files.back().get());
             }
         }
-        return Build(order, limits);
+        return Build(order, limits, options);
     } catch (const NOdx::VOdxError& error) {
         return Failure(error);
     } catch (const std::bad_alloc&) {

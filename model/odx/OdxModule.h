@@ -12,11 +12,13 @@
 namespace Kelmar::NOdxModule {
 
 // Both take the file's text, the name that stands for it in messages and
-// the limits of the load. Messages and warnings come as the reader words
+// the limits and options of the load. Messages and warnings come as the reader words
 // them: the library makes them printable.
 struct VEntryPoints {
-    VLoadResult (*pLoadOdxXml)(NOdxLoader::VOdxText& text, const std::string& sourceName, const VLoadLimits& limits);
-    VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits);
+    VLoadResult (*pLoadOdxXml)(NOdxLoader::VOdxText& text, const std::string& sourceName, const VLoadLimits& limits,
+                               const VLoadOptions& options);
+    VLoadResult (*pLoadPdx)(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,
+                            const VLoadOptions& options);
 };
 
 // The exported function that gives the table.

@@ -82,12 +82,14 @@ VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, const std::string& 
 
 }  // namespace
 
-VLoadResult LoadOdxXml(VOdxText& text, const std::string& sourceName, const VLoadLimits& limits) {
-    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, sourceName, text, sourceName, limits);
+VLoadResult LoadOdxXml(VOdxText& text, const std::string& sourceName, const VLoadLimits& limits,
+                       const VLoadOptions& options) {
+    return Load(&NOdxModule::VEntryPoints::pLoadOdxXml, sourceName, text, sourceName, limits, options);
 }
 
-VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits) {
-    return Load(&NOdxModule::VEntryPoints::pLoadPdx, sourceName, bytes, sourceName, limits);
+VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const VLoadLimits& limits,
+                    const VLoadOptions& options) {
+    return Load(&NOdxModule::VEntryPoints::pLoadPdx, sourceName, bytes, sourceName, limits, options);
 }
 
 }  // namespace Kelmar::NOdxLoader

@@ -233,6 +233,7 @@ struct VVariantData {
     VName displayName;
     std::string path;  // of its element, for messages
     std::vector<const VServiceData*> services;  // those drawn, in the order seen
+    VSourceLocation location;  // only when the reader notes where objects stand
 };
 
 struct VLayer {
@@ -263,6 +264,15 @@ struct VServiceData {
     VProtocolService* pProtocol = nullptr;
     std::vector<const VChartTransition*> transitions;
     std::vector<std::pair<VStateGroup*, VState*>> preconditions;
+    // Where the service, its request, each transition and each precondition
+    // stand; only when the reader notes that.
+    struct VSources {
+        VSourceLocation service;
+        VSourceLocation request;
+        std::vector<VSourceLocation> transitions;
+        std::vector<VSourceLocation> preconditions;
+    };
+    std::unique_ptr<VSources> pSources;
 };
 
 // The two kinds of layer that are drawn.
@@ -272,8 +282,8 @@ bool IsVariant(const VLayer& layer) {
 
 class VReader {
 public:
-    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices)
-        : mFiles(files), mMaxServices(maxServices) {}
+    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources)
+        : mFiles(files), mMaxServices(maxServices), mpSources(pSources) {}
 
     VOdxOutcome Read() {
         mpDoc = std::make_unique<VEcuDoc>();
@@ -319,6 +329,31 @@ private:
         std::string warning = container.pFile->name + ": warning: " + message;
         if (mWarned.insert(warning).second) {
             mWarnings.push_back(std::move(warning));
+        }
+    }
+
+    // The file, line and path of an element of one of the files read, while
+    // their XML is there.
+    VSourceLocation Location(const Node& node) const {
+        for (const VOdxFile* pFile : mFiles) {
+            if (node.root() != pFile->xml) {
+                continue;
+            }
+            const std::ptrdiff_t offset = node.offset_debug();
+            const std::vector<std::size_t>& starts = pFile->lineStarts;
+            std::size_t line = 0;
+            if (offset >= 0 && !starts.empty()) {
+                line = static_cast<std::size_t>(
+                    std::upper_bound(starts.begin(), starts.end(), static_cast<std::size_t>(offset)) - starts.begin());
+            }
+            return VSourceLocation{pFile->name, line, Path(node)};
+        }
+        return VSourceLocation{"", 0, Path(node)};
+    }
+
+    void Locate(const void* pObject, const Node& node) {
+        if (mpSources) {
+            mpSources->Add(pObject, Location(node));
         }
     }
 
@@ -596,20 +631,28 @@ private:
             }
             order.push_back(state);
         }
+        // A chart without START-STATE-SNREF starts in its first state, so
+        // that what it holds can still be drawn and checked.
         const Node startRef = chart.child("START-STATE-SNREF");
-        if (!startRef) {
-            Fail(chart, container, "missing START-STATE-SNREF");
+        std::string_view startName = order.empty() ? std::string_view() : ShortName(order.front());
+        std::string missingStart;  // the message when there is none
+        std::size_t startAt = 0;
+        if (startRef) {
+            startName = startRef.attribute("SHORT-NAME").value();
+            const auto start = states.find(startName);
+            if (start == states.end()) {
+                Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
+                                              Quoted(chartName));
+            }
+            // The start state first, the others in document order.
+            startAt = start->second;
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(startAt),
+                        order.begin() + static_cast<std::ptrdiff_t>(startAt) + 1);
+        } else if (!order.empty()) {
+            missingStart = "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
+                           " has no START-STATE-SNREF; its first state " + Quoted(startName) + " is taken as the start";
+            Warn(container, missingStart);
         }
-        const std::string_view startName = startRef.attribute("SHORT-NAME").value();
-        const auto start = states.find(startName);
-        if (start == states.end()) {
-            Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
-                                          Quoted(chartName));
-        }
-        // The start state first, the others in document order.
-        const std::size_t startAt = start->second;
-        std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(startAt),
-                    order.begin() + static_cast<std::ptrdiff_t>(startAt) + 1);
         const auto place = [startAt](std::size_t at) { return at < startAt ? at + 1 : at == startAt ? 0 : at; };
 
         struct VEnds {
@@ -669,6 +712,11 @@ private:
                     Fail(chart, container, "two state groups would have the id " + Quoted(NPlatform::Utf8FromWide(id)));
                 }
                 mGroups.emplace(std::pair{ecu, chartName}, pGroup);
+                Locate(pGroup, chart);
+            }
+            if (mpSources && !missingStart.empty()) {
+                mpSources->AddFinding(
+                    VFormatFinding{"odx-missing-start-state", true, missingStart, Location(chart), pGroup});
             }
             std::vector<VState*> created;
             created.reserve(order.size());
@@ -677,6 +725,7 @@ private:
                 VState* pState = pGroup->States().Find(id);
                 if (!pState) {
                     pState = pGroup->AddState(id, DisplayName(state));
+                    Locate(pState, state);
                 }
                 created.push_back(pState);
                 mStates.emplace(EcuKey(state, ecu), pState);
@@ -977,6 +1026,13 @@ private:
             if (overlaps) {
                 touched = part.position;
                 endsEarly(part, "overlaps the bits of an earlier constant");
+                if (mpSources) {
+                    mpSources->AddFinding(VFormatFinding{"odx-overlapping-constants", true,
+                                                         "request " + Quoted(ShortName(request)) + ": parameter " +
+                                                             Quoted(ShortName(part.param)) +
+                                                             " sets bits an earlier constant sets",
+                                                         Location(part.param), nullptr});
+                }
                 break;
             }
             for (std::size_t i = 0; i < field.bytes.size(); ++i) {
@@ -1037,6 +1093,11 @@ private:
         const Node service = comm.node;
         VOdxContainer& container = *comm.pContainer;
         VServiceData data;
+        if (mpSources) {
+            data.pSources = std::make_unique<VServiceData::VSources>();
+            data.pSources->service = Location(service);
+            data.pSources->request = data.pSources->service;
+        }
         data.instanceId = KeyPart(service, container);
         data.instanceName = DisplayName(service);
 
@@ -1066,6 +1127,9 @@ private:
             data.serviceId = KeyPart(request, *pRequestContainer);
             data.serviceName = DisplayName(request);
             bytes = RequestBytes(request, *pRequestContainer);
+            if (data.pSources) {
+                data.pSources->request = Location(request);
+            }
         } else {
             data.serviceId = L"NoRequest";
             data.serviceName = VName(L"no request");
@@ -1091,6 +1155,9 @@ private:
             const auto [same, fresh] = kept.try_emplace(added.pFrom, &added, node);
             if (fresh) {
                 data.transitions.push_back(&added);
+                if (data.pSources) {
+                    data.pSources->transitions.push_back(Location(node));
+                }
             } else if (same->second.first->pTo != added.pTo) {
                 const auto& [pKept, keptNode] = same->second;
                 Warn(container, CommText(service) + ": in chart " +
@@ -1119,6 +1186,9 @@ private:
             }
             if (required.insert(state->second).second) {
                 data.preconditions.emplace_back(&state->second->StateGroup(), state->second);
+                if (data.pSources) {
+                    data.pSources->preconditions.push_back(Location(ref));
+                }
             }
         }
         return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
@@ -1177,7 +1247,10 @@ private:
                 if (!names.insert(name).second) {
                     Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
                 }
-                VVariantData variant{std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}};
+                VVariantData variant{std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}, {}};
+                if (mpSources) {
+                    variant.location = Location(pLayer->node);
+                }
                 const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(pLayer);
                 for (const VCommRef& comm : pLayer->visible) {
                     if (Drawn(comm)) {
@@ -1200,6 +1273,9 @@ private:
         if (!pVariant) {
             fail("a variant named " + Quoted(variant.name) + " is defined twice");
         }
+        if (mpSources) {
+            mpSources->Add(pVariant, variant.location);
+        }
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
         for (const VServiceData* pData : variant.services) {
             const VServiceData& data = *pData;
@@ -1212,18 +1288,32 @@ private:
                 fail("the variant sees two services named " + Quoted(NPlatform::Utf8FromWide(data.instanceId)));
             }
             VService* pService = pInstance->AddService(data.serviceId, data.serviceName, *data.pProtocol);
-            for (const VChartTransition* pTransition : data.transitions) {
-                pService->Transitions().StateManager(*pTransition->pGroup).AddTransition(*pTransition->pFrom,
-                                                                                        *pTransition->pTo);
+            for (std::size_t i = 0; i < data.transitions.size(); ++i) {
+                const VChartTransition& transition = *data.transitions[i];
+                VStateManager& manager = pService->Transitions().StateManager(*transition.pGroup);
+                manager.AddTransition(*transition.pFrom, *transition.pTo);
+                if (mpSources && data.pSources) {
+                    mpSources->Add(&manager, data.pSources->transitions[i], transition.pFrom);
+                }
             }
-            for (const auto& [pGroup, pState] : data.preconditions) {
-                pService->Transitions().StateManager(*pGroup).AddPrecondition(*pState);
+            for (std::size_t i = 0; i < data.preconditions.size(); ++i) {
+                const auto& [pGroup, pState] = data.preconditions[i];
+                VStateManager& manager = pService->Transitions().StateManager(*pGroup);
+                manager.AddPrecondition(*pState);
+                if (mpSources && data.pSources) {
+                    mpSources->Add(&manager, data.pSources->preconditions[i], pState);
+                }
+            }
+            if (mpSources && data.pSources) {
+                mpSources->Add(pService, data.pSources->service);
+                mpSources->Add(pService, data.pSources->request, data.pProtocol);
             }
         }
     }
 
     const std::vector<VOdxFile*>& mFiles;
     const std::size_t mMaxServices;
+    VSourceMap* mpSources;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
 
@@ -1256,8 +1346,8 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices) {
-    return VReader(files, maxServices).Read();
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources) {
+    return VReader(files, maxServices, pSources).Read();
 }
 
 }  // namespace Kelmar::NOdx

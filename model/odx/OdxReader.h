@@ -19,6 +19,9 @@ struct VOdxFile {
     pugi::xml_document xml;
     // The text `xml` was parsed from in place, when it was.
     std::string text;
+    // Where each line begins in the text the parser saw, in bytes; kept only
+    // when the reader is to note where objects stand.
+    std::vector<std::size_t> lineStarts;
 };
 
 struct VOdxOutcome {
@@ -32,6 +35,9 @@ struct VOdxOutcome {
 // before anything is built when its variants hold more than `maxServices`
 // services together. The files' XML is freed once what the document needs
 // of it has been taken, before the variants are built.
-VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices);
+// With `pSources`, where each state group, state, variant, service, request,
+// transition and precondition stands goes there (the files' lineStarts
+// filled), and the faults of the format passed over.
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources = nullptr);
 
 }  // namespace Kelmar::NOdx

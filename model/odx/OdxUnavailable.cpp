@@ -11,11 +11,13 @@ VLoadResult Refused(const std::string& sourceName) {
 
 }  // namespace
 
-VLoadResult LoadOdxXml(VOdxText& /*text*/, const std::string& sourceName, const VLoadLimits& /*limits*/) {
+VLoadResult LoadOdxXml(VOdxText& /*text*/, const std::string& sourceName, const VLoadLimits& /*limits*/,
+                       const VLoadOptions& /*options*/) {
     return Refused(sourceName);
 }
 
-VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName, const VLoadLimits& /*limits*/) {
+VLoadResult LoadPdx(std::string_view /*bytes*/, const std::string& sourceName, const VLoadLimits& /*limits*/,
+                    const VLoadOptions& /*options*/) {
     return Refused(sourceName);
 }
 

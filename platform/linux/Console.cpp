@@ -83,4 +83,8 @@ void WriteLine(VStandardStream stream, std::wstring_view text) {
     WriteAll(stream == VStandardStream::Error ? STDERR_FILENO : STDOUT_FILENO, line.data(), line.size());
 }
 
+bool IsTerminal(VStandardStream stream) {
+    return ::isatty(stream == VStandardStream::Error ? STDERR_FILENO : STDOUT_FILENO) == 1;
+}
+
 }  // namespace NPlatform

@@ -50,4 +50,10 @@ void WriteLine(VStandardStream stream, std::wstring_view text) {
     WriteAll(output, bytes.data(), bytes.size());
 }
 
+bool IsTerminal(VStandardStream stream) {
+    const HANDLE output = GetStdHandle(stream == VStandardStream::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode);
+}
+
 }  // namespace NPlatform

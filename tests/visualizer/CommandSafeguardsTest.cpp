@@ -320,11 +320,10 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
 
 // A command that ends by itself would leave the second interpreter it
 // started running, marking its survival three seconds later. On Windows the
-// job still ends it: the console host that stays in the job a moment longer
-// keeps the command's error output file open, which would outlive the
-// rendering's temporary files.
+// job still ends it: letting the job's processes be left, under Wine, an
+// entry in the rendering's temporary directory after the rendering.
 TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
-    GTEST_SKIP() << "on Windows the job ends what a command leaves behind while its error output is a file";
+    GTEST_SKIP() << "on Windows the job still ends what a command leaves behind (docs/differences.md)";
     VSafeguardFixture fixture;
     NTestEnvironment::VScratchDir scratch("safeguard");
     const std::filesystem::path survived = scratch.Path() / "survived";

@@ -16,6 +16,8 @@ struct VRawRender {
     CLI::Option* mpDpi = nullptr;
     CLI::Option* mpLanguage = nullptr;
     CLI::Option* mpTimeout = nullptr;
+    CLI::Option* mpJobs = nullptr;
+    std::string mJobs;
     std::string mDpi;
     std::string mLanguage;
     std::string mTimeout;
@@ -47,6 +49,11 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
         ->allow_extra_args(false)
         ->type_name("X,Y");
+    pRender->add_flag("--all", o.mAll,
+                      "Draw every variant and state group (those chosen with --variant and --state-group) into "
+                      "the directory --output, with an index.html");
+    raw.mpJobs = pRender->add_option("--jobs", raw.mJobs, "With --all: renderings at once (default: one per processor)")
+                     ->type_name("N");
     raw.mLimits.emplace(*pRender);
 }
 
@@ -65,12 +72,28 @@ VRenderOptions Checked(VRawRender& raw) {
     for (const std::string& at : raw.mAt) {
         options.mAt.push_back(NOptionValues::ParsePixel(at));
     }
+    if (raw.mpJobs->count() > 0) {
+        unsigned int jobs = 0;
+        if (!options.mAll) {
+            throw VUsageError("--jobs: only with --all");
+        }
+        if (!NOptionValues::ParseWhole(raw.mJobs, jobs) || jobs < 1 || jobs > 1024) {
+            throw VUsageError("--jobs: expected an integer from 1 to 1024, got '" + raw.mJobs + "'");
+        }
+        options.mJobs = jobs;
+    }
+    if (options.mAll && !options.mAt.empty()) {
+        throw VUsageError("--at: not with --all");
+    }
+    if (options.mAll && !options.mHighlight.empty()) {
+        throw VUsageError("--highlight: not with --all, whose variants have services of their own");
+    }
     const bool formatGiven = raw.mpFormat->count() > 0;
     if (formatGiven && !NCommandText::IsFormatName(std::string_view(options.mFormat))) {
         throw VUsageError("--format: expected letters, digits and : _ - . only, got '" + options.mFormat + "'");
     }
     if (!formatGiven) {
-        options.mFormat = NOptionValues::FormatForOutput(options.mOutput);
+        options.mFormat = options.mAll ? "png" : NOptionValues::FormatForOutput(options.mOutput);
     }
     if (options.mOutput.empty()) {
         throw VUsageError("--output: the file name is empty");
@@ -110,6 +133,9 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
     const NLimitOptions::VLimitParser listLimits(*pList);
 
+    const NCheckOptions::VCheckParser check(app);
+    const NMatrixOptions::VMatrixParser matrix(app);
+
     std::optional<NServeOptions::VServeParser> serve;
     if (offerServe) {
         serve.emplace(app);
@@ -118,8 +144,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' && app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); })
                                               .empty()) {
-        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list" +
-                          (serve ? std::string(" or serve") : std::string()));
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, check, " +
+                          (serve ? std::string("matrix or serve") : std::string("or matrix")));
     }
 
     try {
@@ -135,6 +161,12 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     if (pList->parsed()) {
         list.mLimits = listLimits.Checked();
         return VCommand(std::move(list));
+    }
+    if (check.Parsed()) {
+        return VCommand(check.Checked());
+    }
+    if (matrix.Parsed()) {
+        return VCommand(matrix.Checked());
     }
     if (serve && serve->Parsed()) {
         return VCommand(serve->Checked());

@@ -9,6 +9,8 @@
 
 #include "model/EcuDocLoader.h"
 #include "tools/cli/OptionValues.h"
+#include "tools/cli/check/CheckOptions.h"
+#include "tools/cli/matrix/MatrixOptions.h"
 #include "tools/cli/serve/ServeOptions.h"
 
 struct VRenderOptions {
@@ -26,6 +28,9 @@ struct VRenderOptions {
     std::string mLayoutTool = "dot";
     unsigned int mTimeoutSeconds = 600;  // 0: no time limit
     std::vector<NOptionValues::VPixel> mAt;
+    // Every chosen variant and state group into the directory mOutput.
+    bool mAll = false;
+    unsigned int mJobs = 0;  // renderings at once; 0: one per processor
     Kelmar::VLoadLimits mLimits;
 };
 
@@ -35,7 +40,7 @@ struct VListOptions {
     Kelmar::VLoadLimits mLimits;
 };
 
-using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions>;
+using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions, VMatrixOptions>;
 
 namespace NCliOptions {
 

@@ -53,9 +53,9 @@ std::string LimitHint(const std::string& error) {
 }  // namespace
 
 std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLoadLimits& limits, std::ostream& err,
-                                      std::vector<std::string>* pWarnings) {
+                                      std::vector<std::string>* pWarnings, const Kelmar::VLoadOptions& options) {
     Kelmar::VLoadResult result =
-        Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), limits);
+        Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), limits, options);
     if (result.doc == nullptr) {
         throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error + LimitHint(result.error));
     }

@@ -16,7 +16,8 @@ namespace NDocument {
 // The loader's warnings go to `err`, one line each, and, when given, into
 // `pWarnings` as well.
 std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLoadLimits& limits, std::ostream& err,
-                                      std::vector<std::string>* pWarnings = nullptr);
+                                      std::vector<std::string>* pWarnings = nullptr,
+                                      const Kelmar::VLoadOptions& options = {});
 
 // The variant with that id; for an empty id the document's only variant.
 Kelmar::VVariant& ChooseVariant(const Kelmar::VEcuDoc& doc, const std::string& id);

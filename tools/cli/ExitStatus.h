@@ -6,6 +6,8 @@ namespace NExitStatus {
 inline constexpr int Success = 0;
 // Rendering was refused by the component, or the layout tool wrote no image.
 inline constexpr int NoImage = 1;
+// lumivar check: findings at error level (or warnings, as errors).
+inline constexpr int Findings = 1;
 // A bad command line or a bad description file; nothing was written.
 inline constexpr int Usage = 2;
 

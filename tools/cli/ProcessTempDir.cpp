@@ -1,6 +1,8 @@
 #include "tools/cli/ProcessTempDir.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <system_error>
 
 #include "platform/ProcessDirs.h"
@@ -76,8 +78,19 @@ VProcessTempDir::VProcessTempDir() {
 }
 
 VProcessTempDir::~VProcessTempDir() {
-    if (!mPath.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
+    if (mPath.empty()) {
+        return;
+    }
+    // On Windows a file that a command's process held open (its error
+    // output, deleted on close) may go a moment after the process has ended,
+    // and the directory cannot be removed before; what still remains after
+    // that goes at the next start.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::error_code error;
+        std::filesystem::remove_all(mPath, error);
+        if (!error || !std::filesystem::exists(mPath, error)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

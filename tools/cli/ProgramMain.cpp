@@ -55,8 +55,10 @@ int Run(int argc, char** argv, bool offerServe, VRunCommand runCommand) {
 }
 
 std::filesystem::path BesideProgram(const std::string& name) {
-    const std::filesystem::path program = NPlatform::FileHolding(&kInThisProgram);
+    const std::filesystem::path program = ThisProgram();
     return program.empty() ? std::filesystem::path() : program.parent_path() / name;
 }
+
+std::filesystem::path ThisProgram() { return NPlatform::FileHolding(&kInThisProgram); }
 
 }  // namespace NProgramMain

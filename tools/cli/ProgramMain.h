@@ -25,4 +25,7 @@ int Run(int argc, char** argv, bool offerServe, VRunCommand runCommand);
 // and once installed alike; empty when the program's own file is unknown.
 std::filesystem::path BesideProgram(const std::string& name);
 
+// The running program's own file; empty when it is unknown.
+std::filesystem::path ThisProgram();
+
 }  // namespace NProgramMain

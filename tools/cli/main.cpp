@@ -9,7 +9,10 @@
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/ListCommand.h"
 #include "tools/cli/ProgramMain.h"
+#include "tools/cli/RenderAll.h"
 #include "tools/cli/RenderCommand.h"
+#include "tools/cli/check/CheckCommand.h"
+#include "tools/cli/matrix/MatrixCommand.h"
 #include "tools/cli/serve/ServeHandover.h"
 
 namespace {
@@ -24,10 +27,20 @@ int RunCommand(const VCommand& command, const std::vector<std::string>& argument
         }
         return NExitStatus::Success;
     }
+    if (const auto* pCheck = std::get_if<VCheckOptions>(&command)) {
+        return NCheckCommand::Run(*pCheck, std::cout, std::cerr);
+    }
+    if (const auto* pMatrix = std::get_if<VMatrixOptions>(&command)) {
+        return NMatrixCommand::Run(*pMatrix, std::cout, std::cerr);
+    }
     if (std::holds_alternative<VServeOptions>(command)) {
         return NServeHandover::HandOver(arguments, std::cerr);
     }
-    return NRenderCommand::Run(std::get<VRenderOptions>(command), std::cout, std::cerr);
+    const VRenderOptions& render = std::get<VRenderOptions>(command);
+    if (render.mAll) {
+        return NRenderAll::Run(render, std::cout, std::cerr);
+    }
+    return NRenderCommand::Run(render, std::cout, std::cerr);
 }
 
 }  // namespace

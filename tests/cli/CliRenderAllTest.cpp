@@ -1,0 +1,134 @@
+// lumivar render --all: every chart of the engine controller, byte for byte
+// as single renderings draw them; a failed chart among good ones; names made
+// safe and kept apart; bad input.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/CliFixture.h"
+#include "tests/support/Files.h"
+#include "tests/support/RenderEnvironment.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char* const kVariants[] = {"EngineDiesel", "EngineHybrid", "EngineService"};
+const char* const kGroups[] = {"Session", "Security", "DtcSetting", "Communication"};
+
+class VRenderAllTest : public VCliTest {
+protected:
+    void SetUp() override { NTestEnvironment::RequireDot(); }
+
+    std::set<std::string> Entries(const std::string& dir) const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(WorkFile(dir))) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
+    const VCliResult all = Run({"render", Example("engine-controller.json"), "--all", "-o", WorkFile("charts"),
+                                "--jobs", "8", "--colors"});
+    ASSERT_EQ(all.mStatus, 0) << all.mErr;
+    // The jobs' temporary directories are gone.
+    EXPECT_TRUE(TempEntries().empty());
+    std::set<std::string> expected{"index.html"};
+    const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
+    for (const char* pVariant : kVariants) {
+        for (const char* pGroup : kGroups) {
+            const std::string name = std::string(pVariant) + "." + pGroup + ".png";
+            SCOPED_TRACE(name);
+            expected.insert(name);
+            const VCliResult single = Run({"render", Example("engine-controller.json"), "--variant", pVariant,
+                                           "--state-group", pGroup, "--colors", "-o", WorkFile("single.png")});
+            ASSERT_EQ(single.mStatus, 0) << single.mErr;
+            EXPECT_TRUE(NTestEnvironment::ReadFile(WorkFile("single.png")) ==
+                        NTestEnvironment::ReadFile(WorkFile("charts/" + name)));
+            EXPECT_THAT(index, HasSubstr("<img src=\"" + name + "\""));
+        }
+    }
+    EXPECT_EQ(Entries("charts"), expected);
+    // The check's findings go with their charts; plain progress lines off a terminal.
+    EXPECT_THAT(index, HasSubstr("<code>transition-outside-preconditions</code>"));
+    EXPECT_THAT(all.mErr, HasSubstr("rendered 12 of 12: "));
+    EXPECT_THAT(all.mErr, Not(HasSubstr("\r")));
+}
+
+TEST_F(VRenderAllTest, AFailedChartIsReportedAndTheOthersAreStillDrawn) {
+    // A directory where one image is to go keeps that image from its place.
+    std::filesystem::create_directories(Work() / "charts" / "EngineHybrid.Security.png");
+    const VCliResult result =
+        Run({"render", Example("engine-controller.json"), "--all", "-o", WorkFile("charts"), "--jobs", "4"});
+    EXPECT_EQ(result.mStatus, 1);
+    EXPECT_THAT(result.mErr, HasSubstr("lumivar: EngineHybrid / Security failed: cannot move the image into place"));
+    EXPECT_THAT(result.mErr, HasSubstr("lumivar: 1 of 12 charts could not be drawn"));
+    const std::set<std::string> entries = Entries("charts");
+    EXPECT_EQ(entries.size(), 13u);
+    EXPECT_EQ(entries.count("EngineDiesel.Security.png"), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(Work() / "charts" / "EngineHybrid.Security.png"));
+    EXPECT_THAT(NTestEnvironment::ReadFile(WorkFile("charts/index.html")), HasSubstr("Not drawn: cannot move"));
+    EXPECT_TRUE(TempEntries().empty());
+}
+
+TEST_F(VRenderAllTest, FailedRenderingsLeaveNoImageAndSayWhy) {
+    std::filesystem::create_directory(Work() / "charts");
+    WriteWorkFile("charts/EngineDiesel.Session.png", "old image");
+    const VCliResult result = Run({"render", Example("engine-controller.json"), "--all", "-o", WorkFile("charts"),
+                                   "--variant", "EngineDiesel", "--layout-tool", "no-such-layout-tool"});
+    EXPECT_EQ(result.mStatus, 1);
+    EXPECT_THAT(result.mErr, HasSubstr("lumivar: EngineDiesel / Session failed: lumivar render exited with status 1"));
+    EXPECT_THAT(result.mErr, HasSubstr("lumivar: 4 of 4 charts could not be drawn"));
+    EXPECT_EQ(Entries("charts"), (std::set<std::string>{"EngineDiesel.Session.png", "index.html"}));
+    EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile("charts/EngineDiesel.Session.png")), "old image");
+}
+
+TEST_F(VRenderAllTest, FileNamesAreSafeAndKeptApart) {
+    const std::string doc = WriteWorkFile("names.json", R"({
+      "stateGroups": [ { "id": "G", "states": [ { "id": "A" }, { "id": "B" } ] } ],
+      "variants": [ { "id": "ECU" }, { "id": "Ecu" }, { "id": "a b" }, { "id": "a_b" }, { "id": "CON" },
+                    { "id": "../up" } ] })");
+    const VCliResult result = Run({"render", doc, "--all", "-o", WorkFile("charts"), "--format", "svg"});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    EXPECT_EQ(Entries("charts"), (std::set<std::string>{"ECU.G.svg", "Ecu.G-2.svg", "a_b.G.svg", "a_b.G-2.svg",
+                                                        "_CON.G.svg", "___up.G.svg", "index.html"}));
+    const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
+    EXPECT_THAT(index, HasSubstr("<img src=\"Ecu.G-2.svg\" alt=\"Ecu / G\">"));
+    EXPECT_THAT(index, HasSubstr("alt=\"../up / G\""));
+    EXPECT_FALSE(std::filesystem::exists(Work() / "up.G.svg"));
+}
+
+TEST_F(VRenderAllTest, BadInputExitsTwoAndWritesNothing) {
+    WriteWorkFile("file", "in the way");
+    struct VCase {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const VCase cases[] = {
+        {{"-o", WorkFile("charts"), "--variant", "Nope"}, "--variant: no variant 'Nope'"},
+        {{"-o", WorkFile("file")}, "--output: cannot make the directory"},
+        {{"-o", WorkFile("file/charts")}, "--output: cannot make the directory"},
+        {{"-o", WorkFile("charts"), "--jobs", "0"}, "--jobs: expected an integer from 1 to 1024"},
+        {{"-o", WorkFile("charts"), "--at", "1,1"}, "--at: not with --all"},
+        {{"-o", WorkFile("charts"), "--highlight", "Session.Default.Start"}, "--highlight: not with --all"},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> args{"render", Example("engine-controller.json"), "--all"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const VCliResult result = Run(args);
+        EXPECT_EQ(result.mStatus, 2);
+        EXPECT_THAT(result.mErr, HasSubstr(row.message));
+        EXPECT_FALSE(std::filesystem::exists(Work() / "charts"));
+    }
+    const VCliResult jobs = Run({"render", Example("body-controller.json"), "--state-group", "Session", "-o",
+                                 WorkFile("one.png"), "--jobs", "2"});
+    EXPECT_EQ(jobs.mStatus, 2);
+    EXPECT_THAT(jobs.mErr, HasSubstr("--jobs: only with --all"));
+}
+
+}  // namespace

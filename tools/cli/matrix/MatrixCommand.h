@@ -1,0 +1,13 @@
+// lumivar matrix: the service availability matrix of one variant.
+#pragma once
+
+#include <ostream>
+
+#include "tools/cli/matrix/MatrixOptions.h"
+
+namespace NMatrixCommand {
+
+// VUsageError for unknown ids or a file that does not load.
+int Run(const VMatrixOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace NMatrixCommand
