@@ -175,9 +175,10 @@ TEST(WindowsHost, AnotherProgramsForegroundWindowIsLeftEnabled) {
 }
 
 // The other program renders (its layout tool takes two seconds) and holds
-// the rendering's turn; this process, whose window is the foreground window,
-// starts a rendering in the same temporary directory and waits for its
-// turn. Both renderings end; neither waits on the other's thread.
+// the rendering's turn in the directory of its own process that lumivar
+// render makes inside the temporary directory; this process, whose window
+// is the foreground window, renders meanwhile in the temporary directory
+// itself. Both renderings end; neither waits on the other.
 TEST(WindowsHost, TwoProcessesRenderingWithOneForegroundWindowBothFinish) {
     NTestEnvironment::RequireDot();
     NTestEnvironment::VRenderEnvironment environment;
@@ -187,7 +188,18 @@ TEST(WindowsHost, TwoProcessesRenderingWithOneForegroundWindowBothFinish) {
     const VOtherProgram other("ping -n 3 127.0.0.1 > nul & dot", output.Path() / "other.png");
     ASSERT_TRUE(other.Started());
     const auto started = std::chrono::steady_clock::now();
-    while (!LockedByAnother(environment.TempDir() / "lumivar.lock")) {
+    // lumivar render renders in a directory of its own process there.
+    const auto otherDir = [&]() -> std::filesystem::path {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(environment.TempDir(), error)) {
+            if (entry.path().filename().string().rfind("lumivar-run-", 0) == 0 &&
+                LockedByAnother(entry.path() / "lumivar.lock")) {
+                return entry.path();
+            }
+        }
+        return {};
+    };
+    while (otherDir().empty()) {
         ASSERT_FALSE(other.Ended()) << "the other program ended before it was seen rendering";
         ASSERT_LT(std::chrono::steady_clock::now() - started, 60s);
         std::this_thread::sleep_for(10ms);
