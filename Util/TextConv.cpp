@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "Util/Assert.h"
-#include "host/buffers/NBuffers.h"
 #include "platform/CodeUnits.h"
-#include "platform/Platform.h"
+#include "platform/Win32.h"
+#include "standins/buffers/NBuffers.h"
 
 namespace {
 

@@ -42,8 +42,8 @@
 
 #include "bench/DescriptionGenerator.h"
 #include "bench/QuietOutput.h"
-#include "host/logging/Logging.h"
 #include "model/EcuDocLoader.h"
+#include "standins/logging/Logging.h"
 #include "visualizer/VLumivar.h"
 
 extern char** environ;

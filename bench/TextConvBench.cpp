@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Util/TextConv.h"
-#include "host/buffers/NBuffers.h"
+#include "standins/buffers/NBuffers.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include "bench/DescriptionGenerator.h"
 #include "bench/QuietOutput.h"
 #include "model/EcuDocLoader.h"
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/Win32.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {

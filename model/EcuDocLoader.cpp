@@ -14,7 +14,7 @@
 #include "model/MessageText.h"
 #include "model/StateNameClashes.h"
 #include "model/odx/OdxLoader.h"
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 
 namespace Kelmar {
 

@@ -10,7 +10,7 @@
 
 #include "model/HexBytes.h"
 #include "model/MessageText.h"
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 
 namespace Kelmar::NEcuDocReader {
 

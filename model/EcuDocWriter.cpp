@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/JsonDocument.h"
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 
 namespace Kelmar {
 

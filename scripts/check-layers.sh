@@ -11,29 +11,31 @@ set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
-# A directory, and the directories besides itself its files may include.
+# A directory, and the directories (or single headers) besides itself its
+# files may include.
 # The longest matching directory decides; tests/ and bench/ may include
 # everything and are not listed.
 declare -A allowed=(
   [platform]=""
-  [host/buffers]=""
-  [host/logging]="platform"
+  [standins/buffers]=""
+  [standins/logging]="platform"
   [model]="platform"
-  [Util]="host/buffers platform"
-  [visualizer]="Util model host platform"
-  [tools/cli]="visualizer model host platform"
-  [tools/interpreter]=""
+  [Util]="standins/buffers platform"
+  [visualizer]="Util model standins platform"
+  [tools/cli]="visualizer model standins platform"
+  [tools/interpreter]="platform/InterpreterProtocol.h"
 )
 
-# Includes that break the rules today, each until the change named beside
-# it: "FILE HEADER".
-exceptions=(
-  # The interpreter's protocol variable; to move into a header at the
-  # platform level that both use.
-  "platform/linux/CommandProcess.cpp tools/interpreter/Invocation.h"
+# Headers a layer may not include although their directory is allowed: the
+# model and the logging library convert text with platform/Unicode.h and
+# use the layer's own operations by their headers, never the Windows
+# look-alike (on Windows, <windows.h>) or the header that includes it.
+declare -A forbidden=(
+  [model]="platform/Win32.h platform/Platform.h"
+  [standins/logging]="platform/Win32.h platform/Platform.h"
 )
 
-project_dirs="platform|host|model|Util|visualizer|tools"
+project_dirs="platform|standins|model|Util|visualizer|tools"
 
 layer_of() {
   local path="$1" best="" dir
@@ -47,9 +49,12 @@ layer_of() {
 
 may_include() {
   local layer="$1" header="$2" dir
+  for dir in ${forbidden[$layer]:-}; do
+    [[ "$header" == "$dir" ]] && return 1
+  done
   [[ "$header" == "$layer"/* ]] && return 0
   for dir in ${allowed[$layer]}; do
-    [[ "$header" == "$dir"/* ]] && return 0
+    [[ "$header" == "$dir"/* || "$header" == "$dir" ]] && return 0
   done
   return 1
 }
@@ -60,14 +65,11 @@ while IFS= read -r file; do
   [ -n "$layer" ] || continue
   while IFS= read -r header; do
     may_include "$layer" "$header" && continue
-    for exception in "${exceptions[@]}"; do
-      [ "$exception" = "$file $header" ] && continue 2
-    done
     echo "$file: includes $header, but $layer/ may include only ${allowed[$layer]:-itself}" \
-         "(docs/architecture.md)" >&2
+         "${forbidden[$layer]:+and not ${forbidden[$layer]}} (docs/architecture.md)" >&2
     failures=$((failures + 1))
   done < <(sed -nE "s@^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]((${project_dirs})/[^\">]+)[\">].*@\1@p" "$file")
-done < <(find platform host model Util visualizer tools -type f \
+done < <(find platform standins model Util visualizer tools -type f \
            \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inc' \) | sort)
 
 if [ "$failures" -ne 0 ]; then

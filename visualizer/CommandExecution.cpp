@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/Console.h"
+#include "platform/MessageWait.h"
+#include "platform/Win32.h"
 #include "visualizer/LogCodes.h"
 #include "visualizer/VLumivarImpl.h"
 

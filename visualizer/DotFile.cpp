@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "Util/TextConv.h"
-#include "host/buffers/NBuffers.h"
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
+#include "standins/buffers/NBuffers.h"
 #include "visualizer/DotEscape.h"
 #include "visualizer/RenderingTurn.h"
 #include "visualizer/TempFile.h"

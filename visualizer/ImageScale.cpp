@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/WidePath.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {

@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "Util/TextConv.h"
-#include "host/buffers/NBuffers.h"
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
+#include "platform/WidePath.h"
+#include "platform/Win32.h"
+#include "standins/buffers/NBuffers.h"
 #include "visualizer/LayoutNumbers.h"
 #include "visualizer/LayoutReader.h"
 #include "visualizer/LogCodes.h"

@@ -1,7 +1,7 @@
 // The exported interface, its factory, and the life of a visualizer object.
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "visualizer/RenderingTurn.h"
 #include "visualizer/VLumivarImpl.h"
 

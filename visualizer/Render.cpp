@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "platform/NarrowPaths.h"
+#include "platform/WidePath.h"
 #include "visualizer/CommandText.h"
 #include "visualizer/LogCodes.h"
 #include "visualizer/RenderingTurn.h"

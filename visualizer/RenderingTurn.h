@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
 
 // Visualizers of one process take turns through one mutex, processes through
 // an exclusive lock on a lock file in the directory. A thread that is

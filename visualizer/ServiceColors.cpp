@@ -6,17 +6,17 @@
 namespace {
 
 // A constant that loading the library need not initialise.
-constexpr std::wstring_view kUncoloured = L"black";
+constexpr std::wstring_view kUncolored = L"black";
 
 }  // namespace
 
 std::wstring VLumivarImpl::GetServiceColor(const wchar_t* key) {
-    return std::wstring(mServiceColoring ? ServiceColor(key) : kUncoloured);
+    return std::wstring(mServiceColoring ? ServiceColor(key) : kUncolored);
 }
 
 std::wstring_view VLumivarImpl::ServiceColor(const std::wstring& key) {
     if (!mServiceColoring) {
-        return kUncoloured;
+        return kUncolored;
     }
     // A missing key and a stored index 0 both mean "no colour yet".
     unsigned int& index = mServiceColors[key];

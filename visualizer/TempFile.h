@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/NarrowPaths.h"
 
 // The path of `fileName` in `tempDir`; empty when there is no temporary
 // directory, so that the current directory is never used instead.

@@ -27,11 +27,11 @@ constexpr std::wstring_view kEdgeEnd = L" fontsize =\"8\"]";
 // The layout tool's line break inside a label, not a line feed.
 constexpr std::wstring_view kLabelBreak = L":\\n";
 
-void AppendColours(std::wstring& out, std::wstring_view lineColour, std::wstring_view labelColour) {
+void AppendColors(std::wstring& out, std::wstring_view lineColor, std::wstring_view labelColor) {
     out += kColor;
-    out += lineColour;
+    out += lineColor;
     out += kFontColor;
-    out += labelColour;
+    out += labelColor;
 }
 
 }  // namespace
@@ -166,8 +166,8 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
     // (AppendEdge). They go into buffers the object keeps, whose memory is
     // reused from one service and one rendering to the next.
     const bool grayed = mpSelectedService != nullptr && mpSelectedService != &service;
-    mColourPerEdge = !grayed && mServiceColoring;
-    if (mColourPerEdge) {
+    mColorPerEdge = !grayed && mServiceColoring;
+    if (mColorPerEdge) {
         mServiceKey.assign(service.GetNamePaths());
     }
     mEdgeTail.assign(kEdgeAttributes);
@@ -184,10 +184,10 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
     if (grayed) {
         mEdgeTail += kGrayEdge;
         mEdgeTail += kEdgeEnd;
-    } else if (!mColourPerEdge) {
+    } else if (!mColorPerEdge) {
         // Colouring is off: "black" for line and label, nothing handed out.
-        const std::wstring_view colour = ServiceColor(mServiceKey);
-        AppendColours(mEdgeTail, colour, colour);
+        const std::wstring_view color = ServiceColor(mServiceKey);
+        AppendColors(mEdgeTail, color, color);
         mEdgeTail += kEdgeEnd;
     }
 
@@ -222,12 +222,12 @@ void VLumivarImpl::AppendEdge(const Kelmar::VState& source, const Kelmar::VState
     mEdges += kEdgeArrow;
     AppendNodeId(mEdges, target, targetName);
     mEdges += mEdgeTail;
-    if (mColourPerEdge) {
+    if (mColorPerEdge) {
         // Each edge asks for its colour twice, once for the line and once for
         // the label: a service that draws palette entry 0 keeps not that one
         // but the next, so its first edge's two colours differ.
-        const std::wstring_view lineColour = ServiceColor(mServiceKey);
-        AppendColours(mEdges, lineColour, ServiceColor(mServiceKey));
+        const std::wstring_view lineColor = ServiceColor(mServiceKey);
+        AppendColors(mEdges, lineColor, ServiceColor(mServiceKey));
         mEdges += kEdgeEnd;
     }
 }

@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/logging/Logging.h"
 #include "model/Kelmar.h"
+#include "standins/logging/Logging.h"
 #include "visualizer/VLumivar.h"
 
 // Where the layout tool placed one node: the centre in points, with the
@@ -178,7 +178,7 @@ public:
     std::wstring mServiceKey;
     std::wstring mEdgeTail;
     // Whether each edge of the service being walked asks for its colours.
-    bool mColourPerEdge = false;
+    bool mColorPerEdge = false;
     // Whether the last command run was not started, failed, or was ended.
     bool mLastCommandFailed = false;
     std::string mLayoutBytes;

@@ -8,7 +8,7 @@
 #include "model/MessageText.h"
 #include "model/odx/OdxLoader.h"
 #include "model/odx/OdxModule.h"
-#include "platform/Platform.h"
+#include "platform/Modules.h"
 
 namespace Kelmar::NOdxLoader {
 

@@ -14,7 +14,7 @@
 #include <unordered_set>
 
 #include "model/odx/OdxError.h"
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 
 namespace Kelmar::NOdx {
 

@@ -1,7 +1,7 @@
 // What both sides' console output shares. Internal to the library.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
 
 namespace NPlatformCommon {
 

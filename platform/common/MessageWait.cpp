@@ -6,7 +6,9 @@
 // sleeps in a message wait between tries, waking at once for input.
 #include <algorithm>
 
-#include "platform/Platform.h"
+#include "platform/MessageWait.h"
+#include "platform/PrivateFiles.h"
+#include "platform/Win32.h"
 
 namespace {
 

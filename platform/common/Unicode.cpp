@@ -5,7 +5,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 namespace NPlatform {
 

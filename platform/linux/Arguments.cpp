@@ -1,5 +1,5 @@
 // Program arguments of the Linux platform layer: main's argv is the text.
-#include "platform/Platform.h"
+#include "platform/Arguments.h"
 
 namespace NPlatform {
 

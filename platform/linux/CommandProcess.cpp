@@ -8,7 +8,7 @@
 // as standard error. The interpreter arms its own parent-death signal at
 // start; the host's process id in kParentVariable lets it see that the host
 // ended before that, and end at once. A program that cannot be executed makes
-// StartProgram fail, so that Start fails as CreateProcessW does.
+// StartProgram fail, so that Start fails as it does on Windows.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -23,10 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/InterpreterProtocol.h"
+#include "platform/Win32.h"
 #include "platform/common/CommandOutput.h"
 #include "platform/linux/Linux.h"
-#include "tools/interpreter/Invocation.h"
 
 extern char** environ;
 
@@ -77,7 +78,7 @@ int ExecutableFileError(const std::string& program) {
 class VChildEnvironment {
 public:
     VChildEnvironment() {
-        const std::string name = std::string(NInvocation::kParentVariable) + "=";
+        const std::string name = std::string(NInterpreterProtocol::kParentVariable) + "=";
         mParent = name + std::to_string(::getpid());
         for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
             if (std::strncmp(*p, name.c_str(), name.size()) != 0) {

@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
 #include "platform/common/Console.h"
 #include "platform/linux/Linux.h"
 

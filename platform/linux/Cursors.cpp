@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/testing/WindowStandIn.h"
 
 struct HCURSOR__ {

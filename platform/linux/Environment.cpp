@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/linux/Linux.h"
 #include "platform/testing/TempPath.h"
 

@@ -1,7 +1,7 @@
 // File times of the Linux platform layer.
 #include <sys/stat.h>
 
-#include "platform/Platform.h"
+#include "platform/FileTimes.h"
 
 namespace NPlatform {
 

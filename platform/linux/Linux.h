@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 namespace NLinuxPlatform {
 
@@ -55,11 +55,11 @@ private:
     int mPidFd;
 };
 
-// The child behind a process or thread handle; null for anything else.
+// The child behind a process handle; null for anything else.
 std::shared_ptr<VChildProcess> FindChild(HANDLE handle);
 
 // A process handle for a child started elsewhere in the layer, which takes
-// over `pidFd`; CloseHandle on it reaps the child as for CreateProcessW's.
+// over `pidFd`; CloseHandle on it reaps the child, now or when it ends.
 // Null (the child is then ended and reaped, the descriptor closed) when no
 // handle can be had.
 HANDLE AdoptChild(pid_t pid, int pidFd);

@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/linux/Linux.h"
 #include "platform/testing/WindowStandIn.h"
 

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Modules.h"
 
 namespace NPlatform {
 

@@ -1,6 +1,6 @@
 // Paths for programs that take narrow arguments, on Linux: arguments are
 // UTF-8 bytes, which hold every path.
-#include "platform/Platform.h"
+#include "platform/NarrowPaths.h"
 
 namespace NPlatform {
 

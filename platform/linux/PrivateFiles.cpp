@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
 #include "platform/linux/Linux.h"
 
 namespace NPlatform {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Platform.h"
+#include "platform/ProgramRun.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // Text codecs of the Linux platform layer: UTF-8, UTF-16 and Windows-1252,
-// behind the code-page conversions of Platform.h and file-system paths.
+// behind the code-page conversions of Win32.h and file-system paths.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/CodeUnits.h"
-#include "platform/Platform.h"
+#include "platform/WidePath.h"
+#include "platform/Win32.h"
 #include "platform/linux/Linux.h"
 
 namespace {

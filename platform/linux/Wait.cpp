@@ -3,8 +3,8 @@
 // Sleeps in ppoll on the processes' pidfds and, when dwWakeMask is nonzero,
 // on the calling thread's queue eventfd. Handles are looked at first, lowest
 // index first: an ended process stays signalled. Any nonzero wake mask counts
-// every posted message. Up to 63 handles (as on Windows), process or thread
-// handles; fWaitAll is not supported (WAIT_FAILED).
+// every posted message. Up to 63 process handles (as on Windows);
+// fWaitAll is not supported (WAIT_FAILED).
 #include <poll.h>
 #include <time.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/linux/Linux.h"
 
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,

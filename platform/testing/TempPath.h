@@ -1,10 +1,10 @@
 // Test-only entry points of the Linux platform layer: the same operations as
-// Platform.h with what they would take from the system given as arguments.
+// Win32.h with what they would take from the system given as arguments.
 // The shipped library does not export them; tests reach them through the
 // static library lumivar_platform_testing. The component never uses them.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 #if !defined(_WIN32)
 

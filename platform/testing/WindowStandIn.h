@@ -3,14 +3,23 @@
 // windows, choose the foreground window, post messages from any thread, see
 // the current cursor). The shipped library does not export them; tests reach
 // them through the static library lumivar_platform_testing. The component
-// uses the operations of Platform.h alone.
+// uses the operations of Win32.h alone.
 #pragma once
 
 #include <functional>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 #if !defined(_WIN32)
+
+// Messages and flags that only the tests use, with their Windows values.
+inline constexpr UINT PM_NOREMOVE = 0x0000;
+inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_USER = 0x0400;
 
 namespace NWindowStandIn {
 

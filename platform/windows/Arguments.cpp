@@ -1,6 +1,8 @@
 // Program arguments of the Windows platform layer: from the UTF-16 command
 // line, so that no character is lost to the ANSI code page of main's argv.
-#include "platform/Platform.h"
+#include "platform/Arguments.h"
+#include "platform/Unicode.h"
+#include "platform/Win32.h"
 
 #include <shellapi.h>
 

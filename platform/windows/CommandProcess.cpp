@@ -11,7 +11,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/Win32.h"
 #include "platform/common/CommandOutput.h"
 
 namespace {

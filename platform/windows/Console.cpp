@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
+#include "platform/Unicode.h"
+#include "platform/Win32.h"
 #include "platform/common/Console.h"
 
 namespace {

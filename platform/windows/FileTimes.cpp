@@ -1,7 +1,8 @@
 // File times of the Windows platform layer: GetFileAttributesExW keeps
 // 100 ns, where std::filesystem::last_write_time of MinGW's GCC 12 keeps
 // whole seconds.
-#include "platform/Platform.h"
+#include "platform/FileTimes.h"
+#include "platform/Win32.h"
 
 namespace NPlatform {
 

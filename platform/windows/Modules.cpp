@@ -3,7 +3,9 @@
 #include <string>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Modules.h"
+#include "platform/Unicode.h"
+#include "platform/Win32.h"
 
 namespace NPlatform {
 

@@ -2,7 +2,8 @@
 // of such a program reads its command line in the ANSI code page, with a
 // best fit or "?" for what the page lacks. A short name is made of
 // characters every page holds.
-#include "platform/Platform.h"
+#include "platform/NarrowPaths.h"
+#include "platform/Win32.h"
 
 namespace {
 

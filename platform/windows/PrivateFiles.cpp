@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
+#include "platform/Win32.h"
 
 namespace NPlatform {
 

@@ -1,5 +1,6 @@
 // Directories of one process of the Windows platform layer.
-#include "platform/Platform.h"
+#include "platform/ProcessDirs.h"
+#include "platform/Win32.h"
 
 namespace NPlatform {
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/ProgramRun.h"
+#include "platform/Unicode.h"
+#include "platform/Win32.h"
 
 namespace NPlatform {
 

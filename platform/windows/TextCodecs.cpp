@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/WidePath.h"
 
 namespace NPlatform {
 

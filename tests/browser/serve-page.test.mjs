@@ -376,7 +376,7 @@ try {
   assert.match(legend, /another service/);
 
   step = 'the address restores everything';
-  const withoutColours = page.url();
+  const withoutColors = page.url();
   await page.check('#colors');
   await rendered(page);
   await expectLeaving(page, 'Extended', 1031);
@@ -394,7 +394,7 @@ try {
   await page.waitForFunction(() => !document.getElementById('colors').checked);
   await rendered(page);
   await expectLeaving(page, 'Extended', 1031);
-  assert.equal(page.url(), withoutColours);
+  assert.equal(page.url(), withoutColors);
   await page.goBack();
   await page.waitForFunction(() => document.getElementById('highlight').value === '');
   await rendered(page);
@@ -426,7 +426,7 @@ try {
   await rendered(page);
   // Each service's colour in the legend is the colour of its edges, and every
   // edge colour is explained.
-  const colours = await page.evaluate(() => {
+  const colors = await page.evaluate(() => {
     const probe = document.createElement('span');
     document.body.append(probe);
     const css = (value) => {
@@ -434,14 +434,14 @@ try {
       probe.style.color = value;
       return getComputedStyle(probe).color;
     };
-    const legendColours = [...document.querySelectorAll('#legend-items li[data-service] .swatch path')]
+    const legendColors = [...document.querySelectorAll('#legend-items li[data-service] .swatch path')]
       .map((path) => css(path.getAttribute('stroke')));
-    const edgeColours = [...document.querySelectorAll('#chart svg g.edge path')].map((p) => css(p.getAttribute('stroke')));
+    const edgeColors = [...document.querySelectorAll('#chart svg g.edge path')].map((p) => css(p.getAttribute('stroke')));
     probe.remove();
-    return { legend: [...new Set(legendColours)].sort(), edges: [...new Set(edgeColours)].sort() };
+    return { legend: [...new Set(legendColors)].sort(), edges: [...new Set(edgeColors)].sort() };
   });
-  assert.ok(colours.legend.length > 3);
-  assert.deepEqual(colours.legend, colours.edges);
+  assert.ok(colors.legend.length > 3);
+  assert.deepEqual(colors.legend, colors.edges);
   // Each service beside the label its edges carry: the request it sends.
   for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
     assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);

@@ -34,8 +34,8 @@ foreach(file
     include/lumivar/visualizer/LumivarExport.h
     include/lumivar/model/Kelmar.h
     include/lumivar/model/EcuDocLoader.h
-    include/lumivar/host/logging/Logging.h
-    include/lumivar/host/buffers/NBuffers.h
+    include/lumivar/standins/logging/Logging.h
+    include/lumivar/standins/buffers/NBuffers.h
     include/lumivar/platform/Unicode.h
     share/lumivar/examples/body-controller.json)
   if(NOT EXISTS ${prefix}/${file})

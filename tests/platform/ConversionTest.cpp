@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "tests/platform/TestText.h"
 
 using namespace std::literals;

@@ -10,7 +10,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
+#include "platform/WidePath.h"
 #include "tests/platform/TestText.h"
 #include "tests/support/ProcessRunner.h"
 

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "tests/platform/TestText.h"
 #include "tests/support/ScopedEnv.h"
 

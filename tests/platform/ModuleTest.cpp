@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Modules.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// A small program that the platform tests start, as a child of CreateProcessW
+// A small program that the platform tests start, as a child of VCommandProcess
 // or of the tests themselves. It tells how it was started and does one job,
 // named by the first word of its one argument:
 //
@@ -26,7 +26,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
 #include "platform/testing/WindowStandIn.h"
 
 namespace {

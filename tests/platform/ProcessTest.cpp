@@ -1,5 +1,6 @@
-// CreateProcessW, the process wait of MsgWaitForMultipleObjects, CloseHandle
-// and WaitForInputIdle.
+// NPlatform::VCommandProcess on Linux: how the interpreter is started, and
+// the process handle it gives the wait (MsgWaitForMultipleObjects,
+// WaitForInputIdle, CloseHandle) until the child is reaped.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,12 +14,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
+#include "platform/Win32.h"
 #include "platform/testing/WindowStandIn.h"
 #include "tests/platform/TestProcess.h"
 #include "tests/platform/TestText.h"
@@ -26,11 +29,12 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
 
+using NPlatform::VCommandOutcome;
+using NPlatform::VCommandProcess;
 using NTestEnvironment::VScopedEnv;
 using NTestEnvironment::VScratchDir;
 using NTestProcess::Helper;
 using NTestProcess::Start;
-using NTestProcess::VHandles;
 using NTestProcess::VHoldPipe;
 using NTestText::Units;
 using NTestText::Wide;
@@ -69,26 +73,52 @@ VStartRecord ReadRecord(const std::string& path) {
     return record;
 }
 
+// The helper started with a recording file, for the child's process id.
+class VRecordedStart {
+public:
+    explicit VRecordedStart(const std::wstring& commandLine) : mOut("LUMIVAR_HELPER_OUT") {
+        mOut.Set(RecordPath());
+        mStarted = Start(mProcess, Helper(), commandLine);
+    }
+
+    bool Started() const { return mStarted; }
+    VCommandProcess& Process() { return mProcess; }
+    // The record, once the helper has written it; waits for it a while.
+    VStartRecord Record() const {
+        for (int i = 0; i < 3000; ++i) {
+            const VStartRecord record = ReadRecord(RecordPath());
+            if (record.pid > 0) {
+                return record;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "the helper wrote no record";
+        return {};
+    }
+
+private:
+    std::string RecordPath() const { return mDir.Path().string() + "/record"; }
+
+    VScratchDir mDir;
+    VScopedEnv mOut;
+    VCommandProcess mProcess;
+    bool mStarted = false;
+};
+
 // Starts the helper with a recording file, waits for its end and gives the
 // record.
-VStartRecord RunRecorded(const std::wstring* pCommandLine, const wchar_t* pDirectory = nullptr) {
-    VScratchDir dir;
-    const std::string recordPath = dir.Path().string() + "/record";
-    VScopedEnv out("LUMIVAR_HELPER_OUT");
-    out.Set(recordPath);
-    PROCESS_INFORMATION info{};
-    if (!Start(Helper(), pCommandLine, info, pDirectory)) {
+VStartRecord RunRecorded(const std::wstring& commandLine) {
+    VRecordedStart start(commandLine);
+    if (!start.Started()) {
         ADD_FAILURE() << "helper not started";
         return {};
     }
-    VHandles handles(info);
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
-    VStartRecord record = ReadRecord(recordPath);
-    EXPECT_EQ(record.pid, static_cast<long>(info.dwProcessId));
-    return record;
+    const HANDLE process = start.Process().Process();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &process, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+    return start.Record();
 }
 
-TEST(CreateProcessW, CommandLineArrivesWholeAsOneArgument) {
+TEST(CommandProcess, CommandLineArrivesWholeAsOneArgument) {
     const struct {
         const char* name;
         std::wstring commandLine;
@@ -107,53 +137,18 @@ TEST(CreateProcessW, CommandLineArrivesWholeAsOneArgument) {
         {"unpaired surrogate", Wide(u"exit 0 ") + Units({0xD800}), "exit 0 \xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        const VStartRecord record = RunRecorded(&c.commandLine);
+        const VStartRecord record = RunRecorded(c.commandLine);
         ASSERT_EQ(record.argc, 2) << c.name;
         EXPECT_EQ(record.argv[0], LUMIVAR_PLATFORM_HELPER) << c.name;
         EXPECT_EQ(record.argv[1], c.expected) << c.name;
     }
 }
 
-TEST(CreateProcessW, NoCommandLineGivesTheProgramAlone) {
-    const VStartRecord record = RunRecorded(nullptr);
-    ASSERT_EQ(record.argc, 1);
-    EXPECT_EQ(record.argv[0], LUMIVAR_PLATFORM_HELPER);
+TEST(CommandProcess, InheritsTheCurrentDirectory) {
+    EXPECT_EQ(RunRecorded(L"exit 0").cwd, std::filesystem::current_path().string());
 }
 
-TEST(CreateProcessW, InheritsOrSetsTheCurrentDirectory) {
-    const std::wstring job = L"exit 0";
-    EXPECT_EQ(RunRecorded(&job).cwd, std::filesystem::current_path().string());
-    VScratchDir dir;
-    const std::string dirPath = dir.Path().string();
-    const std::wstring wideDir(dirPath.begin(), dirPath.end());
-    EXPECT_EQ(RunRecorded(&job, wideDir.c_str()).cwd, dirPath);
-}
-
-// /bin/echo prints its one argument: the command line, unsplit, on the
-// standard output it inherited.
-TEST(CreateProcessW, InheritsStandardOutput) {
-    VScratchDir dir;
-    const std::string outPath = dir.Path().string() + "/out";
-    std::fflush(stdout);
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(outFd, 0);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(outFd, STDOUT_FILENO);
-    ::close(outFd);
-    PROCESS_INFORMATION info{};
-    const BOOL started = Start(L"/bin/echo", Wide(u"hello  \"quoted words\" Grüße"), info);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    ASSERT_TRUE(started);
-    VHandles handles(info);
-    ASSERT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
-    std::ifstream in(outPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "hello  \"quoted words\" Gr\xC3\xBC\xC3\x9F" "e\n");
-}
-
-TEST(CreateProcessW, FailsWhenTheProgramCannotStart) {
+TEST(CommandProcess, FailsWhenTheProgramCannotStart) {
     VScratchDir dir;
     const std::string plainFile = dir.Path().string() + "/not-executable";
     std::ofstream(plainFile) << "#!/bin/sh\nexit 0\n";
@@ -173,13 +168,28 @@ TEST(CreateProcessW, FailsWhenTheProgramCannotStart) {
         {"invalid UTF-16 name", Units({0x2F, 0xD800})},
     };
     for (const auto& c : cases) {
-        PROCESS_INFORMATION info{};
-        EXPECT_FALSE(Start(c.program, L"exit 0", info)) << c.name;
-        EXPECT_EQ(info.hProcess, nullptr) << c.name;
-        EXPECT_EQ(info.hThread, nullptr) << c.name;
-        // A child whose exec failed is reaped at once.
+        VCommandProcess process;
+        EXPECT_FALSE(Start(process, c.program, L"exit 0")) << c.name;
+        EXPECT_NE(process.StartError(), 0u) << c.name;
+        EXPECT_EQ(process.Process(), nullptr) << c.name;
+        EXPECT_EQ(process.Outcome().end, VCommandOutcome::VEnd::Running) << c.name << ": no outcome without a start";
         EXPECT_EQ(NTestEnvironment::UnreapedChild(), 0) << c.name << ": a child left unreaped";
     }
+}
+
+TEST(CommandProcess, RefusesASecondStartAndAMissingCommandLine) {
+    VCommandProcess unstarted;
+    EXPECT_FALSE(unstarted.Start(Helper(), nullptr));
+    EXPECT_EQ(unstarted.StartError(), 0u) << "refused before any system call";
+    EXPECT_EQ(unstarted.Process(), nullptr);
+
+    VCommandProcess process;
+    ASSERT_TRUE(Start(process, Helper(), L"exit 0"));
+    const HANDLE first = process.Process();
+    EXPECT_FALSE(Start(process, Helper(), L"exit 0"));
+    EXPECT_EQ(process.StartError(), 0u) << "refused before any system call";
+    EXPECT_EQ(process.Process(), first) << "the first run is kept";
+    ASSERT_EQ(MsgWaitForMultipleObjects(1, &first, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
 }
 
 // The starting thread blocks two signals, catches SIGUSR1 and ignores
@@ -215,145 +225,126 @@ private:
 
 // The child blocks nothing, whatever the starting thread blocked; what the
 // host catches is at its default and what it ignores stays ignored.
-TEST(CreateProcessW, ChildStartsWithNoSignalBlocked) {
+TEST(CommandProcess, ChildStartsWithNoSignalBlocked) {
     const VHostSignals host;
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), L"signal-state", info));
-    VHandles handles(info);
-    ASSERT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
-    siginfo_t end{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(info.dwProcessId), &end, WEXITED | WNOWAIT), 0);
-    EXPECT_EQ(end.si_code, CLD_EXITED);
-    EXPECT_EQ(end.si_status, 0) << "1: a signal blocked, 2: SIGUSR1 not at its default, 3: SIGUSR2 not ignored";
+    VCommandProcess process;
+    ASSERT_TRUE(Start(process, Helper(), L"signal-state"));
+    const HANDLE handle = process.Process();
+    ASSERT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+    const VCommandOutcome outcome = process.Outcome();
+    EXPECT_EQ(outcome.end, VCommandOutcome::VEnd::Exited);
+    EXPECT_EQ(outcome.code, 0u) << "1: a signal blocked, 2: SIGUSR1 not at its default, 3: SIGUSR2 not ignored";
 }
 
-TEST(CreateProcessW, RefusesArgumentsItCannotServe) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    wchar_t line[] = L"exit 0";
-    const std::wstring helper = Helper();
-    EXPECT_FALSE(CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-        << "no application name";
-    EXPECT_FALSE(
-        CreateProcessW(helper.c_str(), line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, nullptr))
-        << "no process information";
-    char environment[] = "A=1\0\0";
-    EXPECT_FALSE(
-        CreateProcessW(helper.c_str(), line, nullptr, nullptr, TRUE, 0, environment, nullptr, &startup, &info))
-        << "an environment block";
-    EXPECT_FALSE(CreateProcessW(helper.c_str(), line, nullptr, nullptr, TRUE, 0, nullptr, L"/nonexistent/dir",
-                                &startup, &info))
-        << "a missing current directory";
+TEST(ProcessHandle, EndIsSeenAndStaysSignalled) {
+    VCommandProcess process;
+    ASSERT_TRUE(Start(process, Helper(), L"exit 3"));
+    const HANDLE handle = process.Process();
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(WaitForInputIdle(handle, 10000), 0u);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, kLongEnough, 0xFF), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 0, 0xFF), WAIT_OBJECT_0) << "still signalled";
+    const VCommandOutcome outcome = process.Outcome();
+    EXPECT_EQ(outcome.end, VCommandOutcome::VEnd::Exited);
+    EXPECT_EQ(outcome.code, 3u);
 }
 
-TEST(ProcessHandles, EndIsSeenAndStaysSignalled) {
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), L"exit 3", info));
-    VHandles handles(info);
-    EXPECT_NE(info.hProcess, nullptr);
-    EXPECT_NE(info.hThread, nullptr);
-    EXPECT_NE(info.hProcess, info.hThread);
-    EXPECT_GT(info.dwProcessId, 0u);
-    EXPECT_EQ(WaitForInputIdle(info.hProcess, 10000), 0u);
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0xFF), WAIT_OBJECT_0);
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 0, 0xFF), WAIT_OBJECT_0) << "still signalled";
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hThread, FALSE, 0, 0), WAIT_OBJECT_0) << "the thread ended too";
-}
-
-TEST(ProcessHandles, RunningProcessIsNotSignalled) {
+TEST(ProcessHandle, RunningProcessIsNotSignalled) {
     VHoldPipe hold;
     ASSERT_TRUE(hold.Valid());
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), hold.Job(), info));
-    VHandles handles(info);
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 0, 0), WAIT_TIMEOUT);
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 30, 0xFF), WAIT_TIMEOUT);
-    EXPECT_EQ(::kill(static_cast<pid_t>(info.dwProcessId), 0), 0) << "the process id names the child";
+    VRecordedStart start(hold.Job());
+    ASSERT_TRUE(start.Started());
+    const HANDLE handle = start.Process().Process();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 0, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 30, 0xFF), WAIT_TIMEOUT);
+    EXPECT_EQ(start.Process().Outcome().end, VCommandOutcome::VEnd::Running);
+    EXPECT_TRUE(NTestEnvironment::IsRunning(static_cast<pid_t>(start.Record().pid)));
     hold.End();
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
 }
 
-TEST(ProcessHandles, LowestSignalledIndexIsReported) {
+TEST(ProcessHandle, LowestSignalledIndexIsReported) {
     VHoldPipe hold;
     ASSERT_TRUE(hold.Valid());
-    PROCESS_INFORMATION running{};
-    PROCESS_INFORMATION ended{};
-    ASSERT_TRUE(Start(Helper(), hold.Job(), running));
-    VHandles runningHandles(running);
-    ASSERT_TRUE(Start(Helper(), L"exit 0", ended));
-    VHandles endedHandles(ended);
-    ASSERT_EQ(MsgWaitForMultipleObjects(1, &ended.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+    VCommandProcess running;
+    VCommandProcess ended;
+    ASSERT_TRUE(Start(running, Helper(), hold.Job()));
+    ASSERT_TRUE(Start(ended, Helper(), L"exit 0"));
+    const HANDLE endedHandle = ended.Process();
+    ASSERT_EQ(MsgWaitForMultipleObjects(1, &endedHandle, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
 
-    const HANDLE runningFirst[] = {running.hProcess, ended.hProcess};
+    const HANDLE runningFirst[] = {running.Process(), ended.Process()};
     EXPECT_EQ(MsgWaitForMultipleObjects(2, runningFirst, FALSE, kLongEnough, 0), WAIT_OBJECT_0 + 1);
     hold.End();
-    ASSERT_EQ(MsgWaitForMultipleObjects(1, &running.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+    ASSERT_EQ(MsgWaitForMultipleObjects(1, runningFirst, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
     EXPECT_EQ(MsgWaitForMultipleObjects(2, runningFirst, FALSE, 0, 0), WAIT_OBJECT_0) << "both ended: index 0";
-    const HANDLE endedFirst[] = {ended.hProcess, running.hProcess};
+    const HANDLE endedFirst[] = {ended.Process(), running.Process()};
     EXPECT_EQ(MsgWaitForMultipleObjects(2, endedFirst, FALSE, 0, 0), WAIT_OBJECT_0);
 }
 
-TEST(ProcessHandles, BadArgumentsFailTheWait) {
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), L"exit 0", info));
-    HANDLE closedThread = info.hThread;
-    ASSERT_TRUE(CloseHandle(closedThread));
-    info.hThread = nullptr;
-    VHandles handles(info);
-    std::vector<HANDLE> many(64, info.hProcess);
-    const HANDLE withNull[] = {info.hProcess, nullptr};
+// A handle of a process object that is gone: closed with it.
+HANDLE ClosedHandle() {
+    VCommandProcess process;
+    if (!Start(process, Helper(), L"exit 0")) {
+        ADD_FAILURE() << "helper not started";
+        return nullptr;
+    }
+    return process.Process();
+}
+
+TEST(ProcessHandle, BadArgumentsFailTheWait) {
+    VCommandProcess process;
+    ASSERT_TRUE(Start(process, Helper(), L"exit 0"));
+    const HANDLE handle = process.Process();
+    const HANDLE closed = ClosedHandle();
+    ASSERT_NE(closed, nullptr);
+    std::vector<HANDLE> many(64, handle);
+    const HANDLE withNull[] = {handle, nullptr};
     const HANDLE madeUp[] = {reinterpret_cast<HANDLE>(std::uintptr_t{0x7654320})};
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, TRUE, 0, 0), WAIT_FAILED) << "wait for all";
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, TRUE, 0, 0), WAIT_FAILED) << "wait for all";
     EXPECT_EQ(MsgWaitForMultipleObjects(1, nullptr, FALSE, 0, 0), WAIT_FAILED) << "null array";
     EXPECT_EQ(MsgWaitForMultipleObjects(64, many.data(), FALSE, 0, 0), WAIT_FAILED) << "more than 63";
     EXPECT_EQ(MsgWaitForMultipleObjects(2, withNull, FALSE, 0, 0), WAIT_FAILED) << "null handle";
     EXPECT_EQ(MsgWaitForMultipleObjects(1, madeUp, FALSE, 0, 0), WAIT_FAILED) << "made-up handle";
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &closedThread, FALSE, 0, 0), WAIT_FAILED) << "closed handle";
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &closed, FALSE, 0, 0), WAIT_FAILED) << "closed handle";
     EXPECT_EQ(MsgWaitForMultipleObjects(63, many.data(), FALSE, kLongEnough, 0), WAIT_OBJECT_0) << "63 is fine";
     EXPECT_EQ(WaitForInputIdle(madeUp[0], 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForInputIdle(closed, 0), WAIT_FAILED);
 }
 
-TEST(ProcessHandles, CloseHandleReleasesEachHandleOnce) {
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), L"exit 0", info));
+TEST(ProcessHandle, CloseHandleTakesOnlyHandlesThatAreOpen) {
     EXPECT_FALSE(CloseHandle(nullptr));
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(std::uintptr_t{0x7654320})));
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(~std::uintptr_t{0})));  // INVALID_HANDLE_VALUE
-    ASSERT_TRUE(CloseHandle(info.hProcess));
-    EXPECT_FALSE(CloseHandle(info.hProcess)) << "closed twice";
-    // The thread handle is its own object and still tells the process's end.
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hThread, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
-    ASSERT_TRUE(CloseHandle(info.hThread));
-    EXPECT_FALSE(CloseHandle(info.hThread));
+    const HANDLE closed = ClosedHandle();
+    ASSERT_NE(closed, nullptr);
+    EXPECT_FALSE(CloseHandle(closed)) << "closed by its process object already";
 }
 
-TEST(ProcessHandles, EndedChildIsReapedWhenItsHandlesClose) {
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), L"exit 0", info));
-    const auto pid = static_cast<pid_t>(info.dwProcessId);
-    ASSERT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+TEST(ProcessHandle, EndedChildIsReapedWhenItsProcessObjectGoes) {
+    auto pStart = std::make_unique<VRecordedStart>(L"exit 0");
+    ASSERT_TRUE(pStart->Started());
+    const HANDLE handle = pStart->Process().Process();
+    ASSERT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, kLongEnough, 0), WAIT_OBJECT_0);
+    const auto pid = static_cast<pid_t>(pStart->Record().pid);
     siginfo_t zombie{};
     EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &zombie, WEXITED | WNOHANG | WNOWAIT), 0);
-    EXPECT_EQ(zombie.si_pid, pid) << "a zombie until the handles close";
+    EXPECT_EQ(zombie.si_pid, pid) << "a zombie until the process object goes";
+    pStart.reset();
     int status = 0;
-    ASSERT_TRUE(CloseHandle(info.hProcess));
-    ASSERT_TRUE(CloseHandle(info.hThread));
     errno = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "no zombie left";
 }
 
-TEST(ProcessHandles, ChildStillRunningAtCloseIsReapedWhenItEnds) {
+TEST(ProcessHandle, ChildStillRunningWhenItsProcessObjectGoesIsEndedAndReaped) {
     VHoldPipe hold;
     ASSERT_TRUE(hold.Valid());
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), hold.Job(), info));
-    const auto pid = static_cast<pid_t>(info.dwProcessId);
-    ASSERT_TRUE(CloseHandle(info.hThread));
-    ASSERT_TRUE(CloseHandle(info.hProcess));
-    EXPECT_EQ(::kill(pid, 0), 0) << "closing the handles does not end the process";
-    hold.End();
+    auto pStart = std::make_unique<VRecordedStart>(hold.Job());
+    ASSERT_TRUE(pStart->Started());
+    const auto pid = static_cast<pid_t>(pStart->Record().pid);
+    ASSERT_GT(pid, 0);
+    pStart.reset();
     // A zombie still answers kill(pid, 0); a reaped process does not.
     bool reaped = false;
     for (int i = 0; i < 3000 && !reaped; ++i) {
@@ -362,7 +353,7 @@ TEST(ProcessHandles, ChildStillRunningAtCloseIsReapedWhenItEnds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    EXPECT_TRUE(reaped);
+    EXPECT_TRUE(reaped) << "the hold pipe is still open: only the process object's end can have ended it";
 }
 
 // The first field of /proc/self/task/TID/syscall: the number of the system
@@ -379,7 +370,7 @@ long BlockingSyscall(pid_t tid) {
 // While a child runs, a message posted from another thread wakes the wait,
 // which sleeps in ppoll meanwhile; after the message is handled, the child's
 // end ends the next wait.
-TEST(ProcessHandles, MessageFromAnotherThreadWakesTheWaitWhileTheChildRuns) {
+TEST(ProcessHandle, MessageFromAnotherThreadWakesTheWaitWhileTheChildRuns) {
     VHoldPipe hold;
     ASSERT_TRUE(hold.Valid());
     std::vector<std::pair<WPARAM, LPARAM>> received;
@@ -390,9 +381,9 @@ TEST(ProcessHandles, MessageFromAnotherThreadWakesTheWaitWhileTheChildRuns) {
         return 0;
     });
     ASSERT_NE(window, nullptr);
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(Helper(), hold.Job(), info));
-    VHandles handles(info);
+    VCommandProcess process;
+    ASSERT_TRUE(Start(process, Helper(), hold.Job()));
+    const HANDLE handle = process.Process();
 
     const pid_t waiter = ::gettid();
     std::atomic<bool> sawBlocked{false};
@@ -413,7 +404,7 @@ TEST(ProcessHandles, MessageFromAnotherThreadWakesTheWaitWhileTheChildRuns) {
         }
         NWindowStandIn::PostMessageW(window, WM_USER + 1, 7, -8);
     });
-    const DWORD woken = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0xFF);
+    const DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, kLongEnough, 0xFF);
     poster.join();
     EXPECT_EQ(woken, WAIT_OBJECT_0 + 1);
     if (canRead) {
@@ -427,10 +418,10 @@ TEST(ProcessHandles, MessageFromAnotherThreadWakesTheWaitWhileTheChildRuns) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].first, 7u);
     EXPECT_EQ(received[0].second, -8);
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 0, 0xFF), WAIT_TIMEOUT)
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 0, 0xFF), WAIT_TIMEOUT)
         << "the queue is empty and the child runs";
     hold.End();
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kLongEnough, 0xFF), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, kLongEnough, 0xFF), WAIT_OBJECT_0);
     EXPECT_TRUE(NWindowStandIn::DestroyWindow(window));
 }
 

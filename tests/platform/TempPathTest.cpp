@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/testing/TempPath.h"
 #include "tests/platform/TestText.h"
 #include "tests/support/ScopedEnv.h"

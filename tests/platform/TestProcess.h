@@ -1,6 +1,6 @@
-// Test helpers around CreateProcessW: starting a program as the component
-// does, handles closed at the end of a scope, and an inherited pipe whose
-// closing ends a child waiting on it.
+// Test helpers around NPlatform::VCommandProcess: starting a program as the
+// component starts its interpreter, and an inherited pipe whose closing ends
+// a child waiting on it.
 #pragma once
 
 #include <fcntl.h>
@@ -9,50 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/CommandProcess.h"
 
 namespace NTestProcess {
 
-// CreateProcessW with the component's arguments; `commandLine` null passes
-// no command line.
-inline BOOL Start(const std::wstring& program, const std::wstring* pCommandLine, PROCESS_INFORMATION& info,
-                  const wchar_t* pDirectory = nullptr) {
-    std::vector<wchar_t> line;
-    if (pCommandLine) {
-        line.assign(pCommandLine->begin(), pCommandLine->end());
-        line.push_back(L'\0');
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    info = PROCESS_INFORMATION{};
-    return CreateProcessW(program.c_str(), pCommandLine ? line.data() : nullptr, nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, nullptr, pDirectory, &startup, &info);
+// Starts `program` with `commandLine` as its one argument.
+inline bool Start(NPlatform::VCommandProcess& process, const std::wstring& program, const std::wstring& commandLine) {
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    return process.Start(program, line.data());
 }
-
-inline BOOL Start(const std::wstring& program, const std::wstring& commandLine, PROCESS_INFORMATION& info,
-                  const wchar_t* pDirectory = nullptr) {
-    return Start(program, &commandLine, info, pDirectory);
-}
-
-// Closes both handles of a started process when the scope ends, unless the
-// test closed them itself (and set them to null).
-class VHandles {
-public:
-    explicit VHandles(PROCESS_INFORMATION& info) : mInfo(info) {}
-    ~VHandles() {
-        if (mInfo.hProcess) {
-            CloseHandle(mInfo.hProcess);
-        }
-        if (mInfo.hThread) {
-            CloseHandle(mInfo.hThread);
-        }
-    }
-    VHandles(const VHandles&) = delete;
-    VHandles& operator=(const VHandles&) = delete;
-
-private:
-    PROCESS_INFORMATION& mInfo;
-};
 
 // A pipe whose read end children inherit: a helper started with
 // "wait-fd N" runs until End() closes the write end.

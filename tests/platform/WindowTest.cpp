@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "platform/testing/WindowStandIn.h"
 #include "tests/support/ProcessRunner.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/logging/Logging.h"
+#include "standins/logging/Logging.h"
 
 namespace NTestEnvironment {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "platform/testing/WindowStandIn.h"
 
 namespace NTestWindows {
 

@@ -4,7 +4,7 @@
 
 #include "AssertMessage.h"
 #include "VRecordingBuffers.h"
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 using NTestAssert::HasAssertionMessage;
 

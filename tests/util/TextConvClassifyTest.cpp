@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/buffers/NBuffers.h"
+#include "standins/buffers/NBuffers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "VRecordingBuffers.h"
-#include "host/buffers/NBuffers.h"
-#include "platform/Platform.h"
+#include "platform/Win32.h"
+#include "standins/buffers/NBuffers.h"
 
 namespace {
 

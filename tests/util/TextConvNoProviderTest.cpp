@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AssertMessage.h"
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 
 using NTestAssert::HasAssertionMessage;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/buffers/NBuffers.h"
+#include "standins/buffers/NBuffers.h"
 
 class VRecordingBuffers : public IBuffers {
 public:

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Win32.h"
 #include "tests/support/Files.h"
 #include "tests/support/SampleDocs.h"
 #include "tests/support/ScopedEnv.h"
-#include "tests/support/System.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/System.h"
 #include "visualizer/VLumivarImpl.h"
 
 namespace {

@@ -7,15 +7,15 @@
 namespace {
 
 std::wstring Edge(const std::wstring& from, const std::wstring& to, const std::wstring& label,
-                  const std::wstring& colourPart) {
-    return L"\n\"" + from + L"\" -> \"" + to + L"\" [arrowhead=normal label=\"" + label + L"\" " + colourPart +
+                  const std::wstring& colorPart) {
+    return L"\n\"" + from + L"\" -> \"" + to + L"\" [arrowhead=normal label=\"" + label + L"\" " + colorPart +
            L" fontsize =\"8\"]";
 }
-std::wstring Colour(const std::wstring& colour, const std::wstring& fontColour) {
-    return L"color = " + colour + L" fontcolor = " + fontColour;
+std::wstring Color(const std::wstring& color, const std::wstring& fontColor) {
+    return L"color = " + color + L" fontcolor = " + fontColor;
 }
 const std::wstring kGray = L"fontcolor = \"gray\" color = \"gray\"";
-const std::wstring kBlack = Colour(L"black", L"black");
+const std::wstring kBlack = Color(L"black", L"black");
 
 // Session states with two services: Start (instance "Ext", static value 3)
 // leads Default -> Extended and Extended -> Extended; Reset (instance
@@ -135,30 +135,30 @@ TEST(Edges, GroupWithoutStatesStillReleasesTheGenerator) {
 TEST(Edges, HighlightedServiceGraysTheOthers) {
     struct VCase {
         bool coloring;
-        std::wstring startColours;
+        std::wstring startColors;
     };
-    for (const VCase& c : {VCase{false, kBlack}, VCase{true, Colour(L"brown3", L"brown3")}}) {
+    for (const VCase& c : {VCase{false, kBlack}, VCase{true, Color(L"brown3", L"brown3")}}) {
         SCOPED_TRACE(c.coloring ? "colouring on" : "colouring off");
         VSessionFixture fixture;
         fixture.lumivar.mServiceColoring = c.coloring;
         fixture.lumivar.mpSelectedService = &fixture.start;
         fixture.Walk();
-        EXPECT_EQ(fixture.lumivar.mEdges, Edge(L"Default", L"Extended", L"10 03", c.startColours) +
-                                              Edge(L"Extended", L"Extended", L"10 03", c.startColours) +
+        EXPECT_EQ(fixture.lumivar.mEdges, Edge(L"Default", L"Extended", L"10 03", c.startColors) +
+                                              Edge(L"Extended", L"Extended", L"10 03", c.startColors) +
                                               Edge(L"Extended", L"Default", L"10", kGray));
         // The grayed service took no colour.
         EXPECT_EQ(fixture.lumivar.mServiceColors.count(fixture.reset.GetNamePaths()), 0u);
     }
 }
 
-TEST(Edges, EveryServiceIsColouredWithoutHighlight) {
+TEST(Edges, EveryServiceIsColoredWithoutHighlight) {
     VSessionFixture fixture;
     fixture.lumivar.mServiceColoring = true;
     fixture.Walk();
-    const std::wstring startColour = Colour(L"brown3", L"brown3");
-    EXPECT_EQ(fixture.lumivar.mEdges, Edge(L"Default", L"Extended", L"10 03", startColour) +
-                                          Edge(L"Extended", L"Extended", L"10 03", startColour) +
-                                          Edge(L"Extended", L"Default", L"10", Colour(L"darkolivegreen4",
+    const std::wstring startColor = Color(L"brown3", L"brown3");
+    EXPECT_EQ(fixture.lumivar.mEdges, Edge(L"Default", L"Extended", L"10 03", startColor) +
+                                          Edge(L"Extended", L"Extended", L"10 03", startColor) +
+                                          Edge(L"Extended", L"Default", L"10", Color(L"darkolivegreen4",
                                                                                       L"darkolivegreen4")));
     EXPECT_EQ(fixture.lumivar.mColorCounter, 3u);
 }

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/PrivateFiles.h"
+#include "platform/Win32.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RenderEnvironment.h"
 #include "tests/support/ScopedEnv.h"

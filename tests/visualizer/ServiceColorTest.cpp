@@ -69,7 +69,7 @@ TEST(ServiceColors, KeysAreExactAndSurviveSwitchingOffAndOn) {
     EXPECT_EQ(lumivar.mColorCounter, 3u);
 }
 
-TEST(ServiceColors, ColoursLastAcrossWalks) {
+TEST(ServiceColors, ColorsLastAcrossWalks) {
     VWalkFixture fixture;
     Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"G", {L"A", L"B"});
     Kelmar::VService& first = fixture.doc.AddService(fixture.doc.AddInstance(L"One"), L"S", group, {{L"A", L"B"}});
@@ -90,7 +90,7 @@ TEST(ServiceColors, ColoursLastAcrossWalks) {
 // Each edge asks for its line colour and then its label colour: the service
 // that draws palette entry 0 (the 19th) has it on the line of its first edge
 // only, and the next entry everywhere else.
-TEST(ServiceColors, EachEdgeAsksForLineAndLabelColour) {
+TEST(ServiceColors, EachEdgeAsksForLineAndLabelColor) {
     VWalkFixture fixture;
     Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"G", {L"A", L"B"});
     for (int number = 1; number <= 19; ++number) {

@@ -1,7 +1,8 @@
 #include "tools/cli/Document.h"
 
 #include "model/EcuDocLoader.h"
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
+#include "platform/WidePath.h"
 #include "tools/cli/UsageError.h"
 
 namespace NDocument {

@@ -1,6 +1,6 @@
 #include "tools/cli/FileStamp.h"
 
-#include "platform/Platform.h"
+#include "platform/FileTimes.h"
 
 VFileStamp VFileStamp::Of(const std::filesystem::path& file) {
     return VFileStamp(NPlatform::LastWriteStamp(file));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/StateNameClashes.h"
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 #include "tools/cli/PrintableText.h"
 
 namespace NListCommand {

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "host/logging/Logging.h"
+#include "standins/logging/Logging.h"
 
 namespace NLogWatch {
 namespace {

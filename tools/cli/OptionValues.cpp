@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 #include "tools/cli/UsageError.h"
 #include "visualizer/CommandText.h"
 

@@ -1,6 +1,6 @@
 #include "tools/cli/PrintableText.h"
 
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 
 namespace NPrintableText {
 

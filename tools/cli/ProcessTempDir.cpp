@@ -5,7 +5,9 @@
 #include <thread>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/ProcessDirs.h"
+#include "platform/WidePath.h"
+#include "platform/Win32.h"
 
 namespace {
 

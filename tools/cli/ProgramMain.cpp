@@ -3,7 +3,8 @@
 #include <exception>
 #include <iostream>
 
-#include "platform/Platform.h"
+#include "platform/Arguments.h"
+#include "platform/Modules.h"
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/InterpreterSetup.h"
 #include "tools/cli/LogWatch.h"

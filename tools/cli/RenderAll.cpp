@@ -14,7 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
+#include "platform/ProcessDirs.h"
+#include "platform/ProgramRun.h"
+#include "platform/Unicode.h"
+#include "platform/WidePath.h"
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/PrintableText.h"

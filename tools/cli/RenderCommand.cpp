@@ -4,15 +4,16 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Unicode.h"
+#include "platform/WidePath.h"
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"
 #include "tools/cli/InterpreterSetup.h"
 #include "tools/cli/LogWatch.h"
-#include "tools/cli/RenderSignals.h"
 #include "tools/cli/PrintableText.h"
 #include "tools/cli/ProcessTempDir.h"
+#include "tools/cli/RenderSignals.h"
 #include "tools/cli/StagedOutput.h"
-#include "platform/Platform.h"
 #include "visualizer/VLumivar.h"
 
 namespace NRenderCommand {

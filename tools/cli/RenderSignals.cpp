@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
+#include "platform/Win32.h"
 
 namespace NRenderSignals {
 namespace {

@@ -23,13 +23,6 @@ namespace NInvocation {
 // begin with the switch.
 std::optional<std::string> ExtractCommandLine(std::span<const char* const> arguments);
 
-// The environment variable in which the component's platform layer passes
-// its own process id to the interpreter it starts. The interpreter arms its
-// parent-death signal itself; a parent other than this one then means that
-// the host ended before, and the interpreter ends at once. Removed from the
-// environment before any program runs.
-inline constexpr const char* kParentVariable = "LUMIVAR_CMD_PARENT";
-
 // The line printed on standard error when ExtractCommandLine finds nothing.
 inline constexpr const char* kUsage = "usage: lumivar-cmd \"/C <command line>\"";
 

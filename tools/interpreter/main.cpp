@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/InterpreterProtocol.h"
 #include "tools/interpreter/Interpreter.h"
 #include "tools/interpreter/Invocation.h"
 
@@ -28,9 +29,9 @@ constexpr int kHostGoneStatus = 127;
 // leaves that alone. Returns false when the parent named in the environment
 // has ended already.
 bool EndGroupWithParent() {
-    const char* pParent = std::getenv(NInvocation::kParentVariable);
+    const char* pParent = std::getenv(NInterpreterProtocol::kParentVariable);
     const long parent = pParent != nullptr ? std::strtol(pParent, nullptr, 10) : 0;
-    ::unsetenv(NInvocation::kParentVariable);
+    ::unsetenv(NInterpreterProtocol::kParentVariable);
     if (::getpgrp() != ::getpid()) {
         return true;
     }

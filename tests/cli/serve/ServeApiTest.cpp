@@ -489,7 +489,7 @@ TEST(ServeApi, TheSvgIsTheSameDrawingAndDownloadsAsAFile) {
     EXPECT_EQ(pngFile->body, png->body);
 }
 
-TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColourOfItsEdges) {
+TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColorOfItsEdges) {
     VServeFixture server("engine-controller.json");
     const std::string base = "/api/layout?variant=EngineHybrid&group=Security";
     struct VCase {
@@ -506,7 +506,7 @@ TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColourOfItsEdges) {
         // Each service's colour is the one its edges carry in the DOT text.
         const std::string dot = server.LastDot();
         const bool colors = c.mOptions.find("colors=1") != std::string::npos;
-        std::set<std::string> colours;
+        std::set<std::string> serviceColors;
         for (const VJson& service : layout["services"]) {
             ASSERT_TRUE(service["color"].is_string()) << service;
             const std::string color = service["color"];
@@ -519,10 +519,10 @@ TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColourOfItsEdges) {
                 continue;
             }
             EXPECT_NE(dot.find("fontcolor = " + color + " "), std::string::npos) << service;
-            colours.insert(color);
+            serviceColors.insert(color);
         }
         if (colors && c.mHighlight.empty()) {
-            EXPECT_EQ(colours.size(), layout["services"].size()) << "every service its own colour";
+            EXPECT_EQ(serviceColors.size(), layout["services"].size()) << "every service its own colour";
         }
     }
 }

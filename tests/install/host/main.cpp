@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "host/logging/Logging.h"
 #include "model/EcuDocLoader.h"
 #include "model/Kelmar.h"
+#include "standins/logging/Logging.h"
 #include "visualizer/VLumivar.h"
 
 namespace {

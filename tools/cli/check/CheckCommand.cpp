@@ -3,7 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
+#include "platform/WidePath.h"
 
 #include "tools/cli/Document.h"
 #include "tools/cli/ExitStatus.h"

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "model/StateNameClashes.h"
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 #include "tools/cli/PrintableText.h"
 
 namespace NCheckRules {

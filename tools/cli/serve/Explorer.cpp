@@ -12,7 +12,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "platform/Platform.h"
+#include "platform/Unicode.h"
 #include "tools/cli/serve/RequestError.h"
 
 using VJson = nlohmann::ordered_json;

@@ -61,14 +61,14 @@
 
   const zoomSteps = [0.1, 0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.25, 1.5, 2, 3, 4, 6, 8];
   // Colours of the layout tool's palette that CSS has no name for.
-  const toolColours = {
+  const toolColors = {
     blue4: '#00008b', brown3: '#cd3333', darkolivegreen4: '#6e8b3d', darkorchid4: '#68228b',
     deeppink4: '#8b0a50', deepskyblue4: '#00688b', firebrick2: '#ee2c2c', cadetblue4: '#53868b',
     goldenrod4: '#8b6914', green4: '#008b00', burlywood4: '#8b7355', magenta4: '#8b008b',
     olivedrab4: '#698b22', orchid4: '#8b4789', palevioletred4: '#8b475d', springgreen4: '#008b45',
     violetred4: '#8b2252',
   };
-  const cssColour = (name) => toolColours[name] || name;
+  const cssColor = (name) => toolColors[name] || name;
 
   const query = (params) => new URLSearchParams(params).toString();
 
@@ -446,7 +446,7 @@
       shape.setAttribute('stroke-width', String(draw.width || 1.5));
     }
     shape.setAttribute('fill', 'none');
-    shape.setAttribute('stroke', draw.colour);
+    shape.setAttribute('stroke', draw.color);
     svg.append(shape);
     return svg;
   }
@@ -466,46 +466,46 @@
       const path = edge.querySelector('path');
       const text = [...edge.querySelectorAll('text')].map((t) => t.textContent).join(' ');
       if (!path || !text) continue;
-      const colour = (path.getAttribute('stroke') || '').toLowerCase();
-      if (!labels.has(colour)) labels.set(colour, new Set());
-      labels.get(colour).add(text);
+      const color = (path.getAttribute('stroke') || '').toLowerCase();
+      if (!labels.has(color)) labels.set(color, new Set());
+      labels.get(color).add(text);
     }
     return labels;
   }
 
   function showLegend() {
     const { layout } = shown;
-    const items = [legendItem({ colour: 'black', width: 2.5 }, 'Bold: the start state, ',
+    const items = [legendItem({ color: 'black', width: 2.5 }, 'Bold: the start state, ',
       stateName(layout.startState))];
     if (layout.highlight) {
       const grays = layout.grayStates || [];
-      items.push(legendItem({ colour: 'gray' }, grays.length
+      items.push(legendItem({ color: 'gray' }, grays.length
         ? `Gray: a state where ${serviceName(layout.highlight)} may not run (${grays.map(stateName).join(', ')})`
         : `Gray states: none; ${serviceName(layout.highlight)} may run in every state`));
-      items.push(legendItem({ colour: 'gray', line: true }, 'Gray: a transition of another service'));
+      items.push(legendItem({ color: 'gray', line: true }, 'Gray: a transition of another service'));
     }
     // Under a highlight every other service is gray, whatever its colour.
     const drawn = layout.services || [];
-    const coloured = shown.params.colors === '1';
-    const services = drawn.filter((entry) => (layout.highlight ? entry.key === layout.highlight : coloured));
+    const colored = shown.params.colors === '1';
+    const services = drawn.filter((entry) => (layout.highlight ? entry.key === layout.highlight : colored));
     const labels = drawnLabels();
     const qualified = shown.params.qualified === '1';
-    const shared = (colour) => services.filter((e) => cssColour(e.color).toLowerCase() === colour).length > 1;
+    const shared = (color) => services.filter((e) => cssColor(e.color).toLowerCase() === color).length > 1;
     for (const entry of services) {
-      const colour = cssColour(entry.color).toLowerCase();
-      const texts = labels.get(colour);
+      const color = cssColor(entry.color).toLowerCase();
+      const texts = labels.get(color);
       const label = document.createElement('span');
       label.className = 'drawn';
       // Unqualified, the chart labels a service's edges with its request;
       // the label drawn in this service's colour alone is its.
-      if (!qualified && texts && texts.size === 1 && !shared(colour)) label.textContent = `${[...texts][0]} `;
-      const item = legendItem({ colour: cssColour(entry.color), line: true }, label, serviceName(entry.key));
+      if (!qualified && texts && texts.size === 1 && !shared(color)) label.textContent = `${[...texts][0]} `;
+      const item = legendItem({ color: cssColor(entry.color), line: true }, label, serviceName(entry.key));
       item.dataset.service = entry.key;
-      item.dataset.colour = entry.color;
+      item.dataset.color = entry.color;
       items.push(item);
     }
-    if (!coloured && !layout.highlight && drawn.length) {
-      items.push(legendItem({ colour: 'black', line: true }, 'A transition; tick Colours to tell the services apart'));
+    if (!colored && !layout.highlight && drawn.length) {
+      items.push(legendItem({ color: 'black', line: true }, 'A transition; tick Colours to tell the services apart'));
     }
     if (!drawn.length) {
       const none = document.createElement('li');

@@ -5,7 +5,7 @@
 //
 // The sink is called without any lock held, so it may log itself, and a
 // Shutdown or Initialize on another thread never waits for a sink to return.
-#include "host/logging/Logging.h"
+#include "standins/logging/Logging.h"
 
 #include <memory>
 #include <mutex>
@@ -13,7 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/Console.h"
+#include "platform/Unicode.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 //
 // Like the component, the provider is meant for one thread at a time (the
 // host's user-interface thread); it takes no locks.
-#include "host/buffers/NBuffers.h"
+#include "standins/buffers/NBuffers.h"
 
 #include <climits>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The logging library stand-in: the sink installed at initialisation gets
 // every entry unchanged, nothing happens while logging is not initialised,
 // and the default sink writes one UTF-8 line per entry to standard error.
-#include "host/logging/Logging.h"
+#include "standins/logging/Logging.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 // The buffer library stand-in: growth and reuse of the text-conversion
 // buffers, contents kept until the next request, refusal of requests that
 // cannot be met, and the null provider.
-#include "host/buffers/NBuffers.h"
+#include "standins/buffers/NBuffers.h"
 
 #include <gtest/gtest.h>
 

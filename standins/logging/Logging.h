@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "host/logging/LoggingExport.h"
+#include "standins/logging/LoggingExport.h"
 
 namespace Logging {
 

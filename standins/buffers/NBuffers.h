@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "host/buffers/BuffersExport.h"
+#include "standins/buffers/BuffersExport.h"
 
 // The two operations come first in the table of virtual operations, in this
 // order, and the destructor after them, as the host's library has them.
