@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "host/logging/Logging.h"
+#include "standins/logging/Logging.h"
 #include "model/EcuDocLoader.h"
 #include "model/Kelmar.h"
 #include "visualizer/VLumivar.h"
