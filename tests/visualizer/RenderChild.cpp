@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "standins/logging/Logging.h"
 #include "model/EcuDocLoader.h"
 #include "model/Kelmar.h"
+#include "standins/logging/Logging.h"
 #include "visualizer/VLumivar.h"
 
 int wmain(int argc, wchar_t** argv) {
