@@ -5,8 +5,7 @@
 
 namespace NAssert {
 
-void Fail(const char* expression, const char* file, unsigned long line)
-{
+void Fail(const char* expression, const char* file, unsigned long line) {
     // Standard error is unbuffered, but whatever the program wrote before may
     // still sit in stdout's buffer; flush both so the message is the last word.
     std::fflush(stdout);

@@ -22,8 +22,7 @@ IBuffers* mpBuffers = nullptr;
 int mClassTable[mClassTableSize];
 bool mClassTableBuilt = false;
 
-void BuildClassTable()
-{
+void BuildClassTable() {
     for (std::size_t unit = 0; unit < mClassTableSize; ++unit) {
         if (unit <= 0x7F || (unit >= 0xA0 && unit <= 0xFF)) {
             mClassTable[unit] = Cp1252Direct;
@@ -45,8 +44,7 @@ void BuildClassTable()
 
 // The class of one unit. wchar_t may be wider than 16 bits (and signed);
 // anything outside 0..0xFFFF is not a UTF-16 unit and has no Windows-1252 byte.
-int ClassOf(wchar_t unit)
-{
+int ClassOf(wchar_t unit) {
     const auto value = static_cast<std::uint32_t>(unit);
     if (value >= mClassTableSize) {
         return Cp1252Unmapped;
@@ -61,8 +59,7 @@ int ClassOf(wchar_t unit)
 // written, so no conversion is ever given a capacity of 0 (which would only
 // ask for the size).
 std::string_view WideToNarrow(unsigned codePage, std::initializer_list<std::wstring_view> pieces,
-                              std::size_t bytesPerUnit)
-{
+                              std::size_t bytesPerUnit) {
     LUMIVAR_ASSERT(mpBuffers);
 
     std::size_t units = 0;
@@ -82,8 +79,8 @@ std::string_view WideToNarrow(unsigned codePage, std::initializer_list<std::wstr
         if (piece.empty()) {
             continue;
         }
-        const int count = WideCharToMultiByte(codePage, 0, piece.data(), static_cast<int>(piece.size()),
-                                              pOut + written, static_cast<int>(capacity - written), nullptr, nullptr);
+        const int count = WideCharToMultiByte(codePage, 0, piece.data(), static_cast<int>(piece.size()), pOut + written,
+                                              static_cast<int>(capacity - written), nullptr, nullptr);
         if (count <= 0) {
             return std::string_view();
         }
@@ -97,13 +94,11 @@ constexpr std::size_t mUtf8BytesPerUnit = 3;
 
 }  // namespace
 
-void SetTextConvBuffers(IBuffers& buffers)
-{
+void SetTextConvBuffers(IBuffers& buffers) {
     mpBuffers = &buffers;
 }
 
-int ConvertToWide(unsigned codePage, const char* pString, int length, wchar_t** ppResult, int capacity)
-{
+int ConvertToWide(unsigned codePage, const char* pString, int length, wchar_t** ppResult, int capacity) {
     LUMIVAR_ASSERT(pString);
     LUMIVAR_ASSERT(mpBuffers);
 
@@ -119,8 +114,7 @@ int ConvertToWide(unsigned codePage, const char* pString, int length, wchar_t** 
     return 0;
 }
 
-int ConvertToNarrow(unsigned codePage, const wchar_t* pWideString, int length, char** ppResult, int capacity)
-{
+int ConvertToNarrow(unsigned codePage, const wchar_t* pWideString, int length, char** ppResult, int capacity) {
     LUMIVAR_ASSERT(pWideString);
     LUMIVAR_ASSERT(mpBuffers);
 
@@ -128,8 +122,7 @@ int ConvertToNarrow(unsigned codePage, const wchar_t* pWideString, int length, c
     if (*ppResult == nullptr) {
         return 0;
     }
-    const int written =
-        WideCharToMultiByte(codePage, 0, pWideString, length, *ppResult, capacity, nullptr, nullptr);
+    const int written = WideCharToMultiByte(codePage, 0, pWideString, length, *ppResult, capacity, nullptr, nullptr);
     if (written > 0) {
         return written;
     }
@@ -137,8 +130,7 @@ int ConvertToNarrow(unsigned codePage, const wchar_t* pWideString, int length, c
     return 0;
 }
 
-const wchar_t* Utf8ToWide(const char* pUTF8String)
-{
+const wchar_t* Utf8ToWide(const char* pUTF8String) {
     LUMIVAR_ASSERT(pUTF8String);
 
     // The terminating NUL is converted too, so the wide text ends in one.
@@ -153,8 +145,7 @@ const wchar_t* Utf8ToWide(const char* pUTF8String)
     return pResult;
 }
 
-int ClassifyForCp1252(const wchar_t* pText)
-{
+int ClassifyForCp1252(const wchar_t* pText) {
     if (!mClassTableBuilt) {
         BuildClassTable();
     }
@@ -171,17 +162,14 @@ int ClassifyForCp1252(const wchar_t* pText)
     return result;
 }
 
-std::string WideToCp1252(std::wstring text)
-{
+std::string WideToCp1252(std::wstring text) {
     return std::string(WideToNarrow(mCodePageCp1252, {text}, 1));
 }
 
-std::string WideToUtf8(std::wstring text)
-{
+std::string WideToUtf8(std::wstring text) {
     return std::string(WideToNarrow(CP_UTF8, {text}, mUtf8BytesPerUnit));
 }
 
-std::string_view WideToUtf8InScratch(std::initializer_list<std::wstring_view> pieces)
-{
+std::string_view WideToUtf8InScratch(std::initializer_list<std::wstring_view> pieces) {
     return WideToNarrow(CP_UTF8, pieces, mUtf8BytesPerUnit);
 }

@@ -16,7 +16,8 @@ void AppendService(std::string& out, const VShape& shape, int index, int instanc
     out += "            {\n              \"id\": \"Service" + number + "\",\n";
     out += "              \"name\": {\"1033\": \"Service " + number + " of instance " + instanceNumber +
            ", one of the generated services that give the benchmarks a realistic amount of text\",\n"
-           "                       \"1031\": \"Dienst " + number + " der Instanz " + instanceNumber +
+           "                       \"1031\": \"Dienst " +
+           number + " der Instanz " + instanceNumber +
            ", einer der erzeugten Dienste, die den Benchmarks eine realistische Menge Text geben\"},\n";
     out += "              \"protocolService\": \"";
     out += index % 3 == 0 ? "RoutineStart" : index % 3 == 1 ? "DiagnosticSessionControl" : "ReadDataByIdentifier";
@@ -52,11 +53,13 @@ std::string Generate(const VShape& shape) {
                "\", \"1031\": \"Zustand " + number + "\"}}";
     }
     out += "\n      ]\n    },\n";
-    out += "    {\n      \"id\": \"Security\",\n      \"states\": [{\"id\": \"Locked\"}, {\"id\": \"Seed\"}, "
-           "{\"id\": \"Unlocked\"}]\n    }\n  ],\n";
-    out += "  \"protocolServices\": [\n    {\"id\": \"DiagnosticSessionControl\", \"request\": \"10\"},\n"
-           "    {\"id\": \"ReadDataByIdentifier\", \"request\": \"22 F1 90\"},\n"
-           "    {\"id\": \"RoutineStart\", \"request\": \"31 01\"}\n  ],\n";
+    out +=
+        "    {\n      \"id\": \"Security\",\n      \"states\": [{\"id\": \"Locked\"}, {\"id\": \"Seed\"}, "
+        "{\"id\": \"Unlocked\"}]\n    }\n  ],\n";
+    out +=
+        "  \"protocolServices\": [\n    {\"id\": \"DiagnosticSessionControl\", \"request\": \"10\"},\n"
+        "    {\"id\": \"ReadDataByIdentifier\", \"request\": \"22 F1 90\"},\n"
+        "    {\"id\": \"RoutineStart\", \"request\": \"31 01\"}\n  ],\n";
     out += "  \"variants\": [";
     const int perInstance = std::max(shape.servicesPerInstance, 1);
     const int perClass = std::max(shape.instancesPerClass, 1);
@@ -68,7 +71,8 @@ std::string Generate(const VShape& shape) {
         int diagClass = 0;
         while (service < shape.servicesPerVariant) {
             out += diagClass == 0 ? "\n" : ",\n";
-            out += "        {\n          \"id\": \"Class" + std::to_string(diagClass) + "\",\n          \"instances\": [";
+            out +=
+                "        {\n          \"id\": \"Class" + std::to_string(diagClass) + "\",\n          \"instances\": [";
             for (int i = 0; i < perClass && service < shape.servicesPerVariant; ++i, ++instance) {
                 out += i == 0 ? "\n" : ",\n";
                 out += "          {\n            \"id\": \"Instance" + std::to_string(instance) + "\",";

@@ -45,9 +45,9 @@ void Count(benchmark::State& state, const std::string& text) {
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
     // Time per service or state: flat where the cost is linear.
     if (state.range(0) > 0) {
-        state.counters["per_item"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+        state.counters["per_item"] =
+            benchmark::Counter(static_cast<double>(state.range(0)),
+                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 }
 
@@ -104,9 +104,9 @@ constexpr auto kUnit = benchmark::kMillisecond;
 // grows to it (two loads here, as the C library's threshold for mapping
 // large blocks rises after the first), which makes them markedly slower
 // than the later ones (docs/performance.md). A large size runs once per
-// repetition, so those loads would stand out in the complexity fit. The library runs a benchmark's warm-up only when the
-// benchmark also sets its own minimum time (Google Benchmark 1.7), so both
-// are set; the minimum time is the library's default.
+// repetition, so those loads would stand out in the complexity fit. The library runs a benchmark's warm-up only when
+// the benchmark also sets its own minimum time (Google Benchmark 1.7), so both are set; the minimum time is the
+// library's default.
 constexpr double kWarmUpSeconds = 1.0;
 constexpr double kMinSeconds = 0.5;
 
@@ -129,7 +129,17 @@ BENCHMARK(Load<Services, VHeap::Fresh>)->Name("LoadFresh/services")->Apply([](au
 BENCHMARK(Load<States>)->Name("Load/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(BareParse<States>)->Name("BareParse/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
 BENCHMARK(Load<States, VHeap::Fresh>)->Name("LoadFresh/states")->Apply([](auto* p) { Sizes(p, 10, 100000); });
-BENCHMARK(Load<FiveVariants>)->Name("Load/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
-BENCHMARK(BareParse<FiveVariants>)->Name("BareParse/5x2000")->Arg(0)->Unit(kUnit)->MinTime(kMinSeconds)->MinWarmUpTime(kWarmUpSeconds);
+BENCHMARK(Load<FiveVariants>)
+    ->Name("Load/5x2000")
+    ->Arg(0)
+    ->Unit(kUnit)
+    ->MinTime(kMinSeconds)
+    ->MinWarmUpTime(kWarmUpSeconds);
+BENCHMARK(BareParse<FiveVariants>)
+    ->Name("BareParse/5x2000")
+    ->Arg(0)
+    ->Unit(kUnit)
+    ->MinTime(kMinSeconds)
+    ->MinWarmUpTime(kWarmUpSeconds);
 
 }  // namespace

@@ -61,8 +61,8 @@ std::string Const(const char* pName, int position, int value, int bits = 8) {
 
 std::string Value(const char* pName, int position) {
     return "<PARAM xsi:type=\"VALUE\" SEMANTIC=\"DATA\"><SHORT-NAME>" + std::string(pName) +
-           "</SHORT-NAME><LONG-NAME>" + pName + " of the routine</LONG-NAME><BYTE-POSITION>" + std::to_string(position) +
-           "</BYTE-POSITION><DOP-REF ID-REF=\"DOP_Byte\"/></PARAM>\n";
+           "</SHORT-NAME><LONG-NAME>" + pName + " of the routine</LONG-NAME><BYTE-POSITION>" +
+           std::to_string(position) + "</BYTE-POSITION><DOP-REF ID-REF=\"DOP_Byte\"/></PARAM>\n";
 }
 
 std::string Transition(int from, int step) {
@@ -85,22 +85,25 @@ std::string MakeDescription(int services) {
     text += "</FUNCT-CLASSS>\n<DIAG-COMMS>\n";
     for (int s = 0; s < services; ++s) {
         const std::string n = std::to_string(s);
-        text += "<DIAG-SERVICE ID=\"DS_" + n + "\" SEMANTIC=\"ROUTINE\" ADDRESSING=\"PHYSICAL\"><SHORT-NAME>Service" + n +
-                "</SHORT-NAME><LONG-NAME>Generated routine " + n +
-                "</LONG-NAME>\n<DESC><p>Starts routine " + n +
+        text += "<DIAG-SERVICE ID=\"DS_" + n + "\" SEMANTIC=\"ROUTINE\" ADDRESSING=\"PHYSICAL\"><SHORT-NAME>Service" +
+                n + "</SHORT-NAME><LONG-NAME>Generated routine " + n + "</LONG-NAME>\n<DESC><p>Starts routine " + n +
                 " of the generated description. The text stands for the descriptions real files carry with every "
                 "service; the loader reads past it.</p>\n<p>Real descriptions say here what the routine does, when "
                 "it may run, what the tester must check before and after, which data it reads and writes, and "
                 "which negative responses it may give. Such text takes a good part of every file, and the parser "
                 "has to read all of it, though the loader keeps none of it. One more line of it, so that the "
                 "generated file reaches the size of a real description of this many services.</p></DESC>\n"
-                "<FUNCT-CLASS-REFS><FUNCT-CLASS-REF ID-REF=\"FC_" + std::to_string(s % 20) +
+                "<FUNCT-CLASS-REFS><FUNCT-CLASS-REF ID-REF=\"FC_" +
+                std::to_string(s % 20) +
                 "\"/></FUNCT-CLASS-REFS>\n<PRE-CONDITION-STATE-REFS><PRE-CONDITION-STATE-REF ID-REF=\"STATE_" +
-                std::to_string(s % kStates) + "\"/></PRE-CONDITION-STATE-REFS>\n<STATE-TRANSITION-REFS>"
-                "<STATE-TRANSITION-REF ID-REF=\"ST_" + std::to_string(s % kStates) +
-                "_1\"/><STATE-TRANSITION-REF ID-REF=\"ST_" + std::to_string((s + 1) % kStates) +
-                "_2\"/></STATE-TRANSITION-REFS>\n<REQUEST-REF ID-REF=\"RQ_" + n + "\"/>\n<POS-RESPONSE-REFS>"
-                "<POS-RESPONSE-REF ID-REF=\"PR_" + n + "\"/></POS-RESPONSE-REFS>\n</DIAG-SERVICE>\n";
+                std::to_string(s % kStates) +
+                "\"/></PRE-CONDITION-STATE-REFS>\n<STATE-TRANSITION-REFS>"
+                "<STATE-TRANSITION-REF ID-REF=\"ST_" +
+                std::to_string(s % kStates) + "_1\"/><STATE-TRANSITION-REF ID-REF=\"ST_" +
+                std::to_string((s + 1) % kStates) + "_2\"/></STATE-TRANSITION-REFS>\n<REQUEST-REF ID-REF=\"RQ_" + n +
+                "\"/>\n<POS-RESPONSE-REFS>"
+                "<POS-RESPONSE-REF ID-REF=\"PR_" +
+                n + "\"/></POS-RESPONSE-REFS>\n</DIAG-SERVICE>\n";
     }
     text += "</DIAG-COMMS>\n<REQUESTS>\n";
     for (int s = 0; s < services; ++s) {
@@ -116,7 +119,8 @@ std::string MakeDescription(int services) {
                 Const("SID", 0, 0x71) + Const("Control", 1, 1) + Const("Routine", 2, s, 16) + Value("Status", 4) +
                 Value("Result", 5) + Value("Detail", 6) + "</PARAMS></POS-RESPONSE>\n";
     }
-    text += "</POS-RESPONSES>\n<STATE-CHARTS><STATE-CHART ID=\"SC\"><SHORT-NAME>Mode</SHORT-NAME>\n<STATE-TRANSITIONS>\n";
+    text +=
+        "</POS-RESPONSES>\n<STATE-CHARTS><STATE-CHART ID=\"SC\"><SHORT-NAME>Mode</SHORT-NAME>\n<STATE-TRANSITIONS>\n";
     for (int from = 0; from < kStates; ++from) {
         text += Transition(from, 1) + Transition(from, 2);
     }
@@ -129,7 +133,8 @@ std::string MakeDescription(int services) {
     for (int v = 0; v < kEcuVariants; ++v) {
         text += "<ECU-VARIANT ID=\"EV_" + std::to_string(v) + "\"><SHORT-NAME>Ecu" + std::to_string(v) +
                 "</SHORT-NAME><PARENT-REFS><PARENT-REF ID-REF=\"BV\"><NOT-INHERITED-DIAG-COMMS>"
-                "<NOT-INHERITED-DIAG-COMM><DIAG-COMM-SNREF SHORT-NAME=\"Service" + std::to_string(v) +
+                "<NOT-INHERITED-DIAG-COMM><DIAG-COMM-SNREF SHORT-NAME=\"Service" +
+                std::to_string(v) +
                 "\"/></NOT-INHERITED-DIAG-COMM></NOT-INHERITED-DIAG-COMMS></PARENT-REF></PARENT-REFS></ECU-VARIANT>\n";
     }
     text += "</ECU-VARIANTS>\n</DIAG-LAYER-CONTAINER>\n</ODX>\n";
@@ -139,8 +144,7 @@ std::string MakeDescription(int services) {
 // The generated files, in a directory of their own removed at the end.
 class VBenchFiles {
 public:
-    VBenchFiles()
-        : mDir(std::filesystem::temp_directory_path() / ("lumivar-odx-bench-" + std::to_string(::getpid()))) {
+    VBenchFiles() : mDir(std::filesystem::temp_directory_path() / ("lumivar-odx-bench-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(mDir);
     }
     ~VBenchFiles() {
@@ -273,8 +277,9 @@ std::string ManyTransitions(int count) {
     for (int i = 0; i < count; ++i) {
         text += "<STATE-TRANSITION-REF ID-REF=\"T" + std::to_string(i) + "\"/>\n";
     }
-    text += "</STATE-TRANSITION-REFS>\n</DIAG-SERVICE></DIAG-COMMS>\n<STATE-CHARTS><STATE-CHART ID=\"SC\">"
-            "<SHORT-NAME>Chart</SHORT-NAME>\n<STATE-TRANSITIONS>\n";
+    text +=
+        "</STATE-TRANSITION-REFS>\n</DIAG-SERVICE></DIAG-COMMS>\n<STATE-CHARTS><STATE-CHART ID=\"SC\">"
+        "<SHORT-NAME>Chart</SHORT-NAME>\n<STATE-TRANSITIONS>\n";
     for (int i = 0; i < count; ++i) {
         text += "<STATE-TRANSITION ID=\"T" + std::to_string(i) + "\"><SHORT-NAME>T" + std::to_string(i) +
                 "</SHORT-NAME><SOURCE-SNREF SHORT-NAME=\"S" + std::to_string(i) + "\"/><TARGET-SNREF SHORT-NAME=\"S" +
@@ -282,9 +287,11 @@ std::string ManyTransitions(int count) {
     }
     text += "</STATE-TRANSITIONS>\n<START-STATE-SNREF SHORT-NAME=\"S0\"/>\n<STATES>\n";
     for (int i = 0; i < count; ++i) {
-        text += "<STATE ID=\"ST" + std::to_string(i) + "\"><SHORT-NAME>S" + std::to_string(i) + "</SHORT-NAME></STATE>\n";
+        text +=
+            "<STATE ID=\"ST" + std::to_string(i) + "\"><SHORT-NAME>S" + std::to_string(i) + "</SHORT-NAME></STATE>\n";
     }
-    text += "</STATES></STATE-CHART></STATE-CHARTS>\n</BASE-VARIANT></BASE-VARIANTS>\n</DIAG-LAYER-CONTAINER>\n</ODX>\n";
+    text +=
+        "</STATES></STATE-CHART></STATE-CHARTS>\n</BASE-VARIANT></BASE-VARIANTS>\n</DIAG-LAYER-CONTAINER>\n</ODX>\n";
     return text;
 }
 
@@ -307,7 +314,8 @@ void BM_Transitions(benchmark::State& state) {
     const bool json = state.range(0) != 0;
     const std::string& text = TransitionsText(json);
     for (auto _ : state) {
-        const Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, json ? "transitions.json" : "transitions.odx-d");
+        const Kelmar::VLoadResult result =
+            Kelmar::LoadEcuDocText(text, json ? "transitions.json" : "transitions.odx-d");
         Loaded(state, result);
         benchmark::DoNotOptimize(result.doc.get());
     }

@@ -37,9 +37,17 @@ double RenderTogether(int count, const fs::path& out) {
     const VClock::time_point start = VClock::now();
     std::vector<pid_t> children;
     for (int i = 0; i < count; ++i) {
-        std::vector<std::string> args{lumivar.string(), "render", example, "--variant", "EngineHybrid",
-                                      "--state-group", "Security", "--colors", "--qualified-labels",
-                                      "-o", (out / ("r" + std::to_string(i) + ".png")).string()};
+        std::vector<std::string> args{lumivar.string(),
+                                      "render",
+                                      example,
+                                      "--variant",
+                                      "EngineHybrid",
+                                      "--state-group",
+                                      "Security",
+                                      "--colors",
+                                      "--qualified-labels",
+                                      "-o",
+                                      (out / ("r" + std::to_string(i) + ".png")).string()};
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());

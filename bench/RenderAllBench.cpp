@@ -17,12 +17,15 @@ namespace fs = std::filesystem;
 const char* const kVariants[] = {"EngineDiesel", "EngineHybrid", "EngineService"};
 const char* const kGroups[] = {"Session", "Security", "DtcSetting", "Communication"};
 
-std::string Example() { return std::string(LUMIVAR_SOURCE_DIR) + "/examples/engine-controller.json"; }
+std::string Example() {
+    return std::string(LUMIVAR_SOURCE_DIR) + "/examples/engine-controller.json";
+}
 
 // A directory of the benchmark's own, removed at its end.
 class VScratch {
 public:
-    VScratch() : mDir(fs::temp_directory_path() / ("lumivar-render-all-bench-" + std::to_string(std::random_device()()))) {
+    VScratch()
+        : mDir(fs::temp_directory_path() / ("lumivar-render-all-bench-" + std::to_string(std::random_device()()))) {
         fs::create_directories(mDir / "tmp");
         fs::permissions(mDir / "tmp", fs::perms::owner_all);
     }
@@ -50,8 +53,8 @@ void TwelveSingleRenders(benchmark::State& state) {
         for (const char* pVariant : kVariants) {
             for (const char* pGroup : kGroups) {
                 const std::string output = (scratch.Dir() / (std::string(pVariant) + "." + pGroup + ".png")).string();
-                if (!RunLumivar(scratch, {"render", Example(), "--variant", pVariant, "--state-group", pGroup, "-o",
-                                          output})) {
+                if (!RunLumivar(scratch,
+                                {"render", Example(), "--variant", pVariant, "--state-group", pGroup, "-o", output})) {
                     state.SkipWithError("a rendering failed");
                     return;
                 }
@@ -65,8 +68,8 @@ void RenderAll(benchmark::State& state) {
     const VScratch scratch;
     const std::string jobs = std::to_string(state.range(0));
     for (auto _ : state) {
-        if (!RunLumivar(scratch, {"render", Example(), "--all", "-o", (scratch.Dir() / "charts").string(), "--jobs",
-                                  jobs})) {
+        if (!RunLumivar(scratch,
+                        {"render", Example(), "--all", "-o", (scratch.Dir() / "charts").string(), "--jobs", jobs})) {
             state.SkipWithError("render --all failed");
             return;
         }

@@ -60,9 +60,7 @@ struct VSize {
 // Environment of the children: this process's, with some variables set.
 class VEnvironment {
 public:
-    void Set(const std::string& name, const std::string& value) {
-        mOverrides.push_back(name + "=" + value);
-    }
+    void Set(const std::string& name, const std::string& value) { mOverrides.push_back(name + "=" + value); }
 
     std::vector<char*> Block() const {
         std::vector<char*> block;
@@ -173,8 +171,8 @@ public:
             std::exit(1);
         }
         mpDoc = std::move(loaded.doc);
-        mpVisualizer.reset(CreateLumivar(layoutTool.c_str(), *mpDoc->FindVariant(L"Variant0"),
-                                         *mpDoc->FindStateGroup(L"Session")));
+        mpVisualizer.reset(
+            CreateLumivar(layoutTool.c_str(), *mpDoc->FindVariant(L"Variant0"), *mpDoc->FindStateGroup(L"Session")));
     }
 
     // One Render to `image`, its elapsed time in ms; a failed one ends the
@@ -293,8 +291,8 @@ int main(int argc, char** argv) {
 
     std::printf("rounds per figure: %d; times in ms (min / median)\n", rounds);
     const double interpreterStart = Stats(Alternate(rounds * 5, {[&] {
-                                              return Run({interpreter, "/C "}, environment);
-                                          }})[0])
+                                                        return Run({interpreter, "/C "}, environment);
+                                                    }})[0])
                                         .median;
     std::printf("interpreter start (lumivar-cmd \"/C \"): median %.3f\n", interpreterStart);
 
@@ -311,8 +309,8 @@ int main(int argc, char** argv) {
         Write(description, descriptionText);
         const fs::path image = scratch / "out.png";
         const fs::path dotText = scratch / "input.dot";
-        const std::vector<std::string> render = {lumivar, "render", description.string(), "--state-group",
-                                                 "Session", "-o", image.string()};
+        const std::vector<std::string> render = {lumivar,   "render", description.string(), "--state-group",
+                                                 "Session", "-o",     image.string()};
 
         // The DOT text exactly as the component writes it, and the outputs
         // the stand-in hands back. The capturing run reads an empty layout,
@@ -349,23 +347,26 @@ int main(int argc, char** argv) {
 
         std::printf("\n%d states, %d transitions\n", size.states, size.transitions);
         if (modes.count("dot") != 0) {
-            PrintAgainstDirect("lumivar render", rounds, [&] { return Run(render, environment); }, direct);
+            PrintAgainstDirect(
+                "lumivar render", rounds, [&] { return Run(render, environment); }, direct);
         }
         if (modes.count("standin") != 0) {
-            PrintOwnTime("render with stand-in", rounds * 3, [&] { return Run(standInRender, environment); },
-                         standInAlone);
+            PrintOwnTime(
+                "render with stand-in", rounds * 3, [&] { return Run(standInRender, environment); }, standInAlone);
         }
         // A host renders again and again: the first rendering, which finds
         // the temporary directory and the lock file new, is not timed.
         if (modes.count("host") != 0) {
             VHostRendering host(descriptionText, L"dot");
             host.Render(image);
-            PrintAgainstDirect("Render in this process", rounds, [&] { return host.Render(image); }, direct);
+            PrintAgainstDirect(
+                "Render in this process", rounds, [&] { return host.Render(image); }, direct);
         }
         if (modes.count("host-standin") != 0) {
             VHostRendering host(descriptionText, fs::path(standIn).wstring());
             host.Render(image);
-            PrintOwnTime("Render with stand-in", rounds * 3, [&] { return host.Render(image); }, standInAlone);
+            PrintOwnTime(
+                "Render with stand-in", rounds * 3, [&] { return host.Render(image); }, standInAlone);
         }
     }
     Logging::Shutdown();

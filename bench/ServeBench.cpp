@@ -107,10 +107,14 @@ void Hits(benchmark::State& state) {
     state.counters["p99_ms"] = benchmark::Counter(Percentile(latencies, 0.99), benchmark::Counter::kAvgThreads);
 }
 
-void BM_AtOnOneConnection(benchmark::State& state) { Hits(state); }
+void BM_AtOnOneConnection(benchmark::State& state) {
+    Hits(state);
+}
 BENCHMARK(BM_AtOnOneConnection)->UseRealTime();
 
-void BM_AtOnEightConnections(benchmark::State& state) { Hits(state); }
+void BM_AtOnEightConnections(benchmark::State& state) {
+    Hits(state);
+}
 BENCHMARK(BM_AtOnEightConnections)->Threads(8)->UseRealTime();
 
 // Hits while configurations of the SecurityAccess group render one after
@@ -125,9 +129,9 @@ void BM_AtDuringAnotherRendering(benchmark::State& state) {
         for (int dpi = 0; !done; ++dpi) {
             // Each asks for a configuration not drawn before.
             const std::string target = "/api/image?variant=BodyCtrl&group=SecurityAccess&language=" +
-                                       std::string(dpi % 2 == 0 ? "1033" : "1031") + "&qualified=" +
-                                       std::to_string((dpi / 2) % 2) + "&colors=" + std::to_string((dpi / 4) % 2) +
-                                       "&highlight=" +
+                                       std::string(dpi % 2 == 0 ? "1033" : "1031") +
+                                       "&qualified=" + std::to_string((dpi / 2) % 2) +
+                                       "&colors=" + std::to_string((dpi / 4) % 2) + "&highlight=" +
                                        std::string(dpi / 8 % 2 == 0 ? "SecurityAccess.Level1Seed.Request"
                                                                     : "SecurityAccess.Level3Seed.Request");
             client.Get(target);

@@ -11,8 +11,7 @@
 namespace {
 
 // A node statement with umlauts and a euro sign, repeated to `length` units.
-std::wstring MakeText(std::size_t length, wchar_t lastUnit)
-{
+std::wstring MakeText(std::size_t length, wchar_t lastUnit) {
     const std::wstring piece = L"\t\"Sitzung Gr\u00FC\u00DFe \u20AC\" [shape=box, label=\"Standard\"];\n";
     std::wstring text;
     text.reserve(length + piece.size());
@@ -24,8 +23,7 @@ std::wstring MakeText(std::size_t length, wchar_t lastUnit)
     return text;
 }
 
-void BM_ClassifyForCp1252(benchmark::State& state)
-{
+void BM_ClassifyForCp1252(benchmark::State& state) {
     // The walk reads every unit: the only unmapped one comes last.
     const std::wstring text = MakeText(static_cast<std::size_t>(state.range(0)), L'\u03A9');
     for (auto _ : state) {
@@ -35,8 +33,7 @@ void BM_ClassifyForCp1252(benchmark::State& state)
 }
 BENCHMARK(BM_ClassifyForCp1252)->Range(1 << 10, 1 << 20);
 
-void BM_WideToUtf8(benchmark::State& state)
-{
+void BM_WideToUtf8(benchmark::State& state) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
     const std::wstring text = MakeText(static_cast<std::size_t>(state.range(0)), L'\n');
     for (auto _ : state) {
@@ -47,8 +44,7 @@ void BM_WideToUtf8(benchmark::State& state)
 }
 BENCHMARK(BM_WideToUtf8)->Range(1 << 10, 1 << 20);
 
-void BM_WideToCp1252(benchmark::State& state)
-{
+void BM_WideToCp1252(benchmark::State& state) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
     const std::wstring text = MakeText(static_cast<std::size_t>(state.range(0)), L'\n');
     for (auto _ : state) {
@@ -59,8 +55,7 @@ void BM_WideToCp1252(benchmark::State& state)
 }
 BENCHMARK(BM_WideToCp1252)->Range(1 << 10, 1 << 20);
 
-void BM_Utf8ToWide(benchmark::State& state)
-{
+void BM_Utf8ToWide(benchmark::State& state) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
     const std::string utf8 = WideToUtf8(MakeText(static_cast<std::size_t>(state.range(0)), L'\n'));
     if (utf8.empty()) {

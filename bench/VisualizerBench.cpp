@@ -199,9 +199,19 @@ void InterpreterRun(benchmark::State& state) {
 // The fit is over the pairs: the walk's questions grow with them, what the
 // text holds (edges, nodes) only with the states, the file's opening and
 // closing not at all.
-BENCHMARK(DotText)->RangeMultiplier(10)->Range(100, 10000)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(DotText)
+    ->RangeMultiplier(10)
+    ->Range(100, 10000)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Unit(benchmark::kMicrosecond)
     ->Complexity();
-BENCHMARK(ReadLayoutOutput)->RangeMultiplier(10)->Range(100, 10000)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(ReadLayoutOutput)
+    ->RangeMultiplier(10)
+    ->Range(100, 10000)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Unit(benchmark::kMicrosecond)
     ->Complexity();
 BENCHMARK(GetStateAt<true>)->Name("GetStateAt/hit")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
 BENCHMARK(GetStateAt<false>)->Name("GetStateAt/miss")->RangeMultiplier(10)->Range(100, 10000)->Complexity();

@@ -78,19 +78,18 @@ VLoadResult OutOfMemory(const std::string& sourceName) {
 VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const std::string& sourceName,
                          const VLoadLimits& limits, const VLoadOptions& options) {
     switch (FormatOf(text)) {
-    case VFormat::Zip:
-        return NOdxLoader::LoadPdx(text, sourceName, limits, options);
-    case VFormat::Xml:
-        odx.bytes = text;
-        return NOdxLoader::LoadOdxXml(odx, sourceName, limits, options);
-    case VFormat::Json:
-        break;
+        case VFormat::Zip:
+            return NOdxLoader::LoadPdx(text, sourceName, limits, options);
+        case VFormat::Xml:
+            odx.bytes = text;
+            return NOdxLoader::LoadOdxXml(odx, sourceName, limits, options);
+        case VFormat::Json:
+            break;
     }
     NJsonDocument::VParseOutcome parsed = NJsonDocument::Parse(text);
     if (!parsed.ok) {
         if (parsed.line == 0) {
-            return Failure(sourceName + ": " + (parsed.pointer.empty() ? "/" : parsed.pointer) + ": " +
-                           parsed.message);
+            return Failure(sourceName + ": " + (parsed.pointer.empty() ? "/" : parsed.pointer) + ": " + parsed.message);
         }
         return Failure(sourceName + ":" + std::to_string(parsed.line) + ":" + std::to_string(parsed.column) + ": " +
                        parsed.message);

@@ -72,7 +72,7 @@ KELMAR_API VLoadResult LoadEcuDocFile(const std::filesystem::path& path, const V
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName);
 KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
                                       const VLoadLimits& limits);
-KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName,
-                                      const VLoadLimits& limits, const VLoadOptions& options);
+KELMAR_API VLoadResult LoadEcuDocText(const std::string& text, const std::string& sourceName, const VLoadLimits& limits,
+                                      const VLoadOptions& options);
 
 }  // namespace Kelmar

@@ -230,8 +230,8 @@ private:
             return VName(Text(*pName, place));
         }
         if (!pName->IsObject()) {
-            Fail(place, std::string("must be a string or an object from language ids to texts, not ") +
-                            pName->TypeName());
+            Fail(place,
+                 std::string("must be a string or an object from language ids to texts, not ") + pName->TypeName());
         }
         // Decimal keys differ where ids are equal ("1033", "01033"); a name
         // has few languages, so they are compared in a scan, and kept in a
@@ -272,8 +272,8 @@ private:
             digits = digits && c >= '0' && c <= '9';
         }
         if (!digits) {
-            Fail(place, "language id " + Quoted(key) + " is not a decimal number from 0 to " +
-                            std::to_string(UINT_MAX));
+            Fail(place,
+                 "language id " + Quoted(key) + " is not a decimal number from 0 to " + std::to_string(UINT_MAX));
         }
         // At most ten digits: no overflow.
         unsigned long long value = 0;
@@ -281,8 +281,8 @@ private:
             value = value * 10 + static_cast<unsigned long long>(c - '0');
         }
         if (value > UINT_MAX) {
-            Fail(place, "language id " + std::string(key) + " is out of range (at most " +
-                            std::to_string(UINT_MAX) + ")");
+            Fail(place,
+                 "language id " + std::string(key) + " is out of range (at most " + std::to_string(UINT_MAX) + ")");
         }
         const auto id = static_cast<unsigned int>(value);
         if (!mpDoc->Languages().Find(id)) {
@@ -305,21 +305,20 @@ private:
         if (pStates && pStates->IsArray()) {
             pGroup->ReserveStates(pStates->size());
         }
-        ForEachElement(pStates, object.At("states"),
-                       [&](const VValue& stateValue, const VPlace& statePlace) {
-                           const VObject state(stateValue, statePlace, {"id", "name"});
-                           VId stateId = ReadId(state);
-                           // In a large group the state's index slot is seldom in the
-                           // cache: it is fetched while the name is read.
-                           pGroup->PrefetchState(stateId.text);
-                           VName stateName = ReadName(state, stateId);
-                           VState* pState = pGroup->AddState(std::move(stateId.text), std::move(stateName));
-                           if (!pState) {
-                               Fail(state.At("id"), "duplicate state id " + Quoted(stateId.utf8) +
-                                                        " in state group " + Quoted(id.utf8));
-                           }
-                           Locate(pState, statePlace);
-                       });
+        ForEachElement(pStates, object.At("states"), [&](const VValue& stateValue, const VPlace& statePlace) {
+            const VObject state(stateValue, statePlace, {"id", "name"});
+            VId stateId = ReadId(state);
+            // In a large group the state's index slot is seldom in the
+            // cache: it is fetched while the name is read.
+            pGroup->PrefetchState(stateId.text);
+            VName stateName = ReadName(state, stateId);
+            VState* pState = pGroup->AddState(std::move(stateId.text), std::move(stateName));
+            if (!pState) {
+                Fail(state.At("id"),
+                     "duplicate state id " + Quoted(stateId.utf8) + " in state group " + Quoted(id.utf8));
+            }
+            Locate(pState, statePlace);
+        });
     }
 
     void ReadProtocolService(const VValue& value, const VPlace& place) {
@@ -386,8 +385,7 @@ private:
         VName name = ReadName(object, id);
         VDiagInstance* pInstance = diagClass.AddInstance(std::move(id.text), std::move(name), activated, staticValue);
         if (!pInstance) {
-            Fail(object.At("id"),
-                 "duplicate instance id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
+            Fail(object.At("id"), "duplicate instance id " + Quoted(id.utf8) + " in variant " + Quoted(variantId.utf8));
         }
         ForEachElement(object.Optional("services"), object.At("services"),
                        [&](const VValue& serviceValue, const VPlace& servicePlace) {
@@ -460,8 +458,8 @@ private:
                 VState& from = StateOf(group, key, pair[0], pairPlace.Element(0));
                 VState& to = StateOf(group, key, pair[1], pairPlace.Element(1));
                 if (manager.GetExecutiveTransition(from)) {
-                    Fail(pairPlace.Element(0), "state " + Quoted(Utf8(pair[0])) +
-                                                   " already has a transition in state group " + Quoted(key));
+                    Fail(pairPlace.Element(0),
+                         "state " + Quoted(Utf8(pair[0])) + " already has a transition in state group " + Quoted(key));
                 }
                 manager.AddTransition(from, to);
                 Locate(&manager, pairPlace, &from);

@@ -31,8 +31,7 @@ std::optional<std::vector<std::uint8_t>> Parse(std::string_view text, std::strin
             const bool odd = i + 1 >= text.size() || text[i + 1] == ' ';
             problem = odd && Digit(text[i]) >= 0
                           ? "a byte needs two hex digits (at character " + std::to_string(i + 1) + ")"
-                          : "expected two hex digits at character " + std::to_string(i + 1) +
-                                ", such as \"10 03\"";
+                          : "expected two hex digits at character " + std::to_string(i + 1) + ", such as \"10 03\"";
             return std::nullopt;
         }
         bytes.push_back(static_cast<std::uint8_t>(Digit(text[i]) * 16 + Digit(text[i + 1])));

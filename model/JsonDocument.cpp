@@ -278,34 +278,34 @@ void PlaceAt(std::string_view text, std::size_t offset, VParseOutcome& outcome) 
 
 const char* VValue::TypeName() const {
     switch (mKind) {
-    case VKind::Null:
-        return "null";
-    case VKind::Boolean:
-        return "boolean";
-    case VKind::Integer:
-    case VKind::Unsigned:
-    case VKind::Float:
-        return "number";
-    case VKind::String:
-        return "string";
-    case VKind::Array:
-        return "array";
-    case VKind::Object:
-        return "object";
+        case VKind::Null:
+            return "null";
+        case VKind::Boolean:
+            return "boolean";
+        case VKind::Integer:
+        case VKind::Unsigned:
+        case VKind::Float:
+            return "number";
+        case VKind::String:
+            return "string";
+        case VKind::Array:
+            return "array";
+        case VKind::Object:
+            return "object";
     }
     return "null";
 }
 
 std::string VValue::NumberText() const {
     switch (mKind) {
-    case VKind::Integer:
-        return Json(mPayload.integer).dump();
-    case VKind::Unsigned:
-        return Json(mPayload.unsignedNumber).dump();
-    case VKind::Float:
-        return Json(mPayload.floating).dump();
-    default:
-        return TypeName();
+        case VKind::Integer:
+            return Json(mPayload.integer).dump();
+        case VKind::Unsigned:
+            return Json(mPayload.unsignedNumber).dump();
+        case VKind::Float:
+            return Json(mPayload.floating).dump();
+        default:
+            return TypeName();
     }
 }
 

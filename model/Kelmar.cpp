@@ -89,8 +89,8 @@ VDiagInstance* VDiagClassTemplate::AddInstance(std::wstring id, VName name, bool
         }
     }
 
-    auto instance = std::make_unique<VDiagInstance>(Doc(), *this, std::move(id), std::move(name), activated,
-                                                    staticValue);
+    auto instance =
+        std::make_unique<VDiagInstance>(Doc(), *this, std::move(id), std::move(name), activated, staticValue);
     VDiagInstance* pInstance = instance.get();
     // Reserve first so that nothing can fail once the instance is indexed.
     ReserveOneMore(variant.mInstances);
@@ -163,8 +163,7 @@ VStateGroup* VEcuDoc::AddStateGroup(std::wstring id, VName name) {
     if (mStateGroupById.Find(id)) {
         return nullptr;
     }
-    return AddById(mStateGroups, mStateGroupById,
-                   std::make_unique<VStateGroup>(*this, std::move(id), std::move(name)));
+    return AddById(mStateGroups, mStateGroupById, std::make_unique<VStateGroup>(*this, std::move(id), std::move(name)));
 }
 
 VProtocolService* VEcuDoc::AddProtocolService(std::wstring id, std::vector<std::uint8_t> request) {

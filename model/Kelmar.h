@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "model/KelmarExport.h"
+#include "model/SourceMap.h"
 #include "model/detail/IdIndex.h"
 #include "model/detail/ObjectBlocks.h"
-#include "model/SourceMap.h"
 
 namespace Kelmar {
 
@@ -106,7 +106,9 @@ public:
         class VIterator {
         public:
             VIterator(const VEntry* pEntry, const wchar_t* pTexts) : mpEntry(pEntry), mpTexts(pTexts) {}
-            VLanguageText operator*() const { return {mpEntry->language, {mpTexts + mpEntry->offset, mpEntry->length}}; }
+            VLanguageText operator*() const {
+                return {mpEntry->language, {mpTexts + mpEntry->offset, mpEntry->length}};
+            }
             VIterator& operator++() {
                 ++mpEntry;
                 return *this;
@@ -134,8 +136,8 @@ public:
     };
 
     VName() = default;
-    VName(std::wstring everyLanguage);                        // NOLINT: implicit by design
-    VName(const wchar_t* everyLanguage);                      // NOLINT
+    VName(std::wstring everyLanguage);                               // NOLINT: implicit by design
+    VName(const wchar_t* everyLanguage);                             // NOLINT
     VName(const std::map<unsigned int, std::wstring>& perLanguage);  // NOLINT
     // Texts of distinct language ids, in any order.
     VName(const VTextsPerLanguage& perLanguage);  // NOLINT

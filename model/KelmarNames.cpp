@@ -42,7 +42,8 @@ void VName::Pack(const Pairs& texts) {
     wchar_t* pNext = pTexts;
     for (const auto& [language, text] : texts) {
         wchar_t* pEnd = NUtf16::NormalizeInto(text, pNext);
-        new (pEntry++) VEntry{language, static_cast<std::size_t>(pNext - pTexts), static_cast<std::size_t>(pEnd - pNext)};
+        new (pEntry++)
+            VEntry{language, static_cast<std::size_t>(pNext - pTexts), static_cast<std::size_t>(pEnd - pNext)};
         *pEnd = L'\0';
         pNext = pEnd + 1;
     }

@@ -50,8 +50,7 @@ std::vector<VStateNameClash> FindStateNameClashes(const VStateGroup& group, cons
             VSeen& entry = pEntry->second.second;
             if (entry.clash == kNoClash) {
                 entry.clash = found.size();
-                found.emplace_back(pEntry->second.first,
-                                   VStateNameClash{language, pEntry->first, {entry.pFirst}});
+                found.emplace_back(pEntry->second.first, VStateNameClash{language, pEntry->first, {entry.pFirst}});
             }
             found[entry.clash].second.mStates.push_back(&state);
         }

@@ -19,7 +19,6 @@ struct VStateNameClash {
 // document's languages (each language's texts as GetName(language) gives
 // them), ordered by language id, then by the first state's position. A set
 // without languages stands for its default, language 0.
-KELMAR_API std::vector<VStateNameClash> FindStateNameClashes(const VStateGroup& group,
-                                                             const VLanguageSet& languages);
+KELMAR_API std::vector<VStateNameClash> FindStateNameClashes(const VStateGroup& group, const VLanguageSet& languages);
 
 }  // namespace Kelmar

@@ -139,8 +139,7 @@ LUMIVAR_PLATFORM_API HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorNa
 LUMIVAR_PLATFORM_API HCURSOR SetCursor(HCURSOR hCursor);
 
 // The calling thread's message queue.
-LUMIVAR_PLATFORM_API BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
-                                       UINT wRemoveMsg);
+LUMIVAR_PLATFORM_API BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 LUMIVAR_PLATFORM_API BOOL TranslateMessage(const MSG* lpMsg);
 LUMIVAR_PLATFORM_API LRESULT DispatchMessageW(const MSG* lpMsg);
 

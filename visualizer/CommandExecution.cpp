@@ -29,8 +29,7 @@ constexpr std::size_t kCommandLineCapacity = kCommandPrefix.size() + 1 + kMaxCom
 HWND OwnForegroundWindow() {
     const HWND window = GetForegroundWindow();
     DWORD processId = 0;
-    if (window == nullptr || GetWindowThreadProcessId(window, &processId) == 0 ||
-        processId != GetCurrentProcessId()) {
+    if (window == nullptr || GetWindowThreadProcessId(window, &processId) == 0 || processId != GetCurrentProcessId()) {
         return nullptr;
     }
     return window;
@@ -182,8 +181,9 @@ bool ReportFailure(const wchar_t* command, const NPlatform::VCommandOutcome& out
     }
     auto* pMessage = new std::wostringstream;
     if (timedOutAfter) {
-        *pMessage << L"The command was ended after its time limit of " << static_cast<double>(timedOutAfter->count()) / 1000.0
-                  << L" seconds (" << kTimeLimitVariable << L"): ";
+        *pMessage << L"The command was ended after its time limit of "
+                  << static_cast<double>(timedOutAfter->count()) / 1000.0 << L" seconds (" << kTimeLimitVariable
+                  << L"): ";
     } else if (outcome.end == NPlatform::VCommandOutcome::VEnd::Signalled) {
         *pMessage << L"The command was ended by signal " << outcome.code << L": ";
     } else if (outcome.end == NPlatform::VCommandOutcome::VEnd::Exited) {

@@ -19,8 +19,7 @@ template <typename Char>
 constexpr bool FitsBetweenQuotes(std::basic_string_view<Char> text) {
     return std::none_of(text.begin(), text.end(),
                         [](Char unit) {
-                            return unit == Char('"') || unit == Char('%') || unit == Char('\r') ||
-                                   unit == Char('\n');
+                            return unit == Char('"') || unit == Char('%') || unit == Char('\r') || unit == Char('\n');
                         }) &&
            (text.empty() || text.back() != Char('\\'));
 }

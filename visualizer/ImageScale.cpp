@@ -25,9 +25,9 @@ constexpr double kPointsPerInch = 72.0;
 bool IsLimitedBitmap(std::wstring_view format) {
     const std::size_t colon = format.find(L':');
     const std::wstring_view name = format.substr(0, colon);
-    static constexpr std::array<std::wstring_view, 14> kBitmaps = {
-        L"png", L"gif", L"jpg", L"jpeg", L"jpe", L"gd", L"gd2", L"wbmp", L"webp", L"bmp", L"ico", L"tif", L"tiff",
-        L"tga"};
+    static constexpr std::array<std::wstring_view, 14> kBitmaps = {L"png", L"gif", L"jpg",  L"jpeg", L"jpe",
+                                                                   L"gd",  L"gd2", L"wbmp", L"webp", L"bmp",
+                                                                   L"ico", L"tif", L"tiff", L"tga"};
     if (std::find(kBitmaps.begin(), kBitmaps.end(), name) == kBitmaps.end()) {
         return false;
     }
@@ -38,7 +38,9 @@ bool IsLimitedBitmap(std::wstring_view format) {
     return renderer.substr(0, renderer.find(L':')) == L"cairo";
 }
 
-bool IsPng(std::wstring_view format) { return format.substr(0, format.find(L':')) == L"png"; }
+bool IsPng(std::wstring_view format) {
+    return format.substr(0, format.find(L':')) == L"png";
+}
 
 // Width and height from a PNG file's header; none when the file cannot be
 // read or is no PNG.

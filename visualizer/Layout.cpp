@@ -2,10 +2,10 @@
 // node's position and size, which is read into the geometry table.
 #include <climits>
 #include <filesystem>
-#include <system_error>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "Util/TextConv.h"
 #include "platform/PrivateFiles.h"
@@ -178,8 +178,8 @@ std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
                 const std::wstring_view value = pad->second;
                 const std::size_t comma = value.find(L',');
                 frame.padX = ReadLayoutNumber(value.substr(0, comma)) * 72.0;
-                frame.padY = comma == std::wstring_view::npos ? frame.padX
-                                                              : ReadLayoutNumber(value.substr(comma + 1)) * 72.0;
+                frame.padY =
+                    comma == std::wstring_view::npos ? frame.padX : ReadLayoutNumber(value.substr(comma + 1)) * 72.0;
             }
             mLayoutFrame = frame;
         }

@@ -126,13 +126,27 @@ void VLayoutReader::ScanChar(wchar_t c) {
     // character on to Blank, which always takes it.
     bool taken = true;
     switch (mScan) {
-        case VScanState::Blank: ScanBlank(c); break;
-        case VScanState::Plain: taken = ScanPlain(c); break;
-        case VScanState::Minus: taken = ScanMinus(c); break;
-        case VScanState::Quoted: ScanQuoted(c); break;
-        case VScanState::AfterQuoted: taken = ScanAfterQuoted(c); break;
-        case VScanState::ExpectConcat: taken = ScanExpectConcat(c); break;
-        case VScanState::Html: ScanHtml(c); break;
+        case VScanState::Blank:
+            ScanBlank(c);
+            break;
+        case VScanState::Plain:
+            taken = ScanPlain(c);
+            break;
+        case VScanState::Minus:
+            taken = ScanMinus(c);
+            break;
+        case VScanState::Quoted:
+            ScanQuoted(c);
+            break;
+        case VScanState::AfterQuoted:
+            taken = ScanAfterQuoted(c);
+            break;
+        case VScanState::ExpectConcat:
+            taken = ScanExpectConcat(c);
+            break;
+        case VScanState::Html:
+            ScanHtml(c);
+            break;
     }
     if (!taken) {
         mScan = VScanState::Blank;
@@ -155,14 +169,30 @@ void VLayoutReader::ScanBlank(wchar_t c) {
         case L'-':
             mScan = VScanState::Minus;
             return;
-        case L'[': EmitToken(VTokenKind::LeftBracket); return;
-        case L']': EmitToken(VTokenKind::RightBracket); return;
-        case L'{': EmitToken(VTokenKind::LeftBrace); return;
-        case L'}': EmitToken(VTokenKind::RightBrace); return;
-        case L'=': EmitToken(VTokenKind::Equals); return;
-        case L',': EmitToken(VTokenKind::Comma); return;
-        case L';': EmitToken(VTokenKind::Semicolon); return;
-        case L':': EmitToken(VTokenKind::Colon); return;
+        case L'[':
+            EmitToken(VTokenKind::LeftBracket);
+            return;
+        case L']':
+            EmitToken(VTokenKind::RightBracket);
+            return;
+        case L'{':
+            EmitToken(VTokenKind::LeftBrace);
+            return;
+        case L'}':
+            EmitToken(VTokenKind::RightBrace);
+            return;
+        case L'=':
+            EmitToken(VTokenKind::Equals);
+            return;
+        case L',':
+            EmitToken(VTokenKind::Comma);
+            return;
+        case L';':
+            EmitToken(VTokenKind::Semicolon);
+            return;
+        case L':':
+            EmitToken(VTokenKind::Colon);
+            return;
         default:
             if (IsPlainChar(c)) {
                 mToken.assign(1, c);
@@ -445,18 +475,28 @@ bool VLayoutReader::HandleStart(VTokenKind kind) {
 
 bool VLayoutReader::HandleToken(VTokenKind kind) {
     switch (mState) {
-        case VParseState::Start: return HandleStart(kind);
-        case VParseState::AfterId: return HandleAfterId(kind);
-        case VParseState::ExpectPort: return HandleExpectPort(kind);
-        case VParseState::ExpectTarget: return HandleExpectTarget(kind);
-        case VParseState::ExpectValue: return HandleExpectValue(kind);
-        case VParseState::AfterKeyword: return HandleAfterKeyword(kind);
-        case VParseState::SkipToBrace: return HandleSkipToBrace(kind);
+        case VParseState::Start:
+            return HandleStart(kind);
+        case VParseState::AfterId:
+            return HandleAfterId(kind);
+        case VParseState::ExpectPort:
+            return HandleExpectPort(kind);
+        case VParseState::ExpectTarget:
+            return HandleExpectTarget(kind);
+        case VParseState::ExpectValue:
+            return HandleExpectValue(kind);
+        case VParseState::AfterKeyword:
+            return HandleAfterKeyword(kind);
+        case VParseState::SkipToBrace:
+            return HandleSkipToBrace(kind);
         case VParseState::ExpectKey:
         case VParseState::AfterKey:
-        case VParseState::ExpectAttrValue: return HandleAttrList(kind);
-        case VParseState::AfterAttrList: return HandleAfterAttrList(kind);
-        case VParseState::Skip: return HandleSkip(kind);
+        case VParseState::ExpectAttrValue:
+            return HandleAttrList(kind);
+        case VParseState::AfterAttrList:
+            return HandleAfterAttrList(kind);
+        case VParseState::Skip:
+            return HandleSkip(kind);
     }
     return true;
 }
@@ -584,10 +624,17 @@ bool VLayoutReader::HandleAttrList(VTokenKind kind) {
     }
     bool taken = false;
     switch (mState) {
-        case VParseState::ExpectKey: taken = HandleExpectKey(kind); break;
-        case VParseState::AfterKey: taken = HandleAfterKey(kind); break;
-        case VParseState::ExpectAttrValue: taken = HandleExpectAttrValue(kind); break;
-        default: break;
+        case VParseState::ExpectKey:
+            taken = HandleExpectKey(kind);
+            break;
+        case VParseState::AfterKey:
+            taken = HandleAfterKey(kind);
+            break;
+        case VParseState::ExpectAttrValue:
+            taken = HandleExpectAttrValue(kind);
+            break;
+        default:
+            break;
     }
     if (!taken) {
         Malformed(1);

@@ -45,17 +45,28 @@ public:
     const std::map<std::wstring, std::wstring>& GraphAttributes() const { return mGraphAttributes; }
 
 private:
-    enum class VTokenKind { Id, LeftBracket, RightBracket, LeftBrace, RightBrace, Equals, Comma, Semicolon, Colon, EdgeOp };
+    enum class VTokenKind {
+        Id,
+        LeftBracket,
+        RightBracket,
+        LeftBrace,
+        RightBrace,
+        Equals,
+        Comma,
+        Semicolon,
+        Colon,
+        EdgeOp
+    };
 
     // Where the tokenizer stands between two characters.
     enum class VScanState {
-        Blank,           // between tokens
-        Plain,           // inside an unquoted identifier or numeral
-        Minus,           // after a '-' that may start "->", "--" or a numeral
-        Quoted,          // inside a quoted string
-        AfterQuoted,     // after a closing quote, where a '+' may follow
-        ExpectConcat,    // after "+", waiting for the next quoted string
-        Html,            // inside <...>
+        Blank,         // between tokens
+        Plain,         // inside an unquoted identifier or numeral
+        Minus,         // after a '-' that may start "->", "--" or a numeral
+        Quoted,        // inside a quoted string
+        AfterQuoted,   // after a closing quote, where a '+' may follow
+        ExpectConcat,  // after "+", waiting for the next quoted string
+        Html,          // inside <...>
     };
 
     // What kind of statement is being read.
@@ -63,18 +74,18 @@ private:
 
     // Where the statement reader stands between two tokens.
     enum class VParseState {
-        Start,          // no statement begun
-        AfterId,        // after a node ID (or the last node ID of an edge)
-        ExpectPort,     // after ':' behind a node ID
-        ExpectTarget,   // after an edge operator
-        ExpectValue,    // after `ID =` outside brackets
-        AfterKeyword,   // after `graph`, `node` or `edge`
-        SkipToBrace,    // in a graph header or subgraph head, until '{'
-        ExpectKey,      // in brackets, before an attribute name
-        AfterKey,       // in brackets, after an attribute name
+        Start,            // no statement begun
+        AfterId,          // after a node ID (or the last node ID of an edge)
+        ExpectPort,       // after ':' behind a node ID
+        ExpectTarget,     // after an edge operator
+        ExpectValue,      // after `ID =` outside brackets
+        AfterKeyword,     // after `graph`, `node` or `edge`
+        SkipToBrace,      // in a graph header or subgraph head, until '{'
+        ExpectKey,        // in brackets, before an attribute name
+        AfterKey,         // in brackets, after an attribute name
         ExpectAttrValue,  // in brackets, after '='
-        AfterAttrList,  // after ']', where another '[' may continue the statement
-        Skip,           // in a malformed statement, until its end
+        AfterAttrList,    // after ']', where another '[' may continue the statement
+        Skip,             // in a malformed statement, until its end
     };
 
     // Tokenizer
@@ -134,18 +145,18 @@ private:
 
     // Tokenizer state
     VScanState mScan = VScanState::Blank;
-    std::wstring mToken;        // text of the identifier being scanned
-    bool mTokenQuoted = false;  // the last ID emitted was quoted or HTML-like
-    bool mEscape = false;       // inside quotes, after an unpaired backslash
-    std::size_t mHtmlDepth = 0; // open '<' inside an HTML-like string
+    std::wstring mToken;         // text of the identifier being scanned
+    bool mTokenQuoted = false;   // the last ID emitted was quoted or HTML-like
+    bool mEscape = false;        // inside quotes, after an unpaired backslash
+    std::size_t mHtmlDepth = 0;  // open '<' inside an HTML-like string
 
     // Statement state
     VParseState mState = VParseState::Start;
     VStatementKind mKind = VStatementKind::None;
-    bool mNodeCommitted = false;  // the node of this statement is already in mNodes
-    std::size_t mSkipDepth = 0;   // open '[' of a malformed statement
-    long mBraceDepth = 0;         // open subgraph braces
-    std::wstring mName;           // the first ID of the statement
-    std::wstring mKey;            // attribute name being read
+    bool mNodeCommitted = false;                       // the node of this statement is already in mNodes
+    std::size_t mSkipDepth = 0;                        // open '[' of a malformed statement
+    long mBraceDepth = 0;                              // open subgraph braces
+    std::wstring mName;                                // the first ID of the statement
+    std::wstring mKey;                                 // attribute name being read
     std::map<std::wstring, std::wstring> mAttributes;  // of the bracket list being read
 };

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/NarrowPaths.h"
 #include "platform/WidePath.h"

@@ -102,8 +102,8 @@ void VLumivarImpl::PrepareNodeIds() {
     std::vector<std::pair<Kelmar::VState*, std::wstring_view>> later;
     std::size_t position = 0;
     for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it, ++position) {
-        const std::wstring_view name = std::wstring_view(mNodeNameText).substr(spans[position].first,
-                                                                               spans[position].second);
+        const std::wstring_view name =
+            std::wstring_view(mNodeNameText).substr(spans[position].first, spans[position].second);
         if (!names.insert(name).second) {
             later.emplace_back(&**it, name);
         }

@@ -110,8 +110,12 @@ private:
         T* pObject = nullptr;  // null in an empty slot
     };
 
-    static std::size_t Hash(std::wstring_view key) { return std::hash<std::wstring_view>()(key); }
-    std::size_t Mask() const { return mSlots.size() - 1; }
+    static std::size_t Hash(std::wstring_view key) {
+        return std::hash<std::wstring_view>()(key);
+    }
+    std::size_t Mask() const {
+        return mSlots.size() - 1;
+    }
 
     T* Find(std::wstring_view key, std::size_t hash) const {
         for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {

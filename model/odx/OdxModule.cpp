@@ -178,9 +178,10 @@ VLoadResult LoadPdx(std::string_view bytes, const std::string& sourceName, const
                 files.push_back(std::make_unique<NOdx::VOdxFile>());
                 files.back()->name = sourceName + "/" + member.name;
                 // The member inflated again, for a message on malformed XML.
-                NOdxLoader::VOdxText memberText{member.bytes, &member.bytes, [&, index] {
-                    return NPdxArchive::ReadOdxMembers(bytes, sourceName, limits.maxOdxBytes)[index].bytes;
-                }};
+                NOdxLoader::VOdxText memberText{
+                    member.bytes, &member.bytes, [&, index] {
+                        return NPdxArchive::ReadOdxMembers(bytes, sourceName, limits.maxOdxBytes)[index].bytes;
+                    }};
                 Parse(*files.back(), memberText, budget, limits, options);
                 order.push_back(files.back().get());
             }

@@ -69,7 +69,8 @@ VLoadResult Load(VLoader NOdxModule::VEntryPoints::*pLoader, const std::string& 
     const NOdxModule::VEntryPoints* pEntryPoints = Module().EntryPoints();
     if (pEntryPoints == nullptr) {
         return VLoadResult{nullptr,
-                           NMessageText::Printable(sourceName + ": ODX and PDX files cannot be read: " + Module().Error()),
+                           NMessageText::Printable(sourceName +
+                                                   ": ODX and PDX files cannot be read: " + Module().Error()),
                            {}};
     }
     VLoadResult result = (pEntryPoints->*pLoader)(std::forward<VArguments>(arguments)...);

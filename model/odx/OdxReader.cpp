@@ -137,19 +137,71 @@ std::optional<T> ParseNumber(std::string_view text, int base = 10) {
 }
 
 // Windows language ids of the language tags descriptions use.
-const std::map<std::string, unsigned int> kLanguageIds = {
-    {"ar-sa", 1025}, {"bg-bg", 1026}, {"cs-cz", 1029}, {"da-dk", 1030}, {"de-at", 3079}, {"de-ch", 2055},
-    {"de-de", 1031}, {"el-gr", 1032}, {"en-au", 3081}, {"en-ca", 4105}, {"en-gb", 2057}, {"en-us", 1033},
-    {"es-es", 3082}, {"es-mx", 2058}, {"et-ee", 1061}, {"fi-fi", 1035}, {"fr-be", 2060}, {"fr-ca", 3084},
-    {"fr-ch", 4108}, {"fr-fr", 1036}, {"he-il", 1037}, {"hr-hr", 1050}, {"hu-hu", 1038}, {"it-it", 1040},
-    {"ja-jp", 1041}, {"ko-kr", 1042}, {"lt-lt", 1063}, {"lv-lv", 1062}, {"nb-no", 1044}, {"nl-be", 2067},
-    {"nl-nl", 1043}, {"pl-pl", 1045}, {"pt-br", 1046}, {"pt-pt", 2070}, {"ro-ro", 1048}, {"ru-ru", 1049},
-    {"sk-sk", 1051}, {"sl-si", 1060}, {"sr-rs", 9242}, {"sv-se", 1053}, {"th-th", 1054}, {"tr-tr", 1055},
-    {"uk-ua", 1058}, {"zh-cn", 2052}, {"zh-tw", 1028},
-    // A bare language stands for its main country.
-    {"cs", 1029}, {"da", 1030}, {"de", 1031}, {"el", 1032}, {"en", 1033}, {"es", 3082}, {"fi", 1035},
-    {"fr", 1036}, {"hu", 1038}, {"it", 1040}, {"ja", 1041}, {"ko", 1042}, {"nl", 1043}, {"pl", 1045},
-    {"pt", 2070}, {"ru", 1049}, {"sv", 1053}, {"tr", 1055}, {"zh", 2052}};
+const std::map<std::string, unsigned int> kLanguageIds = {{"ar-sa", 1025},
+                                                          {"bg-bg", 1026},
+                                                          {"cs-cz", 1029},
+                                                          {"da-dk", 1030},
+                                                          {"de-at", 3079},
+                                                          {"de-ch", 2055},
+                                                          {"de-de", 1031},
+                                                          {"el-gr", 1032},
+                                                          {"en-au", 3081},
+                                                          {"en-ca", 4105},
+                                                          {"en-gb", 2057},
+                                                          {"en-us", 1033},
+                                                          {"es-es", 3082},
+                                                          {"es-mx", 2058},
+                                                          {"et-ee", 1061},
+                                                          {"fi-fi", 1035},
+                                                          {"fr-be", 2060},
+                                                          {"fr-ca", 3084},
+                                                          {"fr-ch", 4108},
+                                                          {"fr-fr", 1036},
+                                                          {"he-il", 1037},
+                                                          {"hr-hr", 1050},
+                                                          {"hu-hu", 1038},
+                                                          {"it-it", 1040},
+                                                          {"ja-jp", 1041},
+                                                          {"ko-kr", 1042},
+                                                          {"lt-lt", 1063},
+                                                          {"lv-lv", 1062},
+                                                          {"nb-no", 1044},
+                                                          {"nl-be", 2067},
+                                                          {"nl-nl", 1043},
+                                                          {"pl-pl", 1045},
+                                                          {"pt-br", 1046},
+                                                          {"pt-pt", 2070},
+                                                          {"ro-ro", 1048},
+                                                          {"ru-ru", 1049},
+                                                          {"sk-sk", 1051},
+                                                          {"sl-si", 1060},
+                                                          {"sr-rs", 9242},
+                                                          {"sv-se", 1053},
+                                                          {"th-th", 1054},
+                                                          {"tr-tr", 1055},
+                                                          {"uk-ua", 1058},
+                                                          {"zh-cn", 2052},
+                                                          {"zh-tw", 1028},
+                                                          // A bare language stands for its main country.
+                                                          {"cs", 1029},
+                                                          {"da", 1030},
+                                                          {"de", 1031},
+                                                          {"el", 1032},
+                                                          {"en", 1033},
+                                                          {"es", 3082},
+                                                          {"fi", 1035},
+                                                          {"fr", 1036},
+                                                          {"hu", 1038},
+                                                          {"it", 1040},
+                                                          {"ja", 1041},
+                                                          {"ko", 1042},
+                                                          {"nl", 1043},
+                                                          {"pl", 1045},
+                                                          {"pt", 2070},
+                                                          {"ru", 1049},
+                                                          {"sv", 1053},
+                                                          {"tr", 1055},
+                                                          {"zh", 2052}};
 
 constexpr unsigned int kEnglishUs = 1033;
 
@@ -231,9 +283,9 @@ struct VVariantData {
     std::string name;  // SHORT-NAME
     std::wstring id;
     VName displayName;
-    std::string path;  // of its element, for messages
+    std::string path;                           // of its element, for messages
     std::vector<const VServiceData*> services;  // those drawn, in the order seen
-    VSourceLocation location;  // only when the reader notes where objects stand
+    VSourceLocation location;                   // only when the reader notes where objects stand
 };
 
 struct VLayer {
@@ -370,7 +422,8 @@ private:
     static std::wstring KeyPart(const Node& node, const VOdxContainer& container) {
         const std::string_view name = RequiredShortName(node, container);
         if (name.find('.') != std::string_view::npos) {
-            Fail(node, container, "SHORT-NAME " + Quoted(name) + " holds a \".\", which separates the parts of a service's key");
+            Fail(node, container,
+                 "SHORT-NAME " + Quoted(name) + " holds a \".\", which separates the parts of a service's key");
         }
         return Wide(name);
     }
@@ -504,8 +557,8 @@ private:
             }
             std::optional<unsigned int> id = LanguageId(tag);
             if (!id) {
-                Warn(*pContainer, "language " + Quoted(tag) + " is not known; taken as " +
-                                      std::to_string(kEnglishUs) + " (en-US)");
+                Warn(*pContainer,
+                     "language " + Quoted(tag) + " is not known; taken as " + std::to_string(kEnglishUs) + " (en-US)");
                 id = kEnglishUs;
             }
             languages.Add(*id, LanguageName(tag), Wide(tag));
@@ -627,7 +680,8 @@ private:
         order.reserve(stateCount);
         for (const Node state : stateNodes) {
             if (!states.emplace(RequiredShortName(state, container), order.size()).second) {
-                Fail(state, container, "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
+                Fail(state, container,
+                     "chart " + Quoted(chartName) + " has two states named " + Quoted(ShortName(state)));
             }
             order.push_back(state);
         }
@@ -641,8 +695,8 @@ private:
             startName = startRef.attribute("SHORT-NAME").value();
             const auto start = states.find(startName);
             if (start == states.end()) {
-                Fail(startRef, container, "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " +
-                                              Quoted(chartName));
+                Fail(startRef, container,
+                     "START-STATE-SNREF " + Quoted(startName) + " names no state of chart " + Quoted(chartName));
             }
             // The start state first, the others in document order.
             startAt = start->second;
@@ -667,7 +721,8 @@ private:
         mChartStates.reserve(mChartStates.size() + order.size());
         for (const Node transition : transitionNodes) {
             VEnds ends{transition, 0, 0};
-            for (const auto& [pRef, pEnd] : {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
+            for (const auto& [pRef, pEnd] :
+                 {std::pair{"SOURCE-SNREF", &ends.from}, std::pair{"TARGET-SNREF", &ends.to}}) {
                 const Node ref = transition.child(pRef);
                 if (!ref) {
                     Fail(transition, container, std::string("missing ") + pRef);
@@ -675,8 +730,8 @@ private:
                 const std::string_view name = ref.attribute("SHORT-NAME").value();
                 const auto found = states.find(name);
                 if (found == states.end()) {
-                    Fail(ref, container, std::string(pRef) + " " + Quoted(name) + " names no state of chart " +
-                                             Quoted(chartName));
+                    Fail(ref, container,
+                         std::string(pRef) + " " + Quoted(name) + " names no state of chart " + Quoted(chartName));
                 }
                 *pEnd = place(found->second);
             }
@@ -770,8 +825,8 @@ private:
                 const std::string_view name = snref.attribute("SHORT-NAME").value();
                 if (!snref || parent.visibleByName.count(name) == 0) {
                     Fail(snref ? snref : notInherited, container,
-                         "DIAG-COMM-SNREF " + Quoted(name) + " names nothing layer " +
-                             Quoted(ShortName(parent.node)) + " offers");
+                         "DIAG-COMM-SNREF " + Quoted(name) + " names nothing layer " + Quoted(ShortName(parent.node)) +
+                             " offers");
                 }
                 excluded.insert(name);
             }
@@ -799,7 +854,8 @@ private:
             } else if (!entry.service && !Is(comm, "SINGLE-ECU-JOB")) {
                 continue;
             }
-            const auto [position, added] = byName.emplace(RequiredShortName(entry.node, *entry.pContainer), visible.size());
+            const auto [position, added] =
+                byName.emplace(RequiredShortName(entry.node, *entry.pContainer), visible.size());
             if (added) {
                 visible.push_back(entry);
             } else {
@@ -905,7 +961,8 @@ private:
             return {std::nullopt, "has BASE-DATA-TYPE " + Quoted(baseType) + ", which the request bytes do not code"};
         }
         if (*bits > 64) {
-            Fail(param, container, "BIT-LENGTH " + std::to_string(*bits) + " is too long for a " + std::string(baseType));
+            Fail(param, container,
+                 "BIT-LENGTH " + std::to_string(*bits) + " is too long for a " + std::string(baseType));
         }
         if (bitPosition + *bits > 64) {
             Fail(param, container,
@@ -985,8 +1042,8 @@ private:
             if (const Node bytePosition = param.child("BYTE-POSITION")) {
                 position = ParseNumber<std::size_t>(Trim(bytePosition.child_value()));
                 if (!position) {
-                    Fail(bytePosition, container, "BYTE-POSITION " + Quoted(Trim(bytePosition.child_value())) +
-                                                      " is not an unsigned number");
+                    Fail(bytePosition, container,
+                         "BYTE-POSITION " + Quoted(Trim(bytePosition.child_value())) + " is not an unsigned number");
                 }
             }
             VParamBits bits = ParamBits(param, container);
@@ -1247,7 +1304,8 @@ private:
                 if (!names.insert(name).second) {
                     Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
                 }
-                VVariantData variant{std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}, {}};
+                VVariantData variant{std::string(name),  Wide(name), DisplayName(pLayer->node),
+                                     Path(pLayer->node), {},         {}};
                 if (mpSources) {
                     variant.location = Location(pLayer->node);
                 }

@@ -6,7 +6,10 @@ namespace Kelmar::NOdxLoader {
 namespace {
 
 VLoadResult Refused(const std::string& sourceName) {
-    return VLoadResult{nullptr, sourceName + ": ODX and PDX files cannot be read: this build of the model library has no ODX support", {}};
+    return VLoadResult{nullptr,
+                       sourceName +
+                           ": ODX and PDX files cannot be read: this build of the model library has no ODX support",
+                       {}};
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string&
     zip_error_t error;
     zip_error_init(&error);
     const std::unique_ptr<zip_error_t, VErrorFinisher> errorScope(&error);
-    std::unique_ptr<zip_source_t, VSourceFreer> source(zip_source_buffer_create(archive.data(), archive.size(), 0, &error));
+    std::unique_ptr<zip_source_t, VSourceFreer> source(
+        zip_source_buffer_create(archive.data(), archive.size(), 0, &error));
     if (!source) {
         fail(std::string("not a readable zip archive: ") + zip_error_strerror(&error));
     }
@@ -120,7 +121,8 @@ std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string&
         for (;;) {
             // One byte past the limit at most, which tells that it is exceeded.
             const zip_int64_t read =
-                zip_fread(file.get(), buffer, std::min<zip_uint64_t>(sizeof buffer, maxOdxBytes - total + zip_uint64_t{1}));
+                zip_fread(file.get(), buffer,
+                          std::min<zip_uint64_t>(sizeof buffer, maxOdxBytes - total + zip_uint64_t{1}));
             if (read < 0) {
                 fail("member " + name + " cannot be read: " + zip_file_strerror(file.get()));
             }

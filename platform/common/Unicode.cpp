@@ -36,8 +36,7 @@ std::string Utf8FromWide(std::wstring_view wide) {
     // One UTF-16 unit needs at most three bytes (a surrogate pair four for two).
     const int length = static_cast<int>(wide.size());
     std::string utf8(wide.size() * 3, '\0');
-    const int written =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), length * 3, nullptr, nullptr);
+    const int written = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), length * 3, nullptr, nullptr);
     utf8.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
     return utf8;
 }

@@ -202,8 +202,7 @@ VCommandOutcome VCommandProcess::Outcome() const {
     }
     siginfo_t info{};
     // WNOWAIT: the child stays a zombie until its handle is closed.
-    if (::waitid(P_PID, static_cast<id_t>(mpState->pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        info.si_pid == 0) {
+    if (::waitid(P_PID, static_cast<id_t>(mpState->pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) {
         return outcome;
     }
     if (info.si_code == CLD_EXITED) {

@@ -82,11 +82,10 @@ bool VMessageQueue::Post(const MSG& message) {
 bool VMessageQueue::Peek(MSG* pMessage, HWND hWnd, UINT filterMin, UINT filterMax, bool remove) {
     const std::lock_guard<std::mutex> lock(mMutex);
     const auto matches = [&](const MSG& message) {
-        const bool windowMatches = hWnd == nullptr ||
-                                   (hWnd == reinterpret_cast<HWND>(-1) ? message.hwnd == nullptr
-                                                                        : message.hwnd == hWnd);
-        const bool rangeMatches = (filterMin == 0 && filterMax == 0) ||
-                                  (message.message >= filterMin && message.message <= filterMax);
+        const bool windowMatches =
+            hWnd == nullptr || (hWnd == reinterpret_cast<HWND>(-1) ? message.hwnd == nullptr : message.hwnd == hWnd);
+        const bool rangeMatches =
+            (filterMin == 0 && filterMax == 0) || (message.message >= filterMin && message.message <= filterMax);
         return windowMatches && rangeMatches;
     };
     const auto it = std::find_if(mMessages.begin(), mMessages.end(), matches);
@@ -373,8 +372,7 @@ BOOL TranslateMessage(const MSG* lpMsg) {
     constexpr UINT kSysKeyDown = 0x0104;
     constexpr UINT kSysKeyUp = 0x0105;
     const UINT message = lpMsg->message;
-    return message == WM_KEYDOWN || message == kKeyUp || message == kSysKeyDown || message == kSysKeyUp ? TRUE
-                                                                                                        : FALSE;
+    return message == WM_KEYDOWN || message == kKeyUp || message == kSysKeyDown || message == kSysKeyUp ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {

@@ -44,9 +44,13 @@ VModule::~VModule() {
     }
 }
 
-bool VModule::IsLoaded() const { return mpHandle != nullptr; }
+bool VModule::IsLoaded() const {
+    return mpHandle != nullptr;
+}
 
-const std::string& VModule::Error() const { return mError; }
+const std::string& VModule::Error() const {
+    return mError;
+}
 
 VModule::VAnyFunction VModule::Address(const char* name) const {
     if (mpHandle == nullptr) {

@@ -10,7 +10,9 @@
 
 namespace NPlatform {
 
-unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
+unsigned long CurrentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
 
 bool ProcessRuns(unsigned long id) {
     const auto pid = static_cast<pid_t>(id);
@@ -27,6 +29,8 @@ bool MakePrivateDirectory(const std::filesystem::path& dir) {
     return ::mkdir(dir.c_str(), 0700) == 0;
 }
 
-bool SetTempDirectory(const std::filesystem::path& dir) { return ::setenv("TMPDIR", dir.c_str(), 1) == 0; }
+bool SetTempDirectory(const std::filesystem::path& dir) {
+    return ::setenv("TMPDIR", dir.c_str(), 1) == 0;
+}
 
 }  // namespace NPlatform

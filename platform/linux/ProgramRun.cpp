@@ -71,8 +71,7 @@ unsigned long VProgramRun::Start(const std::filesystem::path& program, const std
     posix_spawn_file_actions_t* pActions = actions.Get();
     if (pActions == nullptr || ::posix_spawn_file_actions_addopen(pActions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
         ::posix_spawn_file_actions_addopen(pActions, 1, "/dev/null", O_WRONLY, 0) != 0 ||
-        ::posix_spawn_file_actions_addopen(pActions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                           0600) != 0) {
+        ::posix_spawn_file_actions_addopen(pActions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) != 0) {
         return ENOMEM;
     }
     pid_t pid = -1;

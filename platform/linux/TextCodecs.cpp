@@ -212,8 +212,8 @@ bool PutUtf8(Out& out, char32_t cp) {
         return out.Put(static_cast<char>(0xC0 | (cp >> 6))) && out.Put(static_cast<char>(0x80 | (cp & 0x3F)));
     }
     if (cp < 0x10000) {
-        return out.Put(static_cast<char>(0xE0 | (cp >> 12))) &&
-               out.Put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F))) && out.Put(static_cast<char>(0x80 | (cp & 0x3F)));
+        return out.Put(static_cast<char>(0xE0 | (cp >> 12))) && out.Put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F))) &&
+               out.Put(static_cast<char>(0x80 | (cp & 0x3F)));
     }
     return out.Put(static_cast<char>(0xF0 | (cp >> 18))) && out.Put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F))) &&
            out.Put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F))) && out.Put(static_cast<char>(0x80 | (cp & 0x3F)));
@@ -280,7 +280,6 @@ struct VAppender {
 
 }  // namespace
 
-
 namespace NLinuxPlatform {
 
 std::string Utf16ToUtf8(const wchar_t* p, std::size_t n, bool* pValid) {
@@ -288,7 +287,8 @@ std::string Utf16ToUtf8(const wchar_t* p, std::size_t n, bool* pValid) {
     result.reserve(n);
     VAppender<std::string> out{result};
     bool sawInvalid = false;
-    DecodeUtf16(p, n, [&](char32_t cp) { return PutUtf8(out, cp); }, &sawInvalid);
+    DecodeUtf16(
+        p, n, [&](char32_t cp) { return PutUtf8(out, cp); }, &sawInvalid);
     if (pValid) {
         *pValid = !sawInvalid;
     }

@@ -13,8 +13,7 @@ namespace NPlatformInternal {
 // GetTempPathW with the base of the private fallback directory given: when
 // TMPDIR is not usable the result is pFallbackBase + "/lumivar-UID/".
 // GetTempPathW itself is this with "/tmp".
-DWORD GetTempPathWithFallbackBase(const char* pFallbackBase, DWORD nBufferLength,
-                                                       LPWSTR lpBuffer);
+DWORD GetTempPathWithFallbackBase(const char* pFallbackBase, DWORD nBufferLength, LPWSTR lpBuffer);
 
 }  // namespace NPlatformInternal
 

@@ -36,7 +36,8 @@ VModule::VModule(const std::filesystem::path& file) : mpHandle(nullptr) {
     // dialog box.
     DWORD previousMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
-    const HMODULE module = file.empty() ? nullptr : LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const HMODULE module =
+        file.empty() ? nullptr : LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     const DWORD error = file.empty() ? ERROR_INVALID_NAME : GetLastError();
     SetThreadErrorMode(previousMode, nullptr);
     mpHandle = module;
@@ -52,9 +53,13 @@ VModule::~VModule() {
     }
 }
 
-bool VModule::IsLoaded() const { return mpHandle != nullptr; }
+bool VModule::IsLoaded() const {
+    return mpHandle != nullptr;
+}
 
-const std::string& VModule::Error() const { return mError; }
+const std::string& VModule::Error() const {
+    return mError;
+}
 
 VModule::VAnyFunction VModule::Address(const char* name) const {
     if (mpHandle == nullptr) {

@@ -4,7 +4,9 @@
 
 namespace NPlatform {
 
-unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+unsigned long CurrentProcessId() {
+    return GetCurrentProcessId();
+}
 
 bool ProcessRuns(unsigned long id) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));

@@ -87,8 +87,8 @@ unsigned long VProgramRun::Start(const std::filesystem::path& program, const std
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const VHandle null(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    &inheritable, OPEN_EXISTING, 0, nullptr));
-    const VHandle error(CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    &inheritable, CREATE_ALWAYS, 0, nullptr));
+    const VHandle error(CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
+                                    CREATE_ALWAYS, 0, nullptr));
     if (null.get() == INVALID_HANDLE_VALUE || error.get() == INVALID_HANDLE_VALUE) {
         return GetLastError();
     }
@@ -110,10 +110,10 @@ unsigned long VProgramRun::Start(const std::filesystem::path& program, const std
     startup.StartupInfo.hStdError = error.get();
     startup.lpAttributeList = pAttributes;
     PROCESS_INFORMATION process{};
-    const BOOL started = listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                                  CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW |
-                                                      EXTENDED_STARTUPINFO_PRESENT,
-                                                  environment.data(), nullptr, &startup.StartupInfo, &process);
+    const BOOL started =
+        listed && CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                 environment.data(), nullptr, &startup.StartupInfo, &process);
     const DWORD startError = started ? 0 : GetLastError();
     DeleteProcThreadAttributeList(pAttributes);
     if (!started) {

@@ -57,8 +57,10 @@ const std::set<std::tuple<std::string, std::string, std::string, std::size_t>> k
     {"shared-state-name", "warning", "/stateGroups/0/states/3", 5},
     {"unreachable-state", "error", "/stateGroups/0/states/3", 5},
     {"trap-state", "warning", "/stateGroups/0/states/2", 5},
-    {"transition-outside-preconditions", "error", "/variants/0/classes/1/instances/0/services/0/transitions/Session/0", 19},
-    {"preconditions-name-every-state", "note", "/variants/0/classes/2/instances/0/services/0/preconditions/Session/0", 23},
+    {"transition-outside-preconditions", "error", "/variants/0/classes/1/instances/0/services/0/transitions/Session/0",
+     19},
+    {"preconditions-name-every-state", "note", "/variants/0/classes/2/instances/0/services/0/preconditions/Session/0",
+     23},
     {"service-never-runs", "warning", "/variants/0/classes/2/instances/1/services/0/preconditions/Session/0", 25},
     {"group-without-transitions", "note", "/variants/0", 9},
 };
@@ -175,10 +177,10 @@ TEST_F(VCheckTest, TextIsOneLinePerFindingAsACompilerWritesThem) {
     EXPECT_EQ(result.mStatus, 1);
     const std::vector<std::string> lines = Lines(result.mOut);
     ASSERT_EQ(lines.size(), kFaultFindings.size());
-    EXPECT_THAT(lines, ::testing::Contains(file +
-                                           ":/stateGroups/0/states/3: error: state \"Isolated\" of group \"Session\" is "
-                                           "reached by no path of transitions from the first state \"Default\" in "
-                                           "variant \"Ecu\" [unreachable-state]"));
+    EXPECT_THAT(lines, ::testing::Contains(
+                           file + ":/stateGroups/0/states/3: error: state \"Isolated\" of group \"Session\" is "
+                                  "reached by no path of transitions from the first state \"Default\" in "
+                                  "variant \"Ecu\" [unreachable-state]"));
 }
 
 TEST_F(VCheckTest, OdxFileReportsTheFormatsOwnRulesAtTheirLines) {
@@ -188,7 +190,8 @@ TEST_F(VCheckTest, OdxFileReportsTheFormatsOwnRulesAtTheirLines) {
     for (const VJson& finding : findings) {
         found.emplace(finding["rule"], finding["severity"], finding["location"]["line"]);
         EXPECT_EQ(finding["location"]["file"], file);
-        EXPECT_THAT(finding["location"]["path"].get<std::string>(), StartsWith("/ODX/DIAG-LAYER-CONTAINER[@ID='DLC']/"));
+        EXPECT_THAT(finding["location"]["path"].get<std::string>(),
+                    StartsWith("/ODX/DIAG-LAYER-CONTAINER[@ID='DLC']/"));
     }
     EXPECT_EQ(found, kOdxFaultFindings);
     EXPECT_EQ(findings.size(), kOdxFaultFindings.size());
@@ -199,9 +202,9 @@ TEST_F(VCheckTest, OdxFileReportsTheFormatsOwnRulesAtTheirLines) {
 }
 
 TEST_F(VCheckTest, PackageFindingsNameTheMemberAndItsLines) {
-    const std::string file = WriteWorkFile(
-        "faults.pdx", NTestEnvironment::BuildZip({{"index.xml", "<?xml version=\"1.0\"?><CATALOG/>"},
-                                                  {"odx/faults.odx-d", kOdxFaults}}));
+    const std::string file =
+        WriteWorkFile("faults.pdx", NTestEnvironment::BuildZip({{"index.xml", "<?xml version=\"1.0\"?><CATALOG/>"},
+                                                                {"odx/faults.odx-d", kOdxFaults}}));
     std::set<std::tuple<std::string, std::string, std::size_t>> found;
     for (const VJson& finding : CheckJson({file}, 1)) {
         found.emplace(finding["rule"], finding["severity"], finding["location"]["line"]);
@@ -230,7 +233,9 @@ TEST_F(VCheckTest, ExamplesReportWhatTheyHold) {
           "service-never-runs"}},
         // The transition back to Locked is passed over (the first from
         // SeedSent is kept), so no way leads back, in all three variants.
-        {"climate-control.odx-d", 0, {"trap-state", "trap-state", "trap-state", "trap-state", "trap-state", "trap-state"}},
+        {"climate-control.odx-d",
+         0,
+         {"trap-state", "trap-state", "trap-state", "trap-state", "trap-state", "trap-state"}},
     };
     for (const VCase& row : cases) {
         SCOPED_TRACE(row.file);
@@ -243,15 +248,16 @@ TEST_F(VCheckTest, ExamplesReportWhatTheyHold) {
 }
 
 TEST_F(VCheckTest, ChosenVariantAndGroupLimitTheFindings) {
-    const VJson findings = CheckJson({Example("engine-controller.json"), "--variant", "EngineService",
-                                      "--state-group", "Security"}, 1);
+    const VJson findings =
+        CheckJson({Example("engine-controller.json"), "--variant", "EngineService", "--state-group", "Security"}, 1);
     ASSERT_FALSE(findings.empty());
     for (const VJson& finding : findings) {
         EXPECT_EQ(finding["variant"], "EngineService");
         EXPECT_EQ(finding["stateGroup"], "Security");
     }
-    EXPECT_TRUE(CheckJson({Example("engine-controller.json"), "--variant", "EngineDiesel", "--state-group", "Security"}, 0)
-                    .empty());
+    EXPECT_TRUE(
+        CheckJson({Example("engine-controller.json"), "--variant", "EngineDiesel", "--state-group", "Security"}, 0)
+            .empty());
 }
 
 TEST_F(VCheckTest, WarningsAsErrorsTurnsWarningsIntoStatusOne) {

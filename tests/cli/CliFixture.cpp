@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "tests/support/System.h"
 #include "tests/support/Files.h"
+#include "tests/support/System.h"
 
 namespace {
 
@@ -66,8 +66,12 @@ std::string VCliTest::Example(const std::string& name) {
     return (std::filesystem::path(LUMIVAR_SOURCE_DIR) / "examples" / name).string();
 }
 
-std::set<std::string> VCliTest::WorkEntries() const { return Entries(Work()); }
-std::set<std::string> VCliTest::TempEntries() const { return Entries(Temp()); }
+std::set<std::string> VCliTest::WorkEntries() const {
+    return Entries(Work());
+}
+std::set<std::string> VCliTest::TempEntries() const {
+    return Entries(Temp());
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -32,16 +32,21 @@ struct VLimitCase {
     std::string mMessage;  // ends the one line; empty for a load
 };
 
-void PrintTo(const VLimitCase& c, std::ostream* pOut) { *pOut << c.mName; }
+void PrintTo(const VLimitCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
 
 const VLimitCase kCases[] = {
     {"DefaultLimits", {}, ""},
-    {"OdxSize", {"--max-odx-size", "1"},
+    {"OdxSize",
+     {"--max-odx-size", "1"},
      ": the file is larger than 1 MiB, the limit of the load; it is not read (--max-odx-size raises it)"},
-    {"XmlMemory", {"--max-xml-memory", "1"},
+    {"XmlMemory",
+     {"--max-xml-memory", "1"},
      ": parsing the XML takes more than 1 MiB of memory, the limit of the load; the file is not read "
      "(--max-xml-memory raises it)"},
-    {"Services", {"--max-services", "3"},
+    {"Services",
+     {"--max-services", "3"},
      "services together, the limit of the load; the file is not read (--max-services raises it)"},
     {"AllRaised", {"--max-odx-size", "2", "--max-xml-memory", "2048", "--max-services", "5000000"}, ""},
 };
@@ -50,11 +55,10 @@ class VCliLimitTest : public VCliTest, public ::testing::WithParamInterface<VLim
 
 TEST_P(VCliLimitTest, ListAndRenderTakeTheLimits) {
     const std::string file = WriteWorkFile("large.odx-d", LargeDoor());
-    for (std::vector<std::string> args : {std::vector<std::string>{"list", file},
-                                          std::vector<std::string>{"list", "--json", file},
-                                          std::vector<std::string>{"render", file, "-o", WorkFile("graph.gv"),
-                                                                   "--format", "dot", "--variant", "DoorBase",
-                                                                   "--state-group", "Session"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"list", file}, std::vector<std::string>{"list", "--json", file},
+          std::vector<std::string>{"render", file, "-o", WorkFile("graph.gv"), "--format", "dot", "--variant",
+                                   "DoorBase", "--state-group", "Session"}}) {
         args.insert(args.end(), GetParam().mOptions.begin(), GetParam().mOptions.end());
         const VCliResult result = Run(args);
         if (GetParam().mMessage.empty()) {
@@ -79,11 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Odx, VCliLimitTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.mName); });
 
 TEST_F(VCliTest, FloodPackageIsRefusedWithStatusTwo) {
-    const std::string file = WriteWorkFile("flood.pdx", NTestEnvironment::BuildFloodZip(std::size_t{511} * 1000 * 1000));
+    const std::string file =
+        WriteWorkFile("flood.pdx", NTestEnvironment::BuildFloodZip(std::size_t{511} * 1000 * 1000));
     const VCliResult result = Run({"list", file});
     EXPECT_EQ(result.mStatus, 2);
-    EXPECT_EQ(result.mErr, "lumivar: " + file + ": the ODX files of the package are larger than 256 MiB "
-                           "uncompressed, the limit of the load; the package is not read (--max-odx-size raises it)\n");
+    EXPECT_EQ(result.mErr,
+              "lumivar: " + file +
+                  ": the ODX files of the package are larger than 256 MiB "
+                  "uncompressed, the limit of the load; the package is not read (--max-odx-size raises it)\n");
 }
 
 struct VBadValueCase {
@@ -92,16 +99,21 @@ struct VBadValueCase {
     std::string mMessage;
 };
 
-void PrintTo(const VBadValueCase& c, std::ostream* pOut) { *pOut << c.mName; }
+void PrintTo(const VBadValueCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
 
 const VBadValueCase kBadValues[] = {
     {"Zero", {"list", "--max-odx-size", "0"}, "--max-odx-size: expected whole MiB from 1 to 1048576, got '0'"},
-    {"Fraction", {"list", "--max-xml-memory", "1.5"},
+    {"Fraction",
+     {"list", "--max-xml-memory", "1.5"},
      "--max-xml-memory: expected whole MiB from 1 to 1048576, got '1.5'"},
-    {"TooLarge", {"render", "-o", "x.png", "--max-odx-size", "1048577"},
+    {"TooLarge",
+     {"render", "-o", "x.png", "--max-odx-size", "1048577"},
      "--max-odx-size: expected whole MiB from 1 to 1048576, got '1048577'"},
     {"Serve", {"serve", "--max-xml-memory", "-3"}, "--max-xml-memory: expected whole MiB from 1 to 1048576, got '-3'"},
-    {"NoServices", {"list", "--max-services", "0"},
+    {"NoServices",
+     {"list", "--max-services", "0"},
      "--max-services: expected a whole number from 1 to 4294967296, got '0'"},
 };
 

@@ -71,7 +71,8 @@ TEST_P(VListExampleTest, ShowsWhatTheFileHolds) {
     }
     for (const json& variant : doc.at("variants")) {
         const std::string header = "Variant " + variant.at("id").get<std::string>() + " ";
-        auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(header, 0) == 0; });
+        auto at =
+            std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(header, 0) == 0; });
         ASSERT_NE(at, lines.end()) << header;
         std::size_t from = static_cast<std::size_t>(at - lines.begin());
         for (const json& diagClass : variant.at("classes")) {
@@ -92,8 +93,8 @@ TEST_P(VListExampleTest, ShowsWhatTheFileHolds) {
                         std::string expected = "transitions in " + group + ":";
                         const char* pSeparator = " ";
                         for (const json& pair : pairs) {
-                            expected += pSeparator + pair.at(0).get<std::string>() + " -> " +
-                                        pair.at(1).get<std::string>();
+                            expected +=
+                                pSeparator + pair.at(0).get<std::string>() + " -> " + pair.at(1).get<std::string>();
                             pSeparator = ", ";
                         }
                         EXPECT_NE(details.find(expected + "\n"), std::string::npos) << key << "\n" << details;
@@ -198,8 +199,9 @@ TEST_F(VCliTest, StatesThatShareANameAreNamed) {
                                "\nProtocol services:"),
               std::string::npos)
         << result.mOut;
-    EXPECT_EQ(result.mErr, file + ": warning: state group 'Security': states 'Locked', 'Blocked' share the name "
-                                  "\"Gesperrt\" in language 1031\n");
+    EXPECT_EQ(result.mErr, file +
+                               ": warning: state group 'Security': states 'Locked', 'Blocked' share the name "
+                               "\"Gesperrt\" in language 1031\n");
 }
 
 }  // namespace

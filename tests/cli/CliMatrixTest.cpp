@@ -100,7 +100,9 @@ TEST_F(VMatrixTest, EachFormatShowsTheSameCells) {
                                "Entsperrt Stufe 1,✗,✗,✗\r\n"));
 
     const std::string markdown = Matrix({"--format", "markdown"});
-    EXPECT_THAT(markdown, HasSubstr("| `SecurityAccess.Level1Key.Send` | Send key | ✗ | ✓ | ✓ | ✗ | → Unlocked level 1 | ✗ | ✗ | ✗ |\n"));
+    EXPECT_THAT(
+        markdown,
+        HasSubstr("| `SecurityAccess.Level1Key.Send` | Send key | ✗ | ✓ | ✓ | ✗ | → Unlocked level 1 | ✗ | ✗ | ✗ |\n"));
     EXPECT_THAT(markdown, HasSubstr("| **Security access** | | | | | | | | | |\n"));
 
     const std::string text = Matrix({});
@@ -116,9 +118,8 @@ TEST_F(VMatrixTest, EachFormatShowsTheSameCells) {
 TEST_F(VMatrixTest, TextColumnsLineUp) {
     // Every row's cells begin where the state names above them begin.
     const std::vector<std::string> lines = Lines(Matrix({"--state-group", "Session"}));
-    const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("Service ", 0) == 0;
-    });
+    const auto header = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.rfind("Service ", 0) == 0; });
     ASSERT_NE(header, lines.end());
     const std::size_t extended = header->find("Extended");
     const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {

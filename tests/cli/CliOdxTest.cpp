@@ -33,7 +33,9 @@ const std::map<std::string, std::multiset<std::string>> kStateNames = {
     {"SecurityAccess", {"Locked", "Seed sent", "Unlocked"}}};
 const char* const kVariants[] = {"DoorBase", "DoorFront"};
 
-std::string PixelText(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+std::string PixelText(int x, int y) {
+    return std::to_string(x) + "," + std::to_string(y);
+}
 
 // Drawings of ODX descriptions, checked against the layout tool's own output.
 class VOdxDrawingTest : public VCliTest {
@@ -43,8 +45,8 @@ protected:
     // The layout tool's DOT output of one drawing.
     std::string DrawDot(const std::string& file, const std::string& variant, const std::string& group,
                         const std::vector<std::string>& options = {}) const {
-        std::vector<std::string> args{"render", file, "-o", WorkFile("graph.gv"), "--format", "dot",
-                                      "--variant", variant, "--state-group", group};
+        std::vector<std::string> args{"render", file,        "-o",    WorkFile("graph.gv"), "--format",
+                                      "dot",    "--variant", variant, "--state-group",      group};
         args.insert(args.end(), options.begin(), options.end());
         const VCliResult result = Run(args);
         EXPECT_EQ(result.mStatus, 0) << result.mErr;
@@ -154,14 +156,14 @@ TEST_P(VOdxCliTest, HighlightTakesAKeyThatListPrints) {
 TEST_P(VOdxCliTest, WarningsGoToStandardErrorPrefixedWithTheFile) {
     const std::string file = Description();
     const VCliResult list = Run({"list", file});
-    const VCliResult render = Run({"render", file, "--variant", "DoorBase", "--state-group", "SecurityAccess", "-o",
-                                   WorkFile("graph.png")});
+    const VCliResult render =
+        Run({"render", file, "--variant", "DoorBase", "--state-group", "SecurityAccess", "-o", WorkFile("graph.png")});
     for (const VCliResult* pResult : {&list, &render}) {
         EXPECT_EQ(pResult->mStatus, 0) << pResult->mErr;
         const std::vector<std::string> lines = Lines(pResult->mErr);
         ASSERT_EQ(lines.size(), 1u) << pResult->mErr;
-        EXPECT_THAT(lines[0], StartsWith(file + (std::string(GetParam()) == "odx" ? "" : "/odx/door.odx-d") +
-                                         ": warning: "));
+        EXPECT_THAT(lines[0],
+                    StartsWith(file + (std::string(GetParam()) == "odx" ? "" : "/odx/door.odx-d") + ": warning: "));
         EXPECT_THAT(lines[0], HasSubstr("SeedToLocked"));
     }
     EXPECT_THAT(list.mOut, Not(HasSubstr("warning")));
@@ -186,7 +188,8 @@ TEST_P(VOdxCliTest, ListJsonRoundTrips) {
             for (const std::vector<std::string>& options :
                  {std::vector<std::string>{}, std::vector<std::string>{"--qualified-labels", "--colors"}}) {
                 SCOPED_TRACE(std::string(pVariant) + " " + entry.first);
-                EXPECT_EQ(DrawDot(converted, pVariant, entry.first, options), DrawDot(file, pVariant, entry.first, options));
+                EXPECT_EQ(DrawDot(converted, pVariant, entry.first, options),
+                          DrawDot(file, pVariant, entry.first, options));
             }
         }
     }
@@ -266,7 +269,9 @@ struct VBadFileCase {
     std::string mMessage;  // follows "lumivar: " and the file's path
 };
 
-void PrintTo(const VBadFileCase& c, std::ostream* pOut) { *pOut << c.mName; }
+void PrintTo(const VBadFileCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
 
 std::string BrokenDoor() {
     std::string text = DoorText();

@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
-    const VCliResult all = Run({"render", Example("engine-controller.json"), "--all", "-o", WorkFile("charts"),
-                                "--jobs", "8", "--colors"});
+    const VCliResult all = Run(
+        {"render", Example("engine-controller.json"), "--all", "-o", WorkFile("charts"), "--jobs", "8", "--colors"});
     ASSERT_EQ(all.mStatus, 0) << all.mErr;
     // The jobs' temporary directories are gone.
     EXPECT_TRUE(TempEntries().empty());

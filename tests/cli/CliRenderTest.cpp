@@ -16,7 +16,9 @@ namespace {
 
 using nlohmann::json;
 
-json ReadJson(const std::string& file) { return json::parse(NTestEnvironment::ReadFile(file)); }
+json ReadJson(const std::string& file) {
+    return json::parse(NTestEnvironment::ReadFile(file));
+}
 
 // A name of the description format in one language: the text of that
 // language, else of the default one, else the text for all; no name is the id.
@@ -43,7 +45,9 @@ unsigned int DefaultLanguage(const json& doc) {
     return doc.at("languages").empty() ? 0 : doc.at("languages").at(0).at("id").get<unsigned int>();
 }
 
-std::string PixelText(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+std::string PixelText(int x, int y) {
+    return std::to_string(x) + "," + std::to_string(y);
+}
 
 const char* const kExamples[] = {"body-controller.json", "engine-controller.json", "seat-module-greek.json"};
 
@@ -52,8 +56,14 @@ protected:
     void SetUp() override { NTestEnvironment::RequireDot(); }
 
     std::vector<std::string> DrawArgs(const json& doc, const std::string& group, const std::string& output) const {
-        return {"render", Example(GetParam()), "-o", output, "--variant",
-                doc.at("variants").at(0).at("id").get<std::string>(), "--state-group", group};
+        return {"render",
+                Example(GetParam()),
+                "-o",
+                output,
+                "--variant",
+                doc.at("variants").at(0).at("id").get<std::string>(),
+                "--state-group",
+                group};
     }
 };
 
@@ -182,10 +192,14 @@ struct VOptionCase {
     std::vector<std::string> mAbsent;
 };
 
-void PrintTo(const VOptionCase& c, std::ostream* pOut) { *pOut << c.mName; }
+void PrintTo(const VOptionCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
 
 const VOptionCase kOptionCases[] = {
-    {"Defaults", {}, {"Default", "Extended", "Programming", "10 03", "10 02", "dpi=96"},
+    {"Defaults",
+     {},
+     {"Default", "Extended", "Programming", "10 03", "10 02", "dpi=96"},
      {"Standard", "brown3", "darkolivegreen4", "gray", "Session control", "fontname"}},
     {"German", {"--language", "1031"}, {"Standard", "Erweitert", "Programmierung"}, {"Programming"}},
     {"Resolution", {"--dpi", "150"}, {"dpi=150"}, {"dpi=96"}},
@@ -259,13 +273,18 @@ struct VNoImageCase {
     const char* mMessage;
 };
 
-void PrintTo(const VNoImageCase& c, std::ostream* pOut) { *pOut << c.mName; }
+void PrintTo(const VNoImageCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
 
 const VNoImageCase kNoImageCases[] = {
-    {"MissingLayoutTool", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", false,
+    {"MissingLayoutTool",
+     {"--layout-tool", "no-such-layout-tool"},
+     {},
+     "graph.png",
+     false,
      "a command of the rendering failed; no image was drawn"},
-    {"MissingLayoutToolKeepsOldImage", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", true,
-     "is as it was"},
+    {"MissingLayoutToolKeepsOldImage", {"--layout-tool", "no-such-layout-tool"}, {}, "graph.png", true, "is as it was"},
     {"LayoutToolFails", {"--layout-tool", "false"}, {}, "graph.png", false, "a command of the rendering failed"},
     // The command line, with the format, is in the message on both systems;
     // the tool's own words are under Wine not captured.
@@ -273,9 +292,17 @@ const VNoImageCase kNoImageCases[] = {
     // The layout tool's own message differs between the systems.
     {"MissingOutputDirectory", {}, {}, "absent/graph.png", false, "graph.png' was not written"},
     // Told from a tool that ran and wrote nothing.
-    {"MissingInterpreter", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", false,
+    {"MissingInterpreter",
+     {},
+     {{"ComSpec", "/nonexistent/lumivar-cmd"}},
+     "graph.png",
+     false,
      "The command interpreter /nonexistent/lumivar-cmd could not be started"},
-    {"MissingInterpreterKeepsOldImage", {}, {{"ComSpec", "/nonexistent/lumivar-cmd"}}, "graph.png", true,
+    {"MissingInterpreterKeepsOldImage",
+     {},
+     {{"ComSpec", "/nonexistent/lumivar-cmd"}},
+     "graph.png",
+     true,
      "The command interpreter /nonexistent/lumivar-cmd could not be started"},
 };
 
@@ -324,9 +351,9 @@ TEST_F(VCliTest, AnExplicitComSpecIsKept) {
 #else
     NTestEnvironment::RequireDot();
     const std::string doc = WriteWorkFile("doc.json", kSmallDoc);
-    const std::string wrapper = WriteWorkFile("wrapper.sh", "#!/bin/sh\necho started >> '" + WorkFile("starts") +
-                                                                "'\nexec '" + NTestEnvironment::InterpreterPath() +
-                                                                "' \"$@\"\n");
+    const std::string wrapper =
+        WriteWorkFile("wrapper.sh", "#!/bin/sh\necho started >> '" + WorkFile("starts") + "'\nexec '" +
+                                        NTestEnvironment::InterpreterPath() + "' \"$@\"\n");
     std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
     const VCliResult result = Run({"render", doc, "-o", WorkFile("graph.png")}, {{"ComSpec", wrapper}});
     EXPECT_EQ(result.mStatus, 0) << result.mErr;

@@ -12,14 +12,14 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <utility>
-#include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/CliFixture.h"
@@ -42,16 +42,16 @@ protected:
         return path;
     }
     std::vector<std::string> Render(const std::string& output, std::vector<std::string> more) const {
-        std::vector<std::string> args{"render", Example("body-controller.json"), "--state-group", "Session",
-                                      "-o", WorkFile(output)};
+        std::vector<std::string> args{
+            "render", Example("body-controller.json"), "--state-group", "Session", "-o", WorkFile(output)};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
     // A layout tool that writes its process id and its child's into
     // pids-<name> in the work directory and never ends.
     std::string HangingTool(const std::string& name) const {
-        return Script(name + ".sh", "echo $$ >> '" + WorkFile("pids-" + name) +
-                                        "'\nsleep 1000 &\necho $! >> '" + WorkFile("pids-" + name) + "'\nwait\n");
+        return Script(name + ".sh", "echo $$ >> '" + WorkFile("pids-" + name) + "'\nsleep 1000 &\necho $! >> '" +
+                                        WorkFile("pids-" + name) + "'\nwait\n");
     }
 };
 
@@ -79,10 +79,11 @@ TEST_F(VSafeguardTest, FailingLayoutToolsExitWithOne) {
     };
     const std::string outputOf = "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n";
     const std::string drewNothing = "no image was drawn; '" + WorkFile("g.png") + "' is as it was";
-    const std::string drewSomething = "the image it drew may be incomplete and was not kept; '" + WorkFile("g.png") +
-                                      "' is as it was";
+    const std::string drewSomething =
+        "the image it drew may be incomplete and was not kept; '" + WorkFile("g.png") + "' is as it was";
     const std::vector<VCase> cases = {
-        {"exit status 3", Script("three.sh", "echo 'tool: broken' >&2\nexit 3\n"),
+        {"exit status 3",
+         Script("three.sh", "echo 'tool: broken' >&2\nexit 3\n"),
          {"exit status 3", "tool: broken", drewNothing}},
         {"killed after writing 2000 bytes",
          Script("killed.sh", outputOf + "head -c 2000 /dev/zero > \"$out\"\nkill -9 $$\n"),
@@ -115,10 +116,11 @@ TEST_F(VSafeguardTest, FailingLayoutToolsExitWithOne) {
 // image (the commands' standard output is the null device): refused.
 TEST_F(VSafeguardTest, AnOutputThatIsNoRegularFileIsRefused) {
     std::filesystem::create_directory(Work() / "dir");
-    for (const std::string& output : std::vector<std::string>{"/dev/stdout", "/dev/full", "/dev/null", WorkFile("dir")}) {
+    for (const std::string& output :
+         std::vector<std::string>{"/dev/stdout", "/dev/full", "/dev/null", WorkFile("dir")}) {
         SCOPED_TRACE(output);
-        const VCliResult result = Run({"render", Example("body-controller.json"), "--state-group", "Session", "-o",
-                                       output, "--format", "png"});
+        const VCliResult result = Run(
+            {"render", Example("body-controller.json"), "--state-group", "Session", "-o", output, "--format", "png"});
         EXPECT_EQ(result.mStatus, 2);
         EXPECT_THAT(result.mErr, HasSubstr("'" + output + "' exists and is not a regular file"));
         EXPECT_EQ(result.mOut, "") << "a command was run";
@@ -187,11 +189,14 @@ TEST_F(VSafeguardTest, ParallelRenderingsGiveTheSerialResults) {
         const char* group;
     };
     const std::vector<VConfig> configs = {
-        {"body-controller.json", "BodyCtrl", "Session"},        {"body-controller.json", "BodyCtrl", "SecurityAccess"},
-        {"engine-controller.json", "EngineDiesel", "Session"},  {"engine-controller.json", "EngineDiesel", "Security"},
+        {"body-controller.json", "BodyCtrl", "Session"},
+        {"body-controller.json", "BodyCtrl", "SecurityAccess"},
+        {"engine-controller.json", "EngineDiesel", "Session"},
+        {"engine-controller.json", "EngineDiesel", "Security"},
         {"engine-controller.json", "EngineHybrid", "DtcSetting"},
         {"engine-controller.json", "EngineHybrid", "Communication"},
-        {"engine-controller.json", "EngineService", "Session"}, {"engine-controller.json", "EngineService", "Security"},
+        {"engine-controller.json", "EngineService", "Session"},
+        {"engine-controller.json", "EngineService", "Security"},
     };
     std::vector<std::string> at;
     for (int x = 10; x < 800; x += 60) {
@@ -201,8 +206,8 @@ TEST_F(VSafeguardTest, ParallelRenderingsGiveTheSerialResults) {
         }
     }
     const auto args = [&](std::size_t i, const std::string& output) {
-        std::vector<std::string> a{"render", Example(configs[i].file), "--variant", configs[i].variant,
-                                   "--state-group", configs[i].group, "-o", WorkFile(output)};
+        std::vector<std::string> a{"render",        Example(configs[i].file), "--variant", configs[i].variant,
+                                   "--state-group", configs[i].group,         "-o",        WorkFile(output)};
         a.insert(a.end(), at.begin(), at.end());
         return a;
     };
@@ -282,8 +287,8 @@ std::vector<pid_t> StartedTool(const std::string& pidFile) {
 // lumivar killed while its layout tool hangs: the interpreter, the tool and
 // the tool's own child end with it.
 TEST_F(VSafeguardTest, KilledHostLeavesNoCommandRunning) {
-    const pid_t host = StartCli(Render("g.png", {"--layout-tool", HangingTool("orphan"), "--timeout", "0"}),
-                                Temp().string());
+    const pid_t host =
+        StartCli(Render("g.png", {"--layout-tool", HangingTool("orphan"), "--timeout", "0"}), Temp().string());
     ASSERT_GT(host, 0);
     const std::vector<pid_t> pids = StartedTool(WorkFile("pids-orphan"));
     ::kill(host, SIGKILL);
@@ -300,9 +305,10 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
         SCOPED_TRACE(signal);
         const std::string name = "term" + std::to_string(signal);
         // A tool that has begun the image when the host is ended.
-        const std::string tool = Script(name + "-drawing.sh", "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
-                                                              "echo partial > \"$out\"\nexec '" +
-                                                                  HangingTool(name) + "'\n");
+        const std::string tool = Script(name + "-drawing.sh",
+                                        "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                                        "echo partial > \"$out\"\nexec '" +
+                                            HangingTool(name) + "'\n");
         const pid_t host = StartCli(Render("g.png", {"--layout-tool", tool, "--timeout", "0"}), Temp().string());
         ASSERT_GT(host, 0);
         const std::vector<pid_t> pids = StartedTool(WorkFile("pids-" + name));
@@ -323,10 +329,11 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
 // Each rendering has a directory of its own in the temporary directory,
 // private to the user, for the component's temporary files and its lock.
 TEST_F(VSafeguardTest, EachRenderingKeepsItsTemporaryFilesInADirectoryOfItsOwn) {
-    const std::string tool = Script("where.sh", "for last in \"$@\"; do :; done\n"
-                                                "dir=$(dirname \"$last\")\n"
-                                                "echo \"$dir $(stat -c %a \"$dir\")\" >> '" +
-                                                    WorkFile("dirs") + "'\nexec dot \"$@\"\n");
+    const std::string tool = Script("where.sh",
+                                    "for last in \"$@\"; do :; done\n"
+                                    "dir=$(dirname \"$last\")\n"
+                                    "echo \"$dir $(stat -c %a \"$dir\")\" >> '" +
+                                        WorkFile("dirs") + "'\nexec dot \"$@\"\n");
     const VCliResult result = Run(Render("own.png", {"--layout-tool", tool}));
     ASSERT_EQ(result.mStatus, 0) << result.mErr;
     const std::vector<std::string> lines = Lines(NTestEnvironment::ReadFile(WorkFile("dirs")));
@@ -448,11 +455,13 @@ std::string ChainDescription(int rendering) {
         }
     }
     return R"({"languages": [{"id": 1033, "name": "English"}], "defaultLanguage": 1033,
-  "stateGroups": [{"id": "G", "name": "G", "states": [)" + states + R"(]}],
+  "stateGroups": [{"id": "G", "name": "G", "states": [)" +
+           states + R"(]}],
   "protocolServices": [{"id": "DSC", "request": "10"}],
   "variants": [{"id": "Ecu", "name": "Ecu", "classes": [{"id": "C", "name": "C", "instances": [
     {"id": "I", "name": "I", "staticValue": 1, "services": [
-      {"id": "Next", "name": "Next", "protocolService": "DSC", "transitions": {"G": [)" + transitions + R"(]}}]}]}]}]})";
+      {"id": "Next", "name": "Next", "protocolService": "DSC", "transitions": {"G": [)" +
+           transitions + R"(]}}]}]}]}]})";
 }
 
 class VSharedTempTest : public VCliTest {};

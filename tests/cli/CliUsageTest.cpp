@@ -34,10 +34,12 @@ struct VUsageCase {
     const char* mMessagePart;        // what the message must name
 };
 
-void PrintTo(const VUsageCase& c, std::ostream* pOut) { *pOut << c.mName; }
+void PrintTo(const VUsageCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
 
-const std::vector<std::string> kDrawable = {"render", "{doc}", "-o", "{out}", "--variant", "Front",
-                                            "--state-group", "Session"};
+const std::vector<std::string> kDrawable = {"render", "{doc}",         "-o",     "{out}", "--variant",
+                                            "Front",  "--state-group", "Session"};
 
 std::vector<std::string> Drawable(std::vector<std::string> more) {
     std::vector<std::string> args = kDrawable;
@@ -70,18 +72,24 @@ const VUsageCase kUsageCases[] = {
     {"FormatWithBlank", Drawable({"--format", "png -Tsvg"}), "--format"},
     {"FormatWithQuote", Drawable({"--format", "png\""}), "--format"},
     {"FormatEmpty", Drawable({"--format", ""}), "--format"},
-    {"OutputWithQuote", {"render", "{doc}", "-o", "a\"b.png", "--variant", "Front", "--state-group", "Session"},
+    {"OutputWithQuote",
+     {"render", "{doc}", "-o", "a\"b.png", "--variant", "Front", "--state-group", "Session"},
      "--output"},
     {"OutputWithPercentSign",
-     {"render", "{doc}", "-o", "100%OS%.png", "--variant", "Front", "--state-group", "Session"}, "percent sign"},
-    {"OutputWithLineFeed", {"render", "{doc}", "-o", "a\nb.png", "--variant", "Front", "--state-group", "Session"},
+     {"render", "{doc}", "-o", "100%OS%.png", "--variant", "Front", "--state-group", "Session"},
+     "percent sign"},
+    {"OutputWithLineFeed",
+     {"render", "{doc}", "-o", "a\nb.png", "--variant", "Front", "--state-group", "Session"},
      "--output"},
     // Would escape the closing quote of the path on the layout tool's command line.
-    {"OutputEndingInBackslash", {"render", "{doc}", "-o", "out\\", "--variant", "Front", "--state-group", "Session"},
+    {"OutputEndingInBackslash",
+     {"render", "{doc}", "-o", "out\\", "--variant", "Front", "--state-group", "Session"},
      "--output"},
-    {"OutputInvalidUtf8", {"render", "{doc}", "-o", "a\xFF\xFE.png", "--variant", "Front", "--state-group", "Session"},
+    {"OutputInvalidUtf8",
+     {"render", "{doc}", "-o", "a\xFF\xFE.png", "--variant", "Front", "--state-group", "Session"},
      "UTF-8"},
-    {"OutputTruncatedUtf8", {"render", "{doc}", "-o", "\xC3.png", "--variant", "Front", "--state-group", "Session"},
+    {"OutputTruncatedUtf8",
+     {"render", "{doc}", "-o", "\xC3.png", "--variant", "Front", "--state-group", "Session"},
      "UTF-8"},
     {"TimeoutNotANumber", Drawable({"--timeout", "soon"}), "--timeout"},
     {"TimeoutNegative", Drawable({"--timeout=-1"}), "--timeout"},
@@ -93,7 +101,8 @@ const VUsageCase kUsageCases[] = {
     {"LanguageUnknown", Drawable({"--language", "1036"}), "1036"},
     {"VariantUnknown", {"render", "{doc}", "-o", "{out}", "--variant", "Back", "--state-group", "Session"}, "Back"},
     {"VariantMissingAmongSeveral", {"render", "{doc}", "-o", "{out}", "--state-group", "Session"}, "--variant"},
-    {"StateGroupUnknown", {"render", "{doc}", "-o", "{out}", "--variant", "Front", "--state-group", "Sessions"},
+    {"StateGroupUnknown",
+     {"render", "{doc}", "-o", "{out}", "--variant", "Front", "--state-group", "Sessions"},
      "Sessions"},
     {"StateGroupMissingAmongSeveral", {"render", "{doc}", "-o", "{out}", "--variant", "Front"}, "--state-group"},
     {"StateGroupOfOtherLetterCase",
@@ -138,10 +147,9 @@ INSTANTIATE_TEST_SUITE_P(BadOptions, VUsageTest, ::testing::ValuesIn(kUsageCases
 TEST_F(VCliTest, TheUsageDocumentRendersWithValidChoices) {
     NTestEnvironment::RequireDot();
     const std::string doc = WriteWorkFile("doc.json", kDoc);
-    const VCliResult result =
-        Run({"render", doc, "-o", WorkFile("out.png"), "--variant", "Front", "--state-group",
-             "Zugriffsstufe-für-Werkstätten", "--highlight", "Sessions.Extended.Start", "--language", "1031",
-             "--dpi", "2400", "--at", "-1,-1"});
+    const VCliResult result = Run({"render", doc, "-o", WorkFile("out.png"), "--variant", "Front", "--state-group",
+                                   "Zugriffsstufe-für-Werkstätten", "--highlight", "Sessions.Extended.Start",
+                                   "--language", "1031", "--dpi", "2400", "--at", "-1,-1"});
     EXPECT_EQ(result.mStatus, 0) << result.mErr;
     EXPECT_NE(result.mOut.find("-1,-1\t-"), std::string::npos) << result.mOut;
     EXPECT_TRUE(std::filesystem::exists(Work() / "out.png"));
@@ -149,11 +157,13 @@ TEST_F(VCliTest, TheUsageDocumentRendersWithValidChoices) {
 
 struct VBadFileCase {
     const char* mName;
-    const char* mContent;     // null: the file does not exist
-    const char* mPlace;       // the place the message must name
+    const char* mContent;  // null: the file does not exist
+    const char* mPlace;    // the place the message must name
 };
 
-void PrintTo(const VBadFileCase& c, std::ostream* pOut) { *pOut << c.mName; }
+void PrintTo(const VBadFileCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
 
 const VBadFileCase kBadFiles[] = {
     {"Missing", nullptr, ""},
@@ -199,13 +209,12 @@ protected:
 TEST_P(VBadFileTest, RenderAndListExitWithTwoNamingFileAndPlace) {
     const std::string file = File();
     const std::set<std::string> before = WorkEntries();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"render", file, "-o", WorkFile("out.png")}, std::vector<std::string>{"list", file}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"render", file, "-o", WorkFile("out.png")},
+                                                 std::vector<std::string>{"list", file}}) {
         const VCliResult result = Run(args);
         EXPECT_EQ(result.mStatus, 2) << args[0] << ": " << result.mErr;
         EXPECT_EQ(Lines(result.mErr).size(), 1u) << result.mErr;
-        EXPECT_NE(result.mErr.find(std::filesystem::path(file).filename().string()), std::string::npos)
-            << result.mErr;
+        EXPECT_NE(result.mErr.find(std::filesystem::path(file).filename().string()), std::string::npos) << result.mErr;
         EXPECT_NE(result.mErr.find(GetParam().mPlace), std::string::npos) << result.mErr;
         EXPECT_EQ(result.mOut, "");
         EXPECT_EQ(WorkEntries(), before);
@@ -224,9 +233,9 @@ TEST_F(VCliTest, HelpDescribesEveryCommandAndOption) {
 
     const VCliResult render = Run({"render", "--help"});
     EXPECT_EQ(render.mStatus, 0);
-    for (const char* pOption : {"FILE", "--output", "--variant", "--state-group", "--format", "--dpi", "--font",
-                                "--language", "--qualified-labels", "--colors", "--highlight", "--layout-tool",
-                                "--at"}) {
+    for (const char* pOption :
+         {"FILE", "--output", "--variant", "--state-group", "--format", "--dpi", "--font", "--language",
+          "--qualified-labels", "--colors", "--highlight", "--layout-tool", "--at"}) {
         EXPECT_NE(render.mOut.find(pOption), std::string::npos) << pOption;
     }
 

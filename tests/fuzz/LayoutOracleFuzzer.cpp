@@ -35,12 +35,13 @@ const char* const kAttributes[] = {"pos", "width", "height"};
 // Characters of names: letters and digits, what unquoted IDs may hold, and
 // what forces quoting (blanks, punctuation the reader splits tokens at,
 // keywords when whole, non-ASCII).
-const std::string_view kPieces[] = {"a",  "Z",  "0",  "7",  "_",  ".",  "-",  " ",  "=",  ";",  ",",
-                                    "{",  "}",  ":",  "+",  "<",  ">",  "]",  "é",  "Ω",  "€",  "graph",
+const std::string_view kPieces[] = {"a",    "Z",    "0",      "7",        "_",  ".", "-", " ", "=", ";", ",",
+                                    "{",    "}",    ":",      "+",        "<",  ">", "]", "é", "Ω", "€", "graph",
                                     "node", "edge", "strict", "subgraph", "\t", "#", "/", "*", "'", "%"};
 
 bool Forbidden(const std::string& name) {
-    return name.empty() || name.front() == '%' || name.find("->") != std::string::npos || name.find(" [") != std::string::npos;
+    return name.empty() || name.front() == '%' || name.find("->") != std::string::npos ||
+           name.find(" [") != std::string::npos;
 }
 
 // Up to eight nodes, their names from the input, then edges from the rest.

@@ -15,7 +15,9 @@ struct VSplitCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const VSplitCase& testCase, std::ostream* pStream) { *pStream << testCase.mName; }
+void PrintTo(const VSplitCase& testCase, std::ostream* pStream) {
+    *pStream << testCase.mName;
+}
 
 class CommandLineSplit : public testing::TestWithParam<VSplitCase> {};
 
@@ -96,8 +98,8 @@ const VSplitCase kPlainTextCases[] = {
     {"Utf8Text", "p \"Grüße €\" 状态 \xF0\x9F\x9A\x97", {"p", "Grüße €", "状态", "\xF0\x9F\x9A\x97"}},
     {"ShellCharactersArePlain",
      R"(p $HOME %PATH% * ? > x < y | z & w && v ; u 2>&1 `id` 'a b')",
-     {"p", "$HOME", "%PATH%", "*", "?", ">", "x", "<", "y", "|", "z", "&", "w", "&&", "v", ";", "u",
-      "2>&1", "`id`", "'a", "b'"}},
+     {"p", "$HOME", "%PATH%", "*", "?", ">", "x",    "<",    "y",  "|", "z",
+      "&", "w",     "&&",     "v", ";", "u", "2>&1", "`id`", "'a", "b'"}},
     {"CaretIsPlain", R"(p a^b "c^d")", {"p", "a^b", "c^d"}},
 };
 INSTANTIATE_TEST_SUITE_P(PlainText, CommandLineSplit, testing::ValuesIn(kPlainTextCases),

@@ -25,8 +25,8 @@ TEST(DeleteCommandSwitch, TellsSwitchesFromPaths) {
     for (const char* pWord : {"/F", "/f", "/Q", "/q", "/P", "/S", "/A", "/a", "/A:H", "/a:-r", "/AHS", "/A:"}) {
         EXPECT_TRUE(NDeleteCommand::IsSwitch(pWord)) << pWord;
     }
-    for (const char* pWord : {"/", "F", "/X", "/FQ", "/Q/", "/tmp", "/tmp/a", "/F/x", "/A:X", "/AB", "//",
-                              "-f", "/home/u/tmp/tempCalcFile.tmp"}) {
+    for (const char* pWord : {"/", "F", "/X", "/FQ", "/Q/", "/tmp", "/tmp/a", "/F/x", "/A:X", "/AB", "//", "-f",
+                              "/home/u/tmp/tempCalcFile.tmp"}) {
         EXPECT_FALSE(NDeleteCommand::IsSwitch(pWord)) << pWord;
     }
 }
@@ -95,7 +95,7 @@ TEST_F(DeleteCommandRun, DirectoryIsNotDeleted) {
     EXPECT_TRUE(fs::is_directory(empty));
     EXPECT_TRUE(fs::exists(full / "inside"));
     EXPECT_EQ(mErrors, empty.string() + " is a directory and was not deleted.\n" + full.string() +
-                                 " is a directory and was not deleted.\n");
+                           " is a directory and was not deleted.\n");
 }
 
 TEST_F(DeleteCommandRun, SymbolicLinkIsDeletedNotItsTarget) {

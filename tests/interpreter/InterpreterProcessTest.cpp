@@ -23,12 +23,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ElementsAre;
-using testing::ElementsAreArray;
-using testing::IsEmpty;
 using NTestEnvironment::VRunOptions;
 using NTestEnvironment::VRunResult;
 using NTestEnvironment::VScratchDir;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
 
 const std::string kInterpreter = LUMIVAR_INTERPRETER;
 const fs::path kProbe = LUMIVAR_CMD_PROBE;
@@ -99,12 +99,14 @@ protected:
 
 struct VArgvCase {
     const char* mName;
-    std::string mArguments;  // the command line behind the program name
+    std::string mArguments;          // the command line behind the program name
     std::vector<std::string> mArgv;  // what the program receives behind argv[0]
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const VArgvCase& testCase, std::ostream* pStream) { *pStream << testCase.mName; }
+void PrintTo(const VArgvCase& testCase, std::ostream* pStream) {
+    *pStream << testCase.mName;
+}
 
 class InterpreterArgv : public InterpreterProcess, public testing::WithParamInterface<VArgvCase> {};
 
@@ -126,7 +128,8 @@ const VArgvCase kArgvCases[] = {
     {"BackslashesAndQuotes", R"(\\\"a "C:\Temp\\" \"x\" a\b)", {R"(\"a)", R"(C:\Temp\)", R"("x")", R"(a\b)"}},
     {"BlanksTabsAndQuotedBlanks", "  a\t\t\"b  c\"   ", {"a", "b  c"}},
     {"Utf8Text", "\"Grüße €\" 状态", {"Grüße €", "状态"}},
-    {"ShellCharacters", R"($HOME %PATH% * > x | y && z ; 2>&1 `id` $(id))",
+    {"ShellCharacters",
+     R"($HOME %PATH% * > x | y && z ; 2>&1 `id` $(id))",
      {"$HOME", "%PATH%", "*", ">", "x", "|", "y", "&&", "z", ";", "2>&1", "`id`", "$(id)"}},
 };
 INSTANTIATE_TEST_SUITE_P(CommandLines, InterpreterArgv, testing::ValuesIn(kArgvCases),
@@ -183,8 +186,7 @@ TEST_F(InterpreterProcess, ProgramReadsTheInterpretersStandardInput) {
 TEST_F(InterpreterProcess, RedirectionVariablesAndChainingAreNotInterpreted) {
     mWork.AddFile("present.txt");
 
-    const VRunResult result =
-        RunLine(R"(/usr/bin/printf %s "$HOME" ">" x ; touch y && touch z | touch w %PATH% *)");
+    const VRunResult result = RunLine(R"(/usr/bin/printf %s "$HOME" ">" x ; touch y && touch z | touch w %PATH% *)");
 
     EXPECT_EQ(result.mOut, "$HOME>x;touchy&&touchz|touchw%PATH%*");
     EXPECT_EQ(result.mStatus, 0);
@@ -196,8 +198,7 @@ TEST_F(InterpreterProcess, RedirectionVariablesAndChainingAreNotInterpreted) {
 TEST_F(InterpreterProcess, ExitStatusOfTheProgramIsPassedOn) {
     for (const int status : {0, 1, 7, 200, 255}) {
         SCOPED_TRACE(status);
-        const VRunResult result =
-            RunLine(kProbeName, WithVariable("LUMIVAR_PROBE_EXIT", std::to_string(status)));
+        const VRunResult result = RunLine(kProbeName, WithVariable("LUMIVAR_PROBE_EXIT", std::to_string(status)));
         EXPECT_EQ(result.mStatus, status);
     }
 }
@@ -365,8 +366,8 @@ TEST_F(InterpreterProcess, RunsTheCommandOnlyWhileTheNamedParentIsItsParent) {
         SCOPED_TRACE(c.name);
         const fs::path seen = mWork.Path() / "seen";
         fs::remove(seen);
-        const int status = RunAsGroupLeader(
-            "/bin/sh -c \"echo ${LUMIVAR_CMD_PARENT-unset} > '" + seen.string() + "'\"", c.parent);
+        const int status =
+            RunAsGroupLeader("/bin/sh -c \"echo ${LUMIVAR_CMD_PARENT-unset} > '" + seen.string() + "'\"", c.parent);
         EXPECT_EQ(status, c.runs ? 0 : 127);
         EXPECT_EQ(fs::exists(seen), c.runs);
         if (c.runs) {

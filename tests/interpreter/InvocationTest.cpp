@@ -15,7 +15,9 @@ struct VInvocationCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const VInvocationCase& testCase, std::ostream* pStream) { *pStream << testCase.mName; }
+void PrintTo(const VInvocationCase& testCase, std::ostream* pStream) {
+    *pStream << testCase.mName;
+}
 
 class Invocation : public testing::TestWithParam<VInvocationCase> {};
 
@@ -31,7 +33,8 @@ const VInvocationCase kCases[] = {
     {"SwitchAlone", {"/C"}, ""},
     {"SwitchThenWordsJoinedByBlanks", {"/C", "dot", "-Tpng", "x"}, "dot -Tpng x"},
     {"LineThenMoreWords", {"/C dot", "-Tpng"}, "dot -Tpng"},
-    {"LeadingQuoteLosesTheFirstAndTheLastQuote", {R"(/C ""/opt/my dot/dot" -o"a b" "c"")"},
+    {"LeadingQuoteLosesTheFirstAndTheLastQuote",
+     {R"(/C ""/opt/my dot/dot" -o"a b" "c"")"},
      R"("/opt/my dot/dot" -o"a b" "c")"},
     {"TextBehindTheLastQuoteIsKept", {R"(/C "a" "b" tail)"}, R"(a" "b tail)"},
     {"QuotedProgramAloneKeepsItsQuotes", {R"(/C "/opt/my dot/dot")"}, R"("/opt/my dot/dot")"},

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tests/support/ScratchDir.h"
 #include "model/EcuDocLoader.h"
 #include "tests/model/CaseName.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ std::string WithVariants(const std::string& variants) {
     { "id": "Session", "states": [ { "id": "Default" }, { "id": "Extended" } ] },
     { "id": "Security", "states": [ { "id": "Locked" }, { "id": "Unlocked" } ] } ],
   "protocolServices": [ { "id": "DSC", "request": "10" } ],
-  "variants": )" + variants + "}";
+  "variants": )" +
+           variants + "}";
 }
 
 // One variant, class and instance holding the given service.
@@ -55,7 +56,9 @@ struct ErrorCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const ErrorCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const ErrorCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 class LoaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -80,20 +83,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown field; expected one of: languages, defaultLanguage"},
         ErrorCase{"variants not an array", R"({"variants": {}})", "/variants", "must be an array, not object"},
         ErrorCase{"variant not an object", WithVariants("[ 3 ]"), "/variants/0", "must be an object, not number"},
-        ErrorCase{"missing variant id", WithVariants(R"([ { "name": "x" } ])"), "/variants/0",
-                  "missing field \"id\""},
+        ErrorCase{"missing variant id", WithVariants(R"([ { "name": "x" } ])"), "/variants/0", "missing field \"id\""},
         ErrorCase{"id a number", WithVariants(R"([ { "id": 7 } ])"), "/variants/0/id", "must be a string, not number"},
         ErrorCase{"empty id", WithVariants(R"([ { "id": "" } ])"), "/variants/0/id", "must not be empty"},
-        ErrorCase{"unknown field in a state", R"({"stateGroups": [ { "id": "G", "states": [ { "id": "A", "nmae": "x" } ] } ]})",
+        ErrorCase{"unknown field in a state",
+                  R"({"stateGroups": [ { "id": "G", "states": [ { "id": "A", "nmae": "x" } ] } ]})",
                   "/stateGroups/0/states/0/nmae", "unknown field; expected one of: id, name"},
-        ErrorCase{"unknown field in a service", WithService(R"({ "id": "S", "protocolService": "DSC", "transition": {} })"),
-                  S("/transition"), "unknown field"},
+        ErrorCase{"unknown field in a service",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "transition": {} })"), S("/transition"),
+                  "unknown field"},
         ErrorCase{"missing protocolService", WithService(R"({ "id": "S" })"), S(""),
                   "missing field \"protocolService\""},
         ErrorCase{"missing request", R"({"protocolServices": [ { "id": "P" } ]})", "/protocolServices/0",
                   "missing field \"request\""},
-        ErrorCase{"activated not boolean", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "activated": "yes" } ] } ] } ])"),
-                  "/variants/0/classes/0/instances/0/activated", "must be a boolean, not string"},
+        ErrorCase{
+            "activated not boolean",
+            WithVariants(
+                R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "activated": "yes" } ] } ] } ])"),
+            "/variants/0/classes/0/instances/0/activated", "must be a boolean, not string"},
         ErrorCase{"name null", WithVariants(R"([ { "id": "V", "name": null } ])"), "/variants/0/name",
                   "must be a string or an object from language ids to texts, not null"},
         ErrorCase{"name text not a string", WithVariants(R"([ { "id": "V", "name": { "1033": 5 } } ])"),
@@ -116,23 +123,40 @@ INSTANTIATE_TEST_SUITE_P(
         // A U+0000 in a key must not cut the message short where it stands.
         ErrorCase{"NUL in a member name is written as hex", R"({"stateGroups": [ { "id": "G", "a\u0000b": 1 } ]})",
                   "/stateGroups/0/a\\x00b", "unknown field; expected one of"},
-        ErrorCase{"control characters in a duplicate member name", R"({"stateGroups": [ { "\u0001\n": 1, "\u0001\n": 2 } ]})",
-                  "/stateGroups/0/\\x01\\x0A", "member name given twice"}),
+        ErrorCase{"control characters in a duplicate member name",
+                  R"({"stateGroups": [ { "\u0001\n": 1, "\u0001\n": 2 } ]})", "/stateGroups/0/\\x01\\x0A",
+                  "member name given twice"}),
     NCaseName::VFromWhat());
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LoaderErrorTest,
     ::testing::Values(
-        ErrorCase{"negative static value", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": -1 } ] } ] } ])"),
-                  "/variants/0/classes/0/instances/0/staticValue", "must be an unsigned integer from 0 to 4294967295, not -1"},
-        ErrorCase{"fractional static value", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 1.5 } ] } ] } ])"),
-                  "/variants/0/classes/0/instances/0/staticValue", "not 1.5"},
-        ErrorCase{"static value written as float", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 3.0 } ] } ] } ])"),
-                  "/variants/0/classes/0/instances/0/staticValue", "must be an unsigned integer"},
-        ErrorCase{"static value too large", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 4294967296 } ] } ] } ])"),
-                  "/variants/0/classes/0/instances/0/staticValue", "not 4294967296"},
-        ErrorCase{"static value a string", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": "3" } ] } ] } ])"),
-                  "/variants/0/classes/0/instances/0/staticValue", "not string"},
+        ErrorCase{
+            "negative static value",
+            WithVariants(
+                R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": -1 } ] } ] } ])"),
+            "/variants/0/classes/0/instances/0/staticValue",
+            "must be an unsigned integer from 0 to 4294967295, not -1"},
+        ErrorCase{
+            "fractional static value",
+            WithVariants(
+                R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 1.5 } ] } ] } ])"),
+            "/variants/0/classes/0/instances/0/staticValue", "not 1.5"},
+        ErrorCase{
+            "static value written as float",
+            WithVariants(
+                R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 3.0 } ] } ] } ])"),
+            "/variants/0/classes/0/instances/0/staticValue", "must be an unsigned integer"},
+        ErrorCase{
+            "static value too large",
+            WithVariants(
+                R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": 4294967296 } ] } ] } ])"),
+            "/variants/0/classes/0/instances/0/staticValue", "not 4294967296"},
+        ErrorCase{
+            "static value a string",
+            WithVariants(
+                R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": "3" } ] } ] } ])"),
+            "/variants/0/classes/0/instances/0/staticValue", "not string"},
         ErrorCase{"odd hex digits", R"({"protocolServices": [ { "id": "P", "request": "100" } ]})",
                   "/protocolServices/0/request", "bad hex string \"100\": a byte needs two hex digits"},
         ErrorCase{"non-hex digit", R"({"protocolServices": [ { "id": "P", "request": "1G" } ]})",
@@ -155,29 +179,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, LoaderErrorTest,
-    ::testing::Values(
-        ErrorCase{"language id not a number", R"({"languages": [ { "id": "1033" } ]})", "/languages/0/id",
-                  "must be an unsigned integer"},
-        ErrorCase{"duplicate language", R"({"languages": [ { "id": 1033 }, { "id": 1033 } ]})", "/languages/1/id",
-                  "duplicate language id 1033"},
-        ErrorCase{"default not declared", R"({"languages": [ { "id": 1033 } ], "defaultLanguage": 1036})",
-                  "/defaultLanguage", "language 1036 is not declared"},
-        ErrorCase{"name in an undeclared language", WithVariants(R"([ { "id": "V", "name": { "1036": "x" } } ])"),
-                  "/variants/0/name/1036", "language 1036 is not declared"},
-        ErrorCase{"language key not decimal", WithVariants(R"([ { "id": "V", "name": { "en": "x" } } ])"),
-                  "/variants/0/name/en", "language id \"en\" is not a decimal number"},
-        ErrorCase{"language key signed", WithVariants(R"([ { "id": "V", "name": { "+1033": "x" } } ])"),
-                  "/variants/0/name/+1033", "is not a decimal number"},
-        ErrorCase{"language key empty", WithVariants(R"([ { "id": "V", "name": { "": "x" } } ])"),
-                  "/variants/0/name/", "is not a decimal number"},
-        ErrorCase{"language key out of range", WithVariants(R"([ { "id": "V", "name": { "4294967296": "x" } } ])"),
-                  "/variants/0/name/4294967296", "out of range"},
-        ErrorCase{"one language twice in a name", WithVariants(R"([ { "id": "V", "name": { "1033": "x", "01033": "y" } } ])"),
-                  "/variants/0/name/01033", "language 1033 is given twice"},
-        ErrorCase{"one language twice in a name of many languages", ManyLanguages("\"01003\": \"again\""),
-                  "/variants/0/name/01003", "language 1003 is given twice"},
-        ErrorCase{"language key far out of range", WithVariants(R"([ { "id": "V", "name": { "123456789012345678901": "x" } } ])"),
-                  "/variants/0/name/123456789012345678901", "is not a decimal number"}),
+    ::testing::Values(ErrorCase{"language id not a number", R"({"languages": [ { "id": "1033" } ]})", "/languages/0/id",
+                                "must be an unsigned integer"},
+                      ErrorCase{"duplicate language", R"({"languages": [ { "id": 1033 }, { "id": 1033 } ]})",
+                                "/languages/1/id", "duplicate language id 1033"},
+                      ErrorCase{"default not declared", R"({"languages": [ { "id": 1033 } ], "defaultLanguage": 1036})",
+                                "/defaultLanguage", "language 1036 is not declared"},
+                      ErrorCase{"name in an undeclared language",
+                                WithVariants(R"([ { "id": "V", "name": { "1036": "x" } } ])"), "/variants/0/name/1036",
+                                "language 1036 is not declared"},
+                      ErrorCase{"language key not decimal", WithVariants(R"([ { "id": "V", "name": { "en": "x" } } ])"),
+                                "/variants/0/name/en", "language id \"en\" is not a decimal number"},
+                      ErrorCase{"language key signed", WithVariants(R"([ { "id": "V", "name": { "+1033": "x" } } ])"),
+                                "/variants/0/name/+1033", "is not a decimal number"},
+                      ErrorCase{"language key empty", WithVariants(R"([ { "id": "V", "name": { "": "x" } } ])"),
+                                "/variants/0/name/", "is not a decimal number"},
+                      ErrorCase{"language key out of range",
+                                WithVariants(R"([ { "id": "V", "name": { "4294967296": "x" } } ])"),
+                                "/variants/0/name/4294967296", "out of range"},
+                      ErrorCase{"one language twice in a name",
+                                WithVariants(R"([ { "id": "V", "name": { "1033": "x", "01033": "y" } } ])"),
+                                "/variants/0/name/01033", "language 1033 is given twice"},
+                      ErrorCase{"one language twice in a name of many languages", ManyLanguages("\"01003\": \"again\""),
+                                "/variants/0/name/01003", "language 1003 is given twice"},
+                      ErrorCase{"language key far out of range",
+                                WithVariants(R"([ { "id": "V", "name": { "123456789012345678901": "x" } } ])"),
+                                "/variants/0/name/123456789012345678901", "is not a decimal number"}),
     NCaseName::VFromWhat());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,17 +212,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"duplicate state group", R"({"stateGroups": [ { "id": "G" }, { "id": "G" } ]})", "/stateGroups/1/id",
                   "duplicate state group id \"G\""},
-        ErrorCase{"duplicate state", R"({"stateGroups": [ { "id": "G", "states": [ { "id": "A" }, { "id": "B" }, { "id": "A" } ] } ]})",
+        ErrorCase{"duplicate state",
+                  R"({"stateGroups": [ { "id": "G", "states": [ { "id": "A" }, { "id": "B" }, { "id": "A" } ] } ]})",
                   "/stateGroups/0/states/2/id", "duplicate state id \"A\" in state group \"G\""},
-        ErrorCase{"duplicate protocol service", R"({"protocolServices": [ { "id": "P", "request": "10" }, { "id": "P", "request": "11" } ]})",
+        ErrorCase{"duplicate protocol service",
+                  R"({"protocolServices": [ { "id": "P", "request": "10" }, { "id": "P", "request": "11" } ]})",
                   "/protocolServices/1/id", "duplicate protocol service id \"P\""},
         ErrorCase{"duplicate variant", WithVariants(R"([ { "id": "V" }, { "id": "V" } ])"), "/variants/1/id",
                   "duplicate variant id \"V\""},
         ErrorCase{"duplicate class", WithVariants(R"([ { "id": "V", "classes": [ { "id": "C" }, { "id": "C" } ] } ])"),
                   "/variants/0/classes/1/id", "duplicate class id \"C\""},
-        ErrorCase{"duplicate instance in another class of the variant",
-                  WithVariants(R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I" } ] }, { "id": "D", "instances": [ { "id": "I" } ] } ] } ])"),
-                  "/variants/0/classes/1/instances/0/id", "duplicate instance id \"I\" in variant \"V\""},
+        ErrorCase{
+            "duplicate instance in another class of the variant",
+            WithVariants(
+                R"([ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I" } ] }, { "id": "D", "instances": [ { "id": "I" } ] } ] } ])"),
+            "/variants/0/classes/1/instances/0/id", "duplicate instance id \"I\" in variant \"V\""},
         ErrorCase{"duplicate service",
                   WithService(R"({ "id": "S", "protocolService": "DSC" }, { "id": "S", "protocolService": "DSC" })"),
                   "/variants/0/classes/0/instances/0/services/1/id", "duplicate service id \"S\" in instance \"I\""}),
@@ -209,36 +240,49 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"transitions in an unknown group",
                   WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Sesion": [] } })"),
                   S("/transitions/Sesion"), "no state group \"Sesion\""},
-        ErrorCase{"transition from an unknown state",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"], ["Programming", "Default"] ] } })"),
-                  S("/transitions/Session/1/0"), "no state \"Programming\" in state group \"Session\""},
-        ErrorCase{"transition to a state of another group",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Locked"] ] } })"),
-                  S("/transitions/Session/0/1"), "no state \"Locked\" in state group \"Session\""},
-        ErrorCase{"transition not a pair",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default"] ] } })"),
-                  S("/transitions/Session/0"), "must be a pair [from, to] of state ids, not an array of 1"},
-        ErrorCase{"transition a string",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ "Default" ] } })"),
-                  S("/transitions/Session/0"), "must be a pair [from, to] of state ids, not string"},
-        ErrorCase{"transition state a number",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", 1] ] } })"),
-                  S("/transitions/Session/0/1"), "must be a string, not number"},
+        ErrorCase{
+            "transition from an unknown state",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"], ["Programming", "Default"] ] } })"),
+            S("/transitions/Session/1/0"), "no state \"Programming\" in state group \"Session\""},
+        ErrorCase{
+            "transition to a state of another group",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Locked"] ] } })"),
+            S("/transitions/Session/0/1"), "no state \"Locked\" in state group \"Session\""},
+        ErrorCase{
+            "transition not a pair",
+            WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default"] ] } })"),
+            S("/transitions/Session/0"), "must be a pair [from, to] of state ids, not an array of 1"},
+        ErrorCase{
+            "transition a string",
+            WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ "Default" ] } })"),
+            S("/transitions/Session/0"), "must be a pair [from, to] of state ids, not string"},
+        ErrorCase{
+            "transition state a number",
+            WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", 1] ] } })"),
+            S("/transitions/Session/0/1"), "must be a string, not number"},
         ErrorCase{"transitions not keyed by group",
                   WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": [ ["Default", "Extended"] ] })"),
                   S("/transitions"), "must be an object, not array"},
-        ErrorCase{"two transitions from one state",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"], ["Default", "Default"] ] } })"),
-                  S("/transitions/Session/1/0"), "state \"Default\" already has a transition"},
+        ErrorCase{
+            "two transitions from one state",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"], ["Default", "Default"] ] } })"),
+            S("/transitions/Session/1/0"), "state \"Default\" already has a transition"},
         ErrorCase{"precondition in an unknown group",
                   WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Sec": ["Locked"] } })"),
                   S("/preconditions/Sec"), "no state group \"Sec\""},
-        ErrorCase{"unknown precondition state",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": ["Locked", "Open"] } })"),
-                  S("/preconditions/Security/1"), "no state \"Open\" in state group \"Security\""},
-        ErrorCase{"precondition named twice",
-                  WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": ["Locked", "Locked"] } })"),
-                  S("/preconditions/Security/1"), "named twice"},
+        ErrorCase{
+            "unknown precondition state",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": ["Locked", "Open"] } })"),
+            S("/preconditions/Security/1"), "no state \"Open\" in state group \"Security\""},
+        ErrorCase{
+            "precondition named twice",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": ["Locked", "Locked"] } })"),
+            S("/preconditions/Security/1"), "named twice"},
         ErrorCase{"preconditions not a list",
                   WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Security": "Locked" } })"),
                   S("/preconditions/Security"), "must be an array, not string"},
@@ -261,7 +305,9 @@ struct SyntaxCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const SyntaxCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const SyntaxCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 class LoaderSyntaxTest : public ::testing::TestWithParam<SyntaxCase> {};
 
@@ -278,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoaderSyntaxTest,
     ::testing::Values(
         SyntaxCase{"empty text", "", "1:1", "unexpected end of input"},
-        SyntaxCase{"bad literal on line 3", "{\n  \"variants\": [],\n  \"stateGroups\": tru\n}", "3:21", "invalid literal"},
+        SyntaxCase{"bad literal on line 3", "{\n  \"variants\": [],\n  \"stateGroups\": tru\n}", "3:21",
+                   "invalid literal"},
         SyntaxCase{"trailing comma", "{\n  \"variants\": [1,\n]}", "3:1", "unexpected ']'"},
         SyntaxCase{"unclosed object", "{\n  \"variants\": []\n", "3:1", "unexpected end of input"},
         SyntaxCase{"text after the document", "{}\n{}", "2:1", "expected end of input"},

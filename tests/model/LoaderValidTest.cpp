@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ScratchDir.h"
 #include "model/EcuDocLoader.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

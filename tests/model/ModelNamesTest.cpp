@@ -25,7 +25,9 @@ struct NameCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const NameCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const NameCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 // The document's default language is German throughout.
 class NameFallbackTest : public ::testing::TestWithParam<NameCase> {};
@@ -43,9 +45,9 @@ TEST_P(NameFallbackTest, GetNameFallsBackToDefaultThenEveryLanguageThenEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameFallbackTest,
     ::testing::Values(
-        NameCase{"asked language present", VName(std::map<unsigned int, std::wstring>{{kEnglish, L"Default"},
-                                                                                      {kGerman, L"Standard"}}),
-                 kEnglish, L"Default"},
+        NameCase{"asked language present",
+                 VName(std::map<unsigned int, std::wstring>{{kEnglish, L"Default"}, {kGerman, L"Standard"}}), kEnglish,
+                 L"Default"},
         NameCase{"asked language missing, default present",
                  VName(std::map<unsigned int, std::wstring>{{kEnglish, L"Default"}, {kGerman, L"Standard"}}), kFrench,
                  L"Standard"},
@@ -53,9 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kFrench, L""},
         NameCase{"every-language text for any id", VName(L"Programming"), kFrench, L"Programming"},
         NameCase{"every-language text for language 0", VName(L"Programming"), 0, L"Programming"},
-        NameCase{"an empty per-language text is a text", VName(std::map<unsigned int, std::wstring>{{kEnglish, L""},
-                                                                                                   {kGerman, L"X"}}),
-                 kEnglish, L""},
+        NameCase{"an empty per-language text is a text",
+                 VName(std::map<unsigned int, std::wstring>{{kEnglish, L""}, {kGerman, L"X"}}), kEnglish, L""},
         NameCase{"no name at all", VName(), kEnglish, L""},
         NameCase{"umlauts kept", VName(std::map<unsigned int, std::wstring>{{kGerman, L"Schl\u00fcssel \u00e4\u00f6"}}),
                  kGerman, L"Schl\u00fcssel \u00e4\u00f6"}),
@@ -72,8 +73,9 @@ TEST(NameTest, VNameGetTakesTheDefaultLanguageAsGiven) {
 // out whole and by ascending id whatever order they came in, and a copy
 // must hold texts of its own.
 TEST(NameTest, TextsComeOutByAscendingIdAndCopiesKeepTheirOwn) {
-    const std::vector<std::pair<unsigned int, std::wstring>> expected = {
-        {kGerman, L"Standard"}, {kEnglish, L""}, {kFrench, L"D\u00e9faut"}};
+    const std::vector<std::pair<unsigned int, std::wstring>> expected = {{kGerman, L"Standard"},
+                                                                         {kEnglish, L""},
+                                                                         {kFrench, L"D\u00e9faut"}};
     auto original = std::make_unique<VName>(VTextsPerLanguage{expected[2], expected[0], expected[1]});
     VName copy(*original);
     VName assigned(L"before");

@@ -39,9 +39,9 @@ TEST_P(RequestTextTest, RequestBytesThenStaticValueBigEndian) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequestTextTest,
-    ::testing::Values(RequestCase{{0x10}, 3u, 3u, L"10 03"},              //
-                      RequestCase{{0x10}, std::nullopt, 3u, L"10"},       // no static value: not appended
-                      RequestCase{{0x10}, std::nullopt, 0u, L"10"},       //
+    ::testing::Values(RequestCase{{0x10}, 3u, 3u, L"10 03"},               //
+                      RequestCase{{0x10}, std::nullopt, 3u, L"10"},        // no static value: not appended
+                      RequestCase{{0x10}, std::nullopt, 0u, L"10"},        //
                       RequestCase{{0x22}, 0x1234u, 0x1234u, L"22 12 34"},  //
                       RequestCase{{0x10}, 0u, 0u, L"10 00"},               // zero still takes one byte
                       RequestCase{{0x31, 0x01}, 0xFFu, 0xFFu, L"31 01 FF"},

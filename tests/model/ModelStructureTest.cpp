@@ -43,27 +43,19 @@ TEST(IdScopeTest, IdsAreUniquePerScopeOnly) {
              p.mGroup.AddState(L"A", L"A");
              return p.mDoc.AddStateGroup(L"Security", L"Security")->AddState(L"A", L"A") != nullptr;
          }},
-        {"state group", [](VSmallDoc& p) {
-             return p.mDoc.AddStateGroup(L"Session", L"x") != nullptr;
-         },
+        {"state group", [](VSmallDoc& p) { return p.mDoc.AddStateGroup(L"Session", L"x") != nullptr; },
          [](VSmallDoc& p) {
              // a state group's id says nothing about state ids
              return p.mGroup.AddState(L"Session", L"x") != nullptr;
          }},
-        {"protocol service",
-         [](VSmallDoc& p) { return p.mDoc.AddProtocolService(L"DSC", {}) != nullptr; },
+        {"protocol service", [](VSmallDoc& p) { return p.mDoc.AddProtocolService(L"DSC", {}) != nullptr; },
          [](VSmallDoc& p) { return p.mDoc.AddProtocolService(L"dsc", {}) != nullptr; }},
         {"variant", [](VSmallDoc& p) { return p.mDoc.AddVariant(L"Body", L"x") != nullptr; },
          [](VSmallDoc& p) { return p.mDoc.AddVariant(L"Gateway", L"x") != nullptr; }},
-        {"class in its variant",
-         [](VSmallDoc& p) { return p.mVariant.AddDiagClass(L"Ctrl", L"x") != nullptr; },
-         [](VSmallDoc& p) {
-             return p.mDoc.AddVariant(L"Gw", L"Gw")->AddDiagClass(L"Ctrl", L"x") != nullptr;
-         }},
+        {"class in its variant", [](VSmallDoc& p) { return p.mVariant.AddDiagClass(L"Ctrl", L"x") != nullptr; },
+         [](VSmallDoc& p) { return p.mDoc.AddVariant(L"Gw", L"Gw")->AddDiagClass(L"Ctrl", L"x") != nullptr; }},
         {"instance across the classes of a variant",
-         [](VSmallDoc& p) {
-             return p.mVariant.AddDiagClass(L"Other", L"x")->AddInstance(L"Ext", L"x") != nullptr;
-         },
+         [](VSmallDoc& p) { return p.mVariant.AddDiagClass(L"Other", L"x")->AddInstance(L"Ext", L"x") != nullptr; },
          [](VSmallDoc& p) {
              VVariant& other = *p.mDoc.AddVariant(L"Gw", L"Gw");
              return other.AddDiagClass(L"Ctrl", L"x")->AddInstance(L"Ext", L"x") != nullptr;
@@ -177,8 +169,8 @@ TEST_F(StructureTest, StatesKeepInsertionOrderAndNeverMove) {
         const char* what;
         std::size_t reserve;  // 0: none
     };
-    for (const VBlockCase& c : {VBlockCase{"grown", 0}, VBlockCase{"reserved for all", 200},
-                                VBlockCase{"reserved for some", 50}}) {
+    for (const VBlockCase& c :
+         {VBlockCase{"grown", 0}, VBlockCase{"reserved for all", 200}, VBlockCase{"reserved for some", 50}}) {
         SCOPED_TRACE(c.what);
         VEcuDoc doc;
         VStateGroup& group = *doc.AddStateGroup(L"G", L"G");
@@ -218,9 +210,9 @@ TEST(IdIndexTest, EraseKeepsEveryOtherEntryFindable) {
         std::size_t eraseEvery;  // erase entries 0, n, 2n, ...
         bool reserveFirst;
     };
-    for (const VEraseCase& c : {VEraseCase{"few, all erased", 5, 1, false},
-                                VEraseCase{"grown, every third", 1000, 3, false},
-                                VEraseCase{"reserved, every other", 3000, 2, true}}) {
+    for (const VEraseCase& c :
+         {VEraseCase{"few, all erased", 5, 1, false}, VEraseCase{"grown, every third", 1000, 3, false},
+          VEraseCase{"reserved, every other", 3000, 2, true}}) {
         SCOPED_TRACE(c.what);
         std::vector<VKeyed> objects(c.count);
         VIdIndex<VKeyed> index;

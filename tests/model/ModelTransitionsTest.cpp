@@ -22,8 +22,7 @@ protected:
     VState& mLocked = *mSecurity.AddState(L"Locked", L"Locked");
     VState& mUnlocked = *mSecurity.AddState(L"Unlocked", L"Unlocked");
     VProtocolService& mProtocol = *mDoc.AddProtocolService(L"DSC", {0x10});
-    VDiagInstance& mInstance =
-        *mDoc.AddVariant(L"V", L"V")->AddDiagClass(L"C", L"C")->AddInstance(L"I", L"I");
+    VDiagInstance& mInstance = *mDoc.AddVariant(L"V", L"V")->AddDiagClass(L"C", L"C")->AddInstance(L"I", L"I");
     VService& mService = *mInstance.AddService(L"S", L"S", mProtocol);
 };
 

@@ -56,8 +56,9 @@ protected:
         (void)programming;  // an instance without services
         VVariant& gateway = *mDoc.AddVariant(L"Gateway", L"Gateway");
         gateway.AddDiagClass(L"Empty", L"Empty");
-        gateway.AddDiagClass(L"Routing", L"Routing")->AddInstance(L"Table", L"Table")->AddService(L"Read", L"Read",
-                                                                                                   dsc);
+        gateway.AddDiagClass(L"Routing", L"Routing")
+            ->AddInstance(L"Table", L"Table")
+            ->AddService(L"Read", L"Read", dsc);
     }
 
     VEcuDoc mDoc;

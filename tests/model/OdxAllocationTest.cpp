@@ -78,7 +78,9 @@ std::string Door() {
     return NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d");
 }
 
-void PrintTo(const VFileCase& c, std::ostream* pOut) { *pOut << c.what; }
+void PrintTo(const VFileCase& c, std::ostream* pOut) {
+    *pOut << c.what;
+}
 
 class VLoadAllocationTest : public ::testing::TestWithParam<VFileCase> {};
 

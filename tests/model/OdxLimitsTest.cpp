@@ -33,18 +33,20 @@ VLoadLimits Limits(std::size_t odxBytes, std::size_t xmlMemoryBytes = VLoadLimit
 
 struct VLimitCase {
     const char* what;
-    std::string text;       // a file's content
-    std::size_t odxBytes;   // the smallest limit it loads with
-    std::string message;    // the end of the message one byte below
+    std::string text;      // a file's content
+    std::size_t odxBytes;  // the smallest limit it loads with
+    std::string message;   // the end of the message one byte below
 };
 
 std::vector<VLimitCase> LimitCases() {
     const std::string door = Door();
     // Declared as 10 bytes: only inflating finds the text's size.
-    const std::string lying = NTestEnvironment::WithDeclaredSize(NTestEnvironment::BuildZip({{"door.odx-d", door}}), 10);
+    const std::string lying =
+        NTestEnvironment::WithDeclaredSize(NTestEnvironment::BuildZip({{"door.odx-d", door}}), 10);
     return {
-        {"file", door, door.size(), "door.odx-d: the file is larger than " + std::to_string(door.size() - 1) +
-                                        " bytes, the limit of the load; it is not read"},
+        {"file", door, door.size(),
+         "door.odx-d: the file is larger than " + std::to_string(door.size() - 1) +
+             " bytes, the limit of the load; it is not read"},
         {"declared size", NTestEnvironment::BuildZip({{"door.odx-d", door}}), door.size(),
          ": the ODX files of the package are larger than " + std::to_string(door.size() - 1) +
              " bytes uncompressed, the limit of the load; the package is not read"},
@@ -54,7 +56,9 @@ std::vector<VLimitCase> LimitCases() {
     };
 }
 
-void PrintTo(const VLimitCase& c, std::ostream* pOut) { *pOut << c.what; }
+void PrintTo(const VLimitCase& c, std::ostream* pOut) {
+    *pOut << c.what;
+}
 
 class VOdxLimitTest : public ::testing::TestWithParam<VLimitCase> {};
 
@@ -74,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Odx, VOdxLimitTest, ::testing::ValuesIn(LimitCases()), 
 // The members of a package count together.
 TEST(OdxLimits, PackageMembersCountTogether) {
     const std::string door = Door();
-    const std::string package = NTestEnvironment::WithDeclaredSize(
-        NTestEnvironment::BuildZip({{"a.odx-d", door}, {"b.odx-d", "<ODX/>"}}), 1);
+    const std::string package =
+        NTestEnvironment::WithDeclaredSize(NTestEnvironment::BuildZip({{"a.odx-d", door}, {"b.odx-d", "<ODX/>"}}), 1);
     const VLoadResult result = LoadEcuDocText(package, "two.pdx", Limits(door.size() + 5));
     EXPECT_EQ(result.doc, nullptr);
     EXPECT_THAT(result.error, HasSubstr("the ODX files of the package are larger than"));
@@ -102,8 +106,9 @@ TEST(OdxLimits, FloodPackageIsRefusedWithTheDefaultLimits) {
         EXPECT_LT(package.size(), 40u * 1024);
         const VLoadResult result = LoadEcuDocText(package, "flood.pdx");
         EXPECT_EQ(result.doc, nullptr);
-        EXPECT_EQ(result.error, "flood.pdx: the ODX files of the package are larger than 256 MiB uncompressed, "
-                                "the limit of the load; the package is not read");
+        EXPECT_EQ(result.error,
+                  "flood.pdx: the ODX files of the package are larger than 256 MiB uncompressed, "
+                  "the limit of the load; the package is not read");
     }
 }
 
@@ -134,18 +139,19 @@ TEST(OdxLimits, ServicesOfAllVariantsCountTogether) {
     limits.maxServices = services - 1;
     const VLoadResult refused = LoadEcuDocText(door, "door.odx-d", limits);
     EXPECT_EQ(refused.doc, nullptr);
-    EXPECT_EQ(refused.error, "door.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Door']/ECU-VARIANTS/"
-                             "ECU-VARIANT[@ID='EV_DoorFront']: the variants up to this one hold more than " +
-                                 std::to_string(services - 1) +
-                                 " services together, the limit of the load; the file is not read");
+    EXPECT_EQ(refused.error,
+              "door.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Door']/ECU-VARIANTS/"
+              "ECU-VARIANT[@ID='EV_DoorFront']: the variants up to this one hold more than " +
+                  std::to_string(services - 1) + " services together, the limit of the load; the file is not read");
 }
 
 // A file's and a package member's text is parsed in place, which changes it
 // before the error; the message still places the error in the text as it
 // was, as for text parsed from a copy.
 TEST(OdxLimits, MalformedXmlParsedInPlaceIsPlacedInTheOriginalText) {
-    const std::string bad = "<?xml version=\"1.0\"?>\r\n<ODX A=\"one\r\ntwo&amp;three\">\r\n"
-                            "<B C=\"&#10;&#10;\u00e4\">text &lt; more\r\n\r\nand more</B>\n  <\xC3\xA4 D='x'></b>\n</ODX>\n";
+    const std::string bad =
+        "<?xml version=\"1.0\"?>\r\n<ODX A=\"one\r\ntwo&amp;three\">\r\n"
+        "<B C=\"&#10;&#10;\u00e4\">text &lt; more\r\n\r\nand more</B>\n  <\xC3\xA4 D='x'></b>\n</ODX>\n";
     const std::string fromCopy = LoadEcuDocText(bad, "bad.odx-d").error;
     ASSERT_THAT(fromCopy, StartsWith("bad.odx-d:7:"));
     NTestEnvironment::VScratchDir dir("odx-in-place");
@@ -162,7 +168,8 @@ TEST(OdxLimits, FileLoadTakesTheLimits) {
     EXPECT_NE(LoadEcuDocFile(path).doc, nullptr);
     const VLoadResult refused = LoadEcuDocFile(path, Limits(100));
     EXPECT_EQ(refused.doc, nullptr);
-    EXPECT_THAT(refused.error, EndsWith("door.odx-d: the file is larger than 100 bytes, the limit of the load; it is not read"));
+    EXPECT_THAT(refused.error,
+                EndsWith("door.odx-d: the file is larger than 100 bytes, the limit of the load; it is not read"));
 }
 
 }  // namespace

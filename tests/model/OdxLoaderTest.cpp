@@ -113,10 +113,10 @@ TEST_F(VDoorTest, InheritanceFollowsParentRefsAndNotInheritedLists) {
 TEST_F(VDoorTest, RequestBytesAreTheLeadingConstantsInByteOrder) {
     const std::map<std::wstring, std::wstring> expected = {
         {L"TESTING.TesterPresent.RQ_TesterPresent", L"3E 80"},
-        {L"SessionCtrl.StartExtended.RQ_StartExtended", L"10 03"},     // listed out of order
-        {L"DATA.ReadPartNumber.RQ_ReadPartNumber", L"22 F1 90"},       // a 16-bit constant
-        {L"Security.SendKey.RQ_SendKey", L"27 02"},                    // stops at a value parameter
-        {L"SessionCtrl.EnterSafety.RQ_EnterSafety", L""},              // no constant at byte 0
+        {L"SessionCtrl.StartExtended.RQ_StartExtended", L"10 03"},  // listed out of order
+        {L"DATA.ReadPartNumber.RQ_ReadPartNumber", L"22 F1 90"},    // a 16-bit constant
+        {L"Security.SendKey.RQ_SendKey", L"27 02"},                 // stops at a value parameter
+        {L"SessionCtrl.EnterSafety.RQ_EnterSafety", L""},           // no constant at byte 0
     };
     for (const auto& [key, request] : expected) {
         EXPECT_EQ(RequestText(Service(*mpBase, key.c_str())), request) << Narrow(key.c_str());
@@ -216,9 +216,11 @@ TEST(OdxFormat, InheritanceDepthIsLimited) {
             }
             text += "</FUNCTIONAL-GROUP>";
         }
-        return text + "</FUNCTIONAL-GROUPS><BASE-VARIANTS><BASE-VARIANT ID=\"B\"><SHORT-NAME>B</SHORT-NAME>"
-                      "<PARENT-REFS><PARENT-REF ID-REF=\"G" + std::to_string(layers - 1) +
-                      "\"/></PARENT-REFS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>";
+        return text +
+               "</FUNCTIONAL-GROUPS><BASE-VARIANTS><BASE-VARIANT ID=\"B\"><SHORT-NAME>B</SHORT-NAME>"
+               "<PARENT-REFS><PARENT-REF ID-REF=\"G" +
+               std::to_string(layers - 1) +
+               "\"/></PARENT-REFS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>";
     };
     EXPECT_NE(LoadEcuDocText(chain(900), "deep.odx-d").doc, nullptr);
     const VLoadResult deep = LoadEcuDocText(chain(5000), "deep.odx-d");
@@ -244,7 +246,9 @@ TEST(OdxFormat, ASecondParentsServiceOfTheSameNameIsAWarning) {
     ASSERT_NE(result.doc, nullptr) << result.error;
     EXPECT_THAT(Keys(*result.doc->Variants()[0]), ElementsAre(L"ONE.X.NoRequest"));
     ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_EQ(result.warnings[0], "two.odx-d: warning: layer \"B\" inherits two services named \"X\"; it sees the one of \"F1\", not the one of \"F2\"");
+    EXPECT_EQ(
+        result.warnings[0],
+        "two.odx-d: warning: layer \"B\" inherits two services named \"X\"; it sees the one of \"F1\", not the one of \"F2\"");
 }
 
 // --- packages ---------------------------------------------------------------
@@ -295,7 +299,8 @@ const char* const kEcuFile = R"(<?xml version="1.0"?>
 </ODX>
 )";
 
-const char* const kIndex = "<?xml version=\"1.0\"?><CATALOG F-DTD-VERSION=\"ODX-2.2.0\"><SHORT-NAME>Pkg</SHORT-NAME></CATALOG>";
+const char* const kIndex =
+    "<?xml version=\"1.0\"?><CATALOG F-DTD-VERSION=\"ODX-2.2.0\"><SHORT-NAME>Pkg</SHORT-NAME></CATALOG>";
 
 TEST(OdxPackage, ReadsTheOdxMembersAndFollowsDocrefsBetweenThem) {
     const std::string pdx = NTestEnvironment::BuildZip({{"index.xml", kIndex},
@@ -326,7 +331,9 @@ struct VPackageCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const VPackageCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const VPackageCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 class VPackageErrorTest : public ::testing::TestWithParam<VPackageCase> {};
 
@@ -378,7 +385,9 @@ struct VOdxCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const VOdxCase& row, std::ostream* pOut) { *pOut << row.what; }
+void PrintTo(const VOdxCase& row, std::ostream* pOut) {
+    *pOut << row.what;
+}
 
 class VOdxErrorTest : public ::testing::TestWithParam<VOdxCase> {};
 
@@ -397,11 +406,13 @@ const std::string kFront = ": /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Door']/ECU-VARI
 INSTANTIATE_TEST_SUITE_P(
     Bad, VOdxErrorTest,
     ::testing::Values(
-        VOdxCase{"mismatched tag", "<SHORT-NAME>Door</SHORT-NAME>", "<SHORT-NAME>Door</SHORT-NAM>", ":6:", "malformed XML"},
+        VOdxCase{"mismatched tag", "<SHORT-NAME>Door</SHORT-NAME>", "<SHORT-NAME>Door</SHORT-NAM>",
+                 ":6:", "malformed XML"},
         VOdxCase{"unresolved ID-REF", "<REQUEST-REF ID-REF=\"RQ_SendKey\"/>", "<REQUEST-REF ID-REF=\"RQ_Nothing\"/>",
                  kBase + "/DIAG-COMMS/DIAG-SERVICE[@ID='DS_SendKey']/REQUEST-REF: ",
                  "ID-REF \"RQ_Nothing\" does not resolve"},
-        VOdxCase{"ID-REF to the wrong kind", "<FUNCT-CLASS-REF ID-REF=\"FC_Security\"/></FUNCT-CLASS-REFS>\n            <PRE",
+        VOdxCase{"ID-REF to the wrong kind",
+                 "<FUNCT-CLASS-REF ID-REF=\"FC_Security\"/></FUNCT-CLASS-REFS>\n            <PRE",
                  "<FUNCT-CLASS-REF ID-REF=\"S_Locked\"/></FUNCT-CLASS-REFS>\n            <PRE",
                  kBase + "/DIAG-COMMS/DIAG-SERVICE[@ID='DS_RequestSeed']/FUNCT-CLASS-REFS/FUNCT-CLASS-REF: ",
                  "names a STATE, not a FUNCT-CLASS"},
@@ -409,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kBase + "/DIAG-COMMS/DIAG-SERVICE[@ID='DS_StartProgramming']/PRE-CONDITION-STATE-REFS/"
                          "PRE-CONDITION-STATE-REF[1]: ",
                  "ambiguous"},
-        VOdxCase{"unresolved DOCREF", "<PARENT-REF ID-REF=\"PR_UDS\"", "<PARENT-REF ID-REF=\"PR_UDS\" DOCREF=\"Nowhere\"",
+        VOdxCase{"unresolved DOCREF", "<PARENT-REF ID-REF=\"PR_UDS\"",
+                 "<PARENT-REF ID-REF=\"PR_UDS\" DOCREF=\"Nowhere\"",
                  kBase + "/PARENT-REFS/PARENT-REF: ", "DOCREF \"Nowhere\" names no container or layer"},
         VOdxCase{"unresolved NOT-INHERITED SNREF", "<DIAG-COMM-SNREF SHORT-NAME=\"ReadPartNumber\"/>",
                  "<DIAG-COMM-SNREF SHORT-NAME=\"ReadPartNumbr\"/>",
@@ -422,8 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "<START-STATE-SNREF SHORT-NAME=\"Closed\"/>",
                  kBase + "/STATE-CHARTS/STATE-CHART[@ID='SC_Security']/START-STATE-SNREF: ",
                  "\"Closed\" names no state of chart \"SecurityAccess\""},
-        VOdxCase{"transition from a state the chart lacks",
-                 "<SOURCE-SNREF SHORT-NAME=\"Safety\"/>", "<SOURCE-SNREF SHORT-NAME=\"Programming\"/>",
+        VOdxCase{"transition from a state the chart lacks", "<SOURCE-SNREF SHORT-NAME=\"Safety\"/>",
+                 "<SOURCE-SNREF SHORT-NAME=\"Programming\"/>",
                  kFront + "/STATE-CHARTS/STATE-CHART[@ID='SC_Front_Session']/STATE-TRANSITIONS/"
                           "STATE-TRANSITION[@ID='ST_SafetyExtended']/SOURCE-SNREF: ",
                  "SOURCE-SNREF \"Programming\" names no state of chart \"Session\""},
@@ -431,7 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ": /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Door']/PROTOCOLS/PROTOCOL[@ID='PR_UDS']/REQUESTS/"
                  "REQUEST[@ID='RQ_TesterPresent']/PARAMS/PARAM[SHORT-NAME='SID']: ",
                  "CODED-VALUE \"256\" is not a number of BIT-LENGTH 8"},
-        VOdxCase{"dot in a key's SHORT-NAME", "<SHORT-NAME>WindowLift</SHORT-NAME>", "<SHORT-NAME>Window.Lift</SHORT-NAME>",
+        VOdxCase{"dot in a key's SHORT-NAME", "<SHORT-NAME>WindowLift</SHORT-NAME>",
+                 "<SHORT-NAME>Window.Lift</SHORT-NAME>",
                  kFront + "/DIAG-COMMS/DIAG-SERVICE[@ID='DS_Front_WindowLift']: ", "holds a \".\""}),
     NCaseName::VFromWhat());
 

@@ -76,8 +76,8 @@ TEST_F(StateNameClashesTest, NamesAreComparedAsGetNameGivesThem) {
     mGroup.AddState(L"F", VName(L""));
     // Texts differing only in case or trailing blanks do not clash.
     mGroup.AddState(L"G", Texts(L"frei", L"Frei "));
-    const std::vector<std::wstring> expected = {L"1031:Same=C,D", L"1031:=E,F", L"1033:Gesperrt=A,B",
-                                                L"1033:Same=C,D", L"1033:=E,F"};
+    const std::vector<std::wstring> expected = {L"1031:Same=C,D", L"1031:=E,F", L"1033:Gesperrt=A,B", L"1033:Same=C,D",
+                                                L"1033:=E,F"};
     EXPECT_EQ(Describe(FindStateNameClashes(mGroup, mDoc.Languages())), expected);
 }
 

@@ -103,7 +103,10 @@ const VUtf8Case kUtf8Cases[] = {
     {"first two-byte C2 80", "\xC2\x80"sv, u"\u0080"},
     {"last two-byte DF BF", "\xDF\xBF"sv, u"\u07FF"},
     {"truncated two-byte", "\xC2"sv, u"\uFFFD"},
-    {"two-byte then ASCII", "\xC2" "A"sv, u"\uFFFDA"},
+    {"two-byte then ASCII",
+     "\xC2"
+     "A"sv,
+     u"\uFFFDA"},
     {"two-byte then lead", "\xC2\xC3\xBC"sv, u"\uFFFD\u00FC"},
     {"first three-byte E0 A0 80", "\xE0\xA0\x80"sv, u"\u0800"},
     {"E1 80 80", "\xE1\x80\x80"sv, u"\u1000"},
@@ -116,7 +119,10 @@ const VUtf8Case kUtf8Cases[] = {
     {"euro sign", "\xE2\x82\xAC"sv, u"\u20AC"},
     {"truncated three-byte", "\xE2\x82"sv, u"\uFFFD"},
     {"three-byte lead only", "\xE2"sv, u"\uFFFD"},
-    {"three-byte broken at third", "\xE2\x82" "A"sv, u"\uFFFDA"},
+    {"three-byte broken at third",
+     "\xE2\x82"
+     "A"sv,
+     u"\uFFFDA"},
     {"first four-byte F0 90 80 80", "\xF0\x90\x80\x80"sv, u"\U00010000"},
     {"emoji F0 9F 98 80", "\xF0\x9F\x98\x80"sv, u"\U0001F600"},
     {"F3 BF BF BF", "\xF3\xBF\xBF\xBF"sv, u"\U000FFFFF"},
@@ -128,10 +134,16 @@ const VUtf8Case kUtf8Cases[] = {
     {"FF", "\xFF"sv, u"\uFFFD"},
     {"truncated four-byte (3 of 4)", "\xF0\x9F\x98"sv, u"\uFFFD"},
     {"truncated four-byte (2 of 4)", "\xF0\x9F"sv, u"\uFFFD"},
-    {"four-byte broken at fourth", "\xF0\x9F\x98" "A"sv, u"\uFFFDA"},
+    {"four-byte broken at fourth",
+     "\xF0\x9F\x98"
+     "A"sv,
+     u"\uFFFDA"},
     {"Unicode table 3-8", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv,
      u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
-    {"German and euro", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"sv, u"Grüße €"},
+    {"German and euro",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xE2\x82\xAC"sv,
+     u"Grüße €"},
 };
 
 // Sequences that start validly and then break: one U+FFFD for each maximal
@@ -141,7 +153,10 @@ const VUtf8Case kUtf8SubpartCases[] = {
     {"overlong E0 9F BF", "\xE0\x9F\xBF"sv, u"\uFFFD\uFFFD\uFFFD"},
     {"encoded high surrogate ED A0 80", "\xED\xA0\x80"sv, u"\uFFFD\uFFFD\uFFFD"},
     {"encoded low surrogate ED BF BF", "\xED\xBF\xBF"sv, u"\uFFFD\uFFFD\uFFFD"},
-    {"three-byte broken at second", "\xE2" "A"sv, u"\uFFFDA"},
+    {"three-byte broken at second",
+     "\xE2"
+     "A"sv,
+     u"\uFFFDA"},
     {"overlong F0 80 80 80", "\xF0\x80\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"overlong F0 8F BF BF", "\xF0\x8F\xBF\xBF"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"beyond U+10FFFF F4 90 80 80", "\xF4\x90\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
@@ -245,11 +260,15 @@ const std::vector<VUtf16Case>& Utf16Cases() {
         {"lone high DBFF", Units({0xDBFF}), "\xEF\xBF\xBD"sv},
         {"lone low surrogate", Units({0xDC00}), "\xEF\xBF\xBD"sv},
         {"lone low DFFF", Units({0xDFFF}), "\xEF\xBF\xBD"sv},
-        {"high then ASCII", Units({0xD800, 0x41}), "\xEF\xBF\xBD" "A"sv},
+        {"high then ASCII", Units({0xD800, 0x41}),
+         "\xEF\xBF\xBD"
+         "A"sv},
         {"low then high", Units({0xDC00, 0xD800}), "\xEF\xBF\xBD\xEF\xBF\xBD"sv},
         {"high, high, low", Units({0xD800, 0xD800, 0xDC00}), "\xEF\xBF\xBD\xF0\x90\x80\x80"sv},
         {"high then NUL", Units({0xD800, 0}), "\xEF\xBF\xBD\0"sv},
-        {"German and euro", Wide(u"Grüße €"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"sv},
+        {"German and euro", Wide(u"Grüße €"),
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC"sv},
     };
     // A 32-bit wchar_t can hold values no UTF-16 unit has; each is invalid.
     static const std::vector<VUtf16Case> wideCases = {
@@ -275,8 +294,8 @@ TEST(WideCharToMultiByte, Utf8CaseTable) {
         const std::string result = ToNarrow(CP_UTF8, c.units, &count);
         EXPECT_EQ(count, static_cast<int>(c.expected.size())) << c.name;
         EXPECT_EQ(Hex(result), Hex(c.expected)) << c.name;
-        EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, c.units.data(), static_cast<int>(c.units.size()), nullptr, 0,
-                                      nullptr, nullptr),
+        EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, c.units.data(), static_cast<int>(c.units.size()), nullptr, 0, nullptr,
+                                      nullptr),
                   static_cast<int>(c.expected.size()))
             << c.name;
     }
@@ -389,14 +408,17 @@ TEST(WideCharToMultiByte, Cp1252CaseTable) {
     const VCp1252Case cases[] = {
         {"German with euro", Wide(u"Grüße €"), "\x47\x72\xFC\xDF\x65\x20\x80"sv},
         {"the 27 defined characters of 0x80..0x9F",
-         Units({0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D,
-                0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E,
-                0x0178}),
+         Units({0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178}),
          "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F"sv},
         {"the five undefined positions", Units({0x81, 0x8D, 0x8F, 0x90, 0x9D}), "\x81\x8D\x8F\x90\x9D"sv},
         {"C1 controls whose bytes hold other characters", Units({0x80, 0x82, 0x9F}), "???"sv},
         // Windows' best fit: U+0100 to "A", omega to "O".
-        {"boundaries", Units({0x7F, 0xA0, 0xFF, 0x100}), kWindows ? "\x7F\xA0\xFF" "A"sv : "\x7F\xA0\xFF?"sv},
+        {"boundaries", Units({0x7F, 0xA0, 0xFF, 0x100}),
+         kWindows ? "\x7F\xA0\xFF"
+                    "A"sv
+                  : "\x7F\xA0\xFF?"sv},
         {"Greek omega", Units({0x3A9}), kWindows ? "O"sv : "?"sv},
         {"surrogate pair: one ? per unit", Units({0xD83D, 0xDE00}), "??"sv},
         {"lone surrogate", Units({0xDC00}), "?"sv},
@@ -538,12 +560,9 @@ TEST(WideCharToMultiByte, BufferTooSmallGivesZeroAndNoWritePastIt) {
         std::wstring units;
         int needed;
     } cases[] = {
-        {CP_UTF8, Units({0x61, 0x62, 0x63}), 3},
-        {CP_UTF8, Units({0x20AC}), 3},  // one unit fills 3 bytes exactly
-        {CP_UTF8, Units({0xD83D, 0xDE00}), 4},
-        {CP_UTF8, Units({0xD800}), 3},
-        {CP_UTF8, Units({0x41, 0x00FC}), 3},
-        {kCp1252, Units({0x20AC, 0x3A9, 0x41}), 3},
+        {CP_UTF8, Units({0x61, 0x62, 0x63}), 3}, {CP_UTF8, Units({0x20AC}), 3},  // one unit fills 3 bytes exactly
+        {CP_UTF8, Units({0xD83D, 0xDE00}), 4},   {CP_UTF8, Units({0xD800}), 3},
+        {CP_UTF8, Units({0x41, 0x00FC}), 3},     {kCp1252, Units({0x20AC, 0x3A9, 0x41}), 3},
     };
     for (const auto& c : cases) {
         for (int capacity = 1; capacity <= c.needed; ++capacity) {
@@ -597,7 +616,8 @@ TEST(WideCharToMultiByte, InvalidArgumentsGiveZero) {
         EXPECT_EQ(WideCharToMultiByte(cp, 0, nullptr, 3, out, 8, nullptr, nullptr), 0) << "null input";
         EXPECT_EQ(WideCharToMultiByte(cp, 0, L"abc", 3, nullptr, 8, nullptr, nullptr), 0) << "null output";
     }
-    EXPECT_EQ(WideCharToMultiByte(1200, 0, L"abc", 3, out, 8, nullptr, nullptr), 0) << "UTF-16 is no multibyte code page";
+    EXPECT_EQ(WideCharToMultiByte(1200, 0, L"abc", 3, out, 8, nullptr, nullptr), 0)
+        << "UTF-16 is no multibyte code page";
 }
 
 TEST(WideCharToMultiByte, LinuxLayerRefusesOtherCodePagesAndFlags) {

@@ -22,7 +22,9 @@ using NTestText::Wide;
 namespace {
 
 // The helper's echo text, "Grüße € 𝄞", as UTF-8.
-const std::string kEchoUtf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E";
+const std::string kEchoUtf8 =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE2\x82\xAC \xF0\x9D\x84\x9E";
 
 TEST(EchoLine, ShowsOnStandardOutputWhateverWasWrittenBefore) {
     const struct {
@@ -86,7 +88,9 @@ TEST(EchoLine, InThisProcessKeepsTheOrderOfBufferedOutput) {
     }
     ::close(fds[0]);
 
-    EXPECT_EQ(output, "buffered stdio " + kEchoUtf8 + "\nA\xEF\xBF\xBD" "B\nafter\n");
+    EXPECT_EQ(output, "buffered stdio " + kEchoUtf8 +
+                          "\nA\xEF\xBF\xBD"
+                          "B\nafter\n");
     EXPECT_TRUE(coutGood);
     EXPECT_TRUE(std::wcout.good());
 }
@@ -99,9 +103,13 @@ TEST(PathFromWide, GivesTheUtf8Path) {
     } cases[] = {
         {"empty", L"", ""},
         {"ASCII with blank", L"/tmp/a b/tempDotFile.tmp", "/tmp/a b/tempDotFile.tmp"},
-        {"non-ASCII", Wide(u"/tmp/Grüße €"), "/tmp/Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+        {"non-ASCII", Wide(u"/tmp/Grüße €"),
+         "/tmp/Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC"},
         {"surrogate pair", Wide(u"/tmp/𝄞"), "/tmp/\xF0\x9D\x84\x9E"},
-        {"unpaired surrogate", Units({0x2F, 0xDC00, 0x61}), "/\xEF\xBF\xBD" "a"},
+        {"unpaired surrogate", Units({0x2F, 0xDC00, 0x61}),
+         "/\xEF\xBF\xBD"
+         "a"},
     };
     for (const auto& c : cases) {
         const std::filesystem::path path = NPlatform::PathFromWide(c.wide);

@@ -29,8 +29,14 @@ TEST(WGetEnv, ConvertsTheValueFromUtf8) {
         {"ASCII", "cmd", Wide(u"cmd")},
         {"empty value", "", Wide(u"")},
         {"blanks and quotes", "/usr/bin/my \"tool\"", Wide(u"/usr/bin/my \"tool\"")},
-        {"non-ASCII", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E", Wide(u"Grüße € 𝄞")},
-        {"invalid UTF-8", "a\xFF" "b\xE2\x82", Units({0x61, 0xFFFD, 0x62, 0xFFFD})},
+        {"non-ASCII",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9D\x84\x9E",
+         Wide(u"Grüße € 𝄞")},
+        {"invalid UTF-8",
+         "a\xFF"
+         "b\xE2\x82",
+         Units({0x61, 0xFFFD, 0x62, 0xFFFD})},
     };
     for (const auto& c : cases) {
         guard.Set(c.value);
@@ -86,7 +92,9 @@ TEST(WGetEnv, NamesThatCannotBeSetGiveNull) {
 }
 
 TEST(WGetEnv, NonAsciiName) {
-    VScopedEnv guard("LUMIVAR_GR\xC3\x9C\xC3\x9F" "E");
+    VScopedEnv guard(
+        "LUMIVAR_GR\xC3\x9C\xC3\x9F"
+        "E");
     guard.Set("yes");
     const std::wstring name = Wide(u"LUMIVAR_GRÜßE");
     ASSERT_NE(_wgetenv(name.c_str()), nullptr);

@@ -133,7 +133,9 @@ TEST(CommandProcess, CommandLineArrivesWholeAsOneArgument) {
         {"backslashes and shell syntax", L"exit 0 C:\\dir\\ \\\" $HOME `x` ; | > *",
          "exit 0 C:\\dir\\ \\\" $HOME `x` ; | > *"},
         {"tab and line break", L"exit 0\tx\ny", "exit 0\tx\ny"},
-        {"non-ASCII", Wide(u"exit 0 Grüße € 𝄞"), "exit 0 Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E"},
+        {"non-ASCII", Wide(u"exit 0 Grüße € 𝄞"),
+         "exit 0 Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9D\x84\x9E"},
         {"unpaired surrogate", Wide(u"exit 0 ") + Units({0xD800}), "exit 0 \xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {

@@ -63,7 +63,10 @@ protected:
 
 TEST_F(TempPath, TmpDirWhenUsable) {
     const std::string dir = Other();
-    ::mkdir((dir + "/Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC").c_str(), 0700);
+    ::mkdir((dir + "/Gr\xC3\xBC\xC3\x9F"
+                   "e \xE2\x82\xAC")
+                .c_str(),
+            0700);
     ::mkdir((dir + "/astral \xF0\x9D\x84\x9E").c_str(), 0700);
     const struct {
         const char* name;
@@ -73,7 +76,10 @@ TEST_F(TempPath, TmpDirWhenUsable) {
         {"without slash", dir, Ascii(dir + "/")},
         {"with slash: not doubled", dir + "/", Ascii(dir + "/")},
         {"several slashes: one kept", dir + "///", Ascii(dir + "/")},
-        {"non-ASCII", dir + "/Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", Ascii(dir) + Wide(u"/Grüße €/")},
+        {"non-ASCII",
+         dir + "/Gr\xC3\xBC\xC3\x9F"
+               "e \xE2\x82\xAC",
+         Ascii(dir) + Wide(u"/Grüße €/")},
         {"surrogate pair", dir + "/astral \xF0\x9D\x84\x9E", Ascii(dir) + Wide(u"/astral 𝄞/")},
     };
     for (const auto& c : cases) {
@@ -188,16 +194,14 @@ TEST_F(TempPath, BufferSizeProtocol) {
     const auto length = static_cast<DWORD>(expected.size());
     std::vector<wchar_t> buffer(length + 8, L'#');
     for (DWORD small : {DWORD{0}, DWORD{1}, length - 1, length}) {
-        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), small, buffer.data()),
-                  length + 1)
+        EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), small, buffer.data()), length + 1)
             << "capacity " << small;
         for (wchar_t c : buffer) {
             ASSERT_EQ(c, L'#') << "written with capacity " << small;
         }
     }
     EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), length + 8, nullptr), length + 1);
-    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), length + 1, buffer.data()),
-              length);
+    EXPECT_EQ(NPlatformInternal::GetTempPathWithFallbackBase(Base().c_str(), length + 1, buffer.data()), length);
     EXPECT_EQ(std::wstring(buffer.data()), expected);
     EXPECT_EQ(buffer[length + 1], L'#');
 }

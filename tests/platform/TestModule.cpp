@@ -6,6 +6,10 @@ const int kInThisModule = 0;
 
 }  // namespace
 
-extern "C" int LumivarTestModuleTwice(int value) { return 2 * value; }
+extern "C" int LumivarTestModuleTwice(int value) {
+    return 2 * value;
+}
 
-extern "C" const void* LumivarTestModuleData() { return &kInThisModule; }
+extern "C" const void* LumivarTestModuleData() {
+    return &kInThisModule;
+}

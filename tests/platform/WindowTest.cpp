@@ -342,9 +342,8 @@ TEST(TranslateMessage, KeyMessagesCountAsTranslated) {
         UINT message;
         BOOL expected;
     } cases[] = {
-        {WM_KEYDOWN, TRUE}, {0x0101, TRUE},        {0x0104, TRUE},         {0x0105, TRUE},
-        {WM_CHAR, FALSE},   {WM_PAINT, FALSE},     {WM_MOUSEMOVE, FALSE},  {WM_LBUTTONDOWN, FALSE},
-        {WM_NULL, FALSE},   {WM_USER, FALSE},
+        {WM_KEYDOWN, TRUE}, {0x0101, TRUE},        {0x0104, TRUE},          {0x0105, TRUE},   {WM_CHAR, FALSE},
+        {WM_PAINT, FALSE},  {WM_MOUSEMOVE, FALSE}, {WM_LBUTTONDOWN, FALSE}, {WM_NULL, FALSE}, {WM_USER, FALSE},
     };
     for (const auto& c : cases) {
         MSG msg{};

@@ -81,16 +81,22 @@ TEST(TextConvBuffers, ContentsStayUntilTheNextRequest) {
     IBuffers& buffers = NBuffers::GetTextConvBuffers();
     char* pNarrow = buffers.GetNarrowBuffer(64);
     ASSERT_NE(pNarrow, nullptr);
-    std::strcpy(pNarrow, "Gr\xC3\xBC\xC3\x9F" "e");
+    std::strcpy(pNarrow,
+                "Gr\xC3\xBC\xC3\x9F"
+                "e");
     wchar_t* pWide = buffers.GetWideBuffer(64);
     ASSERT_NE(pWide, nullptr);
     std::wcscpy(pWide, L"wide text");
     // A request for the other kind leaves each buffer as it was.
-    EXPECT_STREQ(pNarrow, "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_STREQ(pNarrow,
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e");
     EXPECT_STREQ(pWide, L"wide text");
     // A request that the buffer already satisfies keeps its contents too.
     EXPECT_EQ(buffers.GetNarrowBuffer(8), pNarrow);
-    EXPECT_STREQ(pNarrow, "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_STREQ(pNarrow,
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e");
     EXPECT_EQ(buffers.GetWideBuffer(8), pWide);
     EXPECT_STREQ(pWide, L"wide text");
 }
@@ -109,11 +115,7 @@ TEST(TextConvBuffers, AbsurdRequestsGiveNullAndKeepTheBuffer) {
     ASSERT_NE(pWide, nullptr);
     std::strcpy(pNarrow, "kept");
     const std::size_t absurd[] = {
-        static_cast<std::size_t>(INT_MAX) + 1,
-        SIZE_MAX / sizeof(wchar_t) + 1,
-        SIZE_MAX / 2,
-        SIZE_MAX - 1,
-        SIZE_MAX,
+        static_cast<std::size_t>(INT_MAX) + 1, SIZE_MAX / sizeof(wchar_t) + 1, SIZE_MAX / 2, SIZE_MAX - 1, SIZE_MAX,
     };
     for (std::size_t count : absurd) {
         EXPECT_EQ(buffers.GetNarrowBuffer(count), nullptr) << count;

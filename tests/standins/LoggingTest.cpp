@@ -140,11 +140,9 @@ TEST_F(LoggingTest, DefaultSinkWritesOneUtf8LinePerEntry) {
         Logging::Log("d.cpp", 10, 5, static_cast<Logging::VLevel>(7), L"odd level");
     });
     EXPECT_EQ(written,
-              "Render.cpp:42: error 1: Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" kEnd
-              "a.cpp:7: warning 2: no line end" kEnd
-              "b.cpp:8: info 3: " kEnd
-              "c.cpp:9: debug 4: two\nlines" kEnd
-              "d.cpp:10: level 7 5: odd level" kEnd);
+              "Render.cpp:42: error 1: Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC" kEnd "a.cpp:7: warning 2: no line end" kEnd "b.cpp:8: info 3: " kEnd
+              "c.cpp:9: debug 4: two\nlines" kEnd "d.cpp:10: level 7 5: odd level" kEnd);
 }
 
 // In a fresh process whose standard error was first used for wide output,

@@ -18,9 +18,8 @@ VLogCapture::~VLogCapture() {
     }
     for (const std::wstring& part : parts) {
         if (entries[0].text.find(part) == std::wstring::npos) {
-            return ::testing::AssertionFailure()
-                   << "the entry " << ::testing::PrintToString(entries[0].text) << " lacks "
-                   << ::testing::PrintToString(part);
+            return ::testing::AssertionFailure() << "the entry " << ::testing::PrintToString(entries[0].text)
+                                                 << " lacks " << ::testing::PrintToString(part);
         }
     }
     return ::testing::AssertionSuccess();

@@ -36,4 +36,3 @@ bool AllEnd(const std::vector<pid_t>& pids) {
 }
 
 }  // namespace NTestEnvironment
-

@@ -34,8 +34,7 @@ Kelmar::VDiagInstance& VDoc::AddInstance(const std::wstring& id, bool activated,
     return *pInstance;
 }
 
-Kelmar::VService& VDoc::AddService(Kelmar::VDiagInstance& instance, const std::wstring& id,
-                                   Kelmar::VStateGroup& group,
+Kelmar::VService& VDoc::AddService(Kelmar::VDiagInstance& instance, const std::wstring& id, Kelmar::VStateGroup& group,
                                    const std::vector<std::pair<std::wstring, std::wstring>>& transitions) {
     Kelmar::VService* pService = instance.AddService(id, Kelmar::VName(id), *pProtocol);
     if (pService == nullptr) {

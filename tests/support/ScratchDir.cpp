@@ -9,8 +9,7 @@ namespace NTestEnvironment {
 VScratchDir::~VScratchDir() {
     std::error_code ignored;
     // Permissions may have been taken away by a test; give them back.
-    std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(mPath, ignored);
 }
 

@@ -37,6 +37,8 @@ std::wstring FailCommand(int status, const std::string& message);
 // Where `program` (without extension) is found on the search path; empty
 // when it is not.
 std::filesystem::path FindOnPath(const std::string& program);
-inline bool OnPath(const std::string& program) { return !FindOnPath(program).empty(); }
+inline bool OnPath(const std::string& program) {
+    return !FindOnPath(program).empty();
+}
 
 }  // namespace NTestEnvironment

@@ -127,10 +127,10 @@ std::string BuildFloodZip(std::size_t bytes, std::optional<std::uint32_t> declar
         if (central) {
             PutLittle(out, 46, 2);  // made by version 4.6
         }
-        PutLittle(out, 46, 2);       // needed to extract: bzip2
-        PutLittle(out, 0, 2);        // flags
-        PutLittle(out, 12, 2);       // method: bzip2
-        PutLittle(out, 0, 4);        // time and date
+        PutLittle(out, 46, 2);  // needed to extract: bzip2
+        PutLittle(out, 0, 2);   // flags
+        PutLittle(out, 12, 2);  // method: bzip2
+        PutLittle(out, 0, 4);   // time and date
         PutLittle(out, zipCrc, 4);
         PutLittle(out, compressed.size(), 4);
         PutLittle(out, declared, 4);

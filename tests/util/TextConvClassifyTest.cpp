@@ -18,8 +18,7 @@ struct ClassifyCase {
     int mExpected;
 };
 
-std::wstring TextOf(const std::vector<std::uint32_t>& units)
-{
+std::wstring TextOf(const std::vector<std::uint32_t>& units) {
     std::wstring text;
     for (std::uint32_t unit : units) {
         text.push_back(static_cast<wchar_t>(unit));
@@ -34,15 +33,13 @@ struct HighCharacter {
 };
 
 const HighCharacter kHighCharacters[] = {
-    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-    {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-    {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
+    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87},
+    {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91},
+    {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98},
+    {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
 };
 
-bool IsHighCharacter(std::uint32_t unit)
-{
+bool IsHighCharacter(std::uint32_t unit) {
     for (const HighCharacter& character : kHighCharacters) {
         if (static_cast<std::uint32_t>(character.mUnit) == unit) {
             return true;
@@ -53,8 +50,7 @@ bool IsHighCharacter(std::uint32_t unit)
 
 }  // namespace
 
-TEST(TextConvClassifyTest, TextsGetTheClassOfTheirWorstUnit)
-{
+TEST(TextConvClassifyTest, TextsGetTheClassOfTheirWorstUnit) {
     const ClassifyCase cases[] = {
         {"empty", {}, Cp1252Direct},
         {"Gruesse", {'G', 'r', 0xFC, 0xDF, 'e'}, Cp1252Direct},
@@ -88,14 +84,12 @@ TEST(TextConvClassifyTest, TextsGetTheClassOfTheirWorstUnit)
     }
 }
 
-TEST(TextConvClassifyTest, WalkEndsAtTheTerminator)
-{
+TEST(TextConvClassifyTest, WalkEndsAtTheTerminator) {
     const wchar_t text[] = {'a', 0, 0x03A9, 0};
     EXPECT_EQ(ClassifyForCp1252(text), Cp1252Direct);
 }
 
-TEST(TextConvClassifyTest, EveryUnitHasItsClass)
-{
+TEST(TextConvClassifyTest, EveryUnitHasItsClass) {
     for (std::uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
         int expected = Cp1252Unmapped;
         if (unit <= 0x7F || (unit >= 0xA0 && unit <= 0xFF)) {
@@ -110,8 +104,7 @@ TEST(TextConvClassifyTest, EveryUnitHasItsClass)
 
 // The special characters are exactly those the Windows-1252 conversion turns
 // into bytes 0x80..0x9F.
-TEST(TextConvClassifyTest, SpecialCharactersConvertToTheirHighBytes)
-{
+TEST(TextConvClassifyTest, SpecialCharactersConvertToTheirHighBytes) {
     SetTextConvBuffers(NBuffers::GetTextConvBuffers());
     for (const HighCharacter& character : kHighCharacters) {
         const wchar_t text[] = {character.mUnit, 0};

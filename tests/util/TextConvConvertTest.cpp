@@ -22,8 +22,7 @@ const char* const kOmegaInCp1252 = "?";
 
 constexpr unsigned kCp1252 = 1252;
 
-std::string Bytes(std::initializer_list<unsigned> values)
-{
+std::string Bytes(std::initializer_list<unsigned> values) {
     std::string bytes;
     for (unsigned value : values) {
         bytes.push_back(static_cast<char>(value));
@@ -31,8 +30,7 @@ std::string Bytes(std::initializer_list<unsigned> values)
     return bytes;
 }
 
-std::wstring Units(std::initializer_list<unsigned> values)
-{
+std::wstring Units(std::initializer_list<unsigned> values) {
     std::wstring units;
     for (unsigned value : values) {
         units.push_back(static_cast<wchar_t>(value));
@@ -40,8 +38,7 @@ std::wstring Units(std::initializer_list<unsigned> values)
     return units;
 }
 
-std::wstring Repeat(const std::wstring& piece, std::size_t times)
-{
+std::wstring Repeat(const std::wstring& piece, std::size_t times) {
     std::wstring text;
     for (std::size_t i = 0; i < times; ++i) {
         text += piece;
@@ -49,8 +46,7 @@ std::wstring Repeat(const std::wstring& piece, std::size_t times)
     return text;
 }
 
-std::string Repeat(const std::string& piece, std::size_t times)
-{
+std::string Repeat(const std::string& piece, std::size_t times) {
     std::string text;
     for (std::size_t i = 0; i < times; ++i) {
         text += piece;
@@ -66,8 +62,7 @@ struct NarrowCase {
 
 const std::wstring kGruesseEuro = L"Gr\u00FC\u00DFe \u20AC";
 
-std::vector<NarrowCase> Cp1252Cases()
-{
+std::vector<NarrowCase> Cp1252Cases() {
     return {
         {"Gruesse euro", kGruesseEuro, Bytes({0x47, 0x72, 0xFC, 0xDF, 0x65, 0x20, 0x80})},
         {"empty", L"", ""},
@@ -78,8 +73,7 @@ std::vector<NarrowCase> Cp1252Cases()
     };
 }
 
-std::vector<NarrowCase> Utf8Cases()
-{
+std::vector<NarrowCase> Utf8Cases() {
     return {
         {"euro fills three bytes", L"\u20AC", Bytes({0xE2, 0x82, 0xAC})},
         {"empty", L"", ""},
@@ -96,8 +90,7 @@ struct WideCase {
     std::wstring mExpected;  // without the terminator, which is checked too
 };
 
-std::vector<WideCase> Utf8ToWideCases()
-{
+std::vector<WideCase> Utf8ToWideCases() {
     return {
         {"empty", "", L""},
         {"euro", Bytes({0xE2, 0x82, 0xAC}), L"\u20AC"},
@@ -108,8 +101,7 @@ std::vector<WideCase> Utf8ToWideCases()
     };
 }
 
-void ExpectTerminatedText(const wchar_t* pResult, const std::wstring& expected, const char* pName)
-{
+void ExpectTerminatedText(const wchar_t* pResult, const std::wstring& expected, const char* pName) {
     ASSERT_NE(pResult, nullptr) << pName;
     EXPECT_EQ(std::wstring(pResult, expected.size()), expected) << pName;
     EXPECT_EQ(pResult[expected.size()], L'\0') << pName;
@@ -136,8 +128,7 @@ protected:
 
 // --- ConvertToWide and ConvertToNarrow -------------------------------------
 
-TEST_F(TextConvConvertTest, ConvertToWideFillsTheRequestedBuffer)
-{
+TEST_F(TextConvConvertTest, ConvertToWideFillsTheRequestedBuffer) {
     wchar_t* pResult = nullptr;
     EXPECT_EQ(ConvertToWide(kCp1252, "\x80\xFC", 2, &pResult, 5), 2);
     EXPECT_EQ(mBuffers.mWideRequests, std::vector<std::size_t>{5});
@@ -146,16 +137,14 @@ TEST_F(TextConvConvertTest, ConvertToWideFillsTheRequestedBuffer)
     EXPECT_EQ(pResult[1], static_cast<wchar_t>(0xFC));
 }
 
-TEST_F(TextConvConvertTest, ConvertToWideUsesTheGivenCodePage)
-{
+TEST_F(TextConvConvertTest, ConvertToWideUsesTheGivenCodePage) {
     wchar_t* pResult = nullptr;
     EXPECT_EQ(ConvertToWide(CP_UTF8, "\xC3\xBC", 2, &pResult, 2), 1);
     ASSERT_NE(pResult, nullptr);
     EXPECT_EQ(pResult[0], static_cast<wchar_t>(0xFC));
 }
 
-TEST_F(TextConvConvertTest, ConvertToNarrowFillsTheRequestedBuffer)
-{
+TEST_F(TextConvConvertTest, ConvertToNarrowFillsTheRequestedBuffer) {
     char* pResult = nullptr;
     const wchar_t text[] = {0x20AC, 0xFC};
     EXPECT_EQ(ConvertToNarrow(kCp1252, text, 2, &pResult, 2), 2);
@@ -169,8 +158,7 @@ TEST_F(TextConvConvertTest, ConvertToNarrowFillsTheRequestedBuffer)
 }
 
 // A failed platform conversion leaves no pointer to a half-written buffer.
-TEST_F(TextConvConvertTest, FailedConversionsGiveZeroAndNull)
-{
+TEST_F(TextConvConvertTest, FailedConversionsGiveZeroAndNull) {
     wchar_t placeholderWide = 0;
     char placeholderNarrow = 0;
 
@@ -189,8 +177,7 @@ TEST_F(TextConvConvertTest, FailedConversionsGiveZeroAndNull)
     EXPECT_EQ(pNarrow, nullptr);
 }
 
-TEST_F(TextConvConvertTest, RefusedBufferGivesZeroAndNull)
-{
+TEST_F(TextConvConvertTest, RefusedBufferGivesZeroAndNull) {
     mBuffers.mRefuse = true;
     wchar_t placeholderWide = 0;
     char placeholderNarrow = 0;
@@ -206,8 +193,7 @@ TEST_F(TextConvConvertTest, RefusedBufferGivesZeroAndNull)
     EXPECT_EQ(mBuffers.mNarrowRequests, std::vector<std::size_t>{3});
 }
 
-TEST_F(TextConvConvertTest, ConversionsUseTheProviderInstalledLast)
-{
+TEST_F(TextConvConvertTest, ConversionsUseTheProviderInstalledLast) {
     VRecordingBuffers later;
     SetTextConvBuffers(later);
     EXPECT_EQ(WideToUtf8(L"ab"), "ab");
@@ -220,8 +206,7 @@ TEST_F(TextConvConvertTest, ConversionsUseTheProviderInstalledLast)
 
 // --- The text functions, with buffers of exactly the requested size ---------
 
-TEST_F(TextConvConvertTest, WideToCp1252AsksOneBytePerUnit)
-{
+TEST_F(TextConvConvertTest, WideToCp1252AsksOneBytePerUnit) {
     for (const NarrowCase& testCase : Cp1252Cases()) {
         mBuffers.mNarrowRequests.clear();
         EXPECT_EQ(WideToCp1252(testCase.mText), testCase.mExpected) << testCase.mpName;
@@ -229,18 +214,15 @@ TEST_F(TextConvConvertTest, WideToCp1252AsksOneBytePerUnit)
     }
 }
 
-TEST_F(TextConvConvertTest, WideToUtf8AsksThreeBytesPerUnit)
-{
+TEST_F(TextConvConvertTest, WideToUtf8AsksThreeBytesPerUnit) {
     for (const NarrowCase& testCase : Utf8Cases()) {
         mBuffers.mNarrowRequests.clear();
         EXPECT_EQ(WideToUtf8(testCase.mText), testCase.mExpected) << testCase.mpName;
-        EXPECT_EQ(mBuffers.mNarrowRequests, std::vector<std::size_t>{3 * testCase.mText.size()})
-            << testCase.mpName;
+        EXPECT_EQ(mBuffers.mNarrowRequests, std::vector<std::size_t>{3 * testCase.mText.size()}) << testCase.mpName;
     }
 }
 
-TEST_F(TextConvConvertTest, Utf8ToWideAsksOneUnitPerByteAndTheTerminator)
-{
+TEST_F(TextConvConvertTest, Utf8ToWideAsksOneUnitPerByteAndTheTerminator) {
     for (const WideCase& testCase : Utf8ToWideCases()) {
         mBuffers.mWideRequests.clear();
         const wchar_t* pResult = Utf8ToWide(testCase.mUtf8.c_str());
@@ -250,8 +232,7 @@ TEST_F(TextConvConvertTest, Utf8ToWideAsksOneUnitPerByteAndTheTerminator)
     }
 }
 
-TEST_F(TextConvConvertTest, RefusedBufferGivesNullOrEmptyText)
-{
+TEST_F(TextConvConvertTest, RefusedBufferGivesNullOrEmptyText) {
     mBuffers.mRefuse = true;
     EXPECT_EQ(Utf8ToWide("abc"), nullptr);
     EXPECT_EQ(WideToCp1252(kGruesseEuro), "");
@@ -263,8 +244,7 @@ TEST_F(TextConvConvertTest, RefusedBufferGivesNullOrEmptyText)
 
 // One request for all pieces, at three bytes per unit, and each piece's bytes
 // right behind the previous one's; empty pieces add nothing.
-TEST_F(TextConvConvertTest, WideToUtf8InScratchJoinsThePieces)
-{
+TEST_F(TextConvConvertTest, WideToUtf8InScratchJoinsThePieces) {
     const std::string_view joined = WideToUtf8InScratch({L"Gr", L"", L"\u00FC\u00DF", L"e \u20AC"});
     EXPECT_EQ(std::string(joined), Bytes({0x47, 0x72, 0xC3, 0xBC, 0xC3, 0x9F, 0x65, 0x20, 0xE2, 0x82, 0xAC}));
     EXPECT_EQ(joined.data(), mBuffers.mpNarrow.get());
@@ -277,16 +257,14 @@ TEST_F(TextConvConvertTest, WideToUtf8InScratchJoinsThePieces)
     EXPECT_EQ(mBuffers.mNarrowRequests, std::vector<std::size_t>{3 * 4});
 }
 
-TEST_F(TextConvConvertTest, WideToUtf8InScratchOfNothingIsEmpty)
-{
+TEST_F(TextConvConvertTest, WideToUtf8InScratchOfNothingIsEmpty) {
     EXPECT_TRUE(WideToUtf8InScratch({}).empty());
     EXPECT_TRUE(WideToUtf8InScratch({L"", L""}).empty());
 }
 
 // Each piece is converted on its own: the halves of a pair in two pieces are
 // two lone surrogates.
-TEST_F(TextConvConvertTest, WideToUtf8InScratchConvertsEachPieceOnItsOwn)
-{
+TEST_F(TextConvConvertTest, WideToUtf8InScratchConvertsEachPieceOnItsOwn) {
     const std::wstring high = Units({0xD83D});
     const std::wstring low = Units({0xDE00});
     EXPECT_EQ(std::string(WideToUtf8InScratch({high, low})), Bytes({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD}));
@@ -295,22 +273,19 @@ TEST_F(TextConvConvertTest, WideToUtf8InScratchConvertsEachPieceOnItsOwn)
 
 // --- The same with the buffer library's providers ---------------------------
 
-TEST_F(TextConvRealProviderTest, WideToCp1252)
-{
+TEST_F(TextConvRealProviderTest, WideToCp1252) {
     for (const NarrowCase& testCase : Cp1252Cases()) {
         EXPECT_EQ(WideToCp1252(testCase.mText), testCase.mExpected) << testCase.mpName;
     }
 }
 
-TEST_F(TextConvRealProviderTest, WideToUtf8)
-{
+TEST_F(TextConvRealProviderTest, WideToUtf8) {
     for (const NarrowCase& testCase : Utf8Cases()) {
         EXPECT_EQ(WideToUtf8(testCase.mText), testCase.mExpected) << testCase.mpName;
     }
 }
 
-TEST_F(TextConvRealProviderTest, Utf8ToWide)
-{
+TEST_F(TextConvRealProviderTest, Utf8ToWide) {
     for (const WideCase& testCase : Utf8ToWideCases()) {
         ExpectTerminatedText(Utf8ToWide(testCase.mUtf8.c_str()), testCase.mExpected, testCase.mpName);
     }
@@ -318,8 +293,7 @@ TEST_F(TextConvRealProviderTest, Utf8ToWide)
 
 // A reused buffer that held a longer text before must still end where the
 // new text ends.
-TEST_F(TextConvRealProviderTest, ShorterTextAfterLongerOne)
-{
+TEST_F(TextConvRealProviderTest, ShorterTextAfterLongerOne) {
     const std::string longText(300, 'x');
     ExpectTerminatedText(Utf8ToWide(longText.c_str()), std::wstring(300, L'x'), "long");
     ExpectTerminatedText(Utf8ToWide("ab"), L"ab", "short");
@@ -327,8 +301,7 @@ TEST_F(TextConvRealProviderTest, ShorterTextAfterLongerOne)
     EXPECT_EQ(WideToUtf8(L"ab"), "ab");
 }
 
-TEST_F(TextConvNullProviderTest, ConversionsFail)
-{
+TEST_F(TextConvNullProviderTest, ConversionsFail) {
     EXPECT_EQ(Utf8ToWide(""), nullptr);
     EXPECT_EQ(Utf8ToWide("\xE2\x82\xAC"), nullptr);
     EXPECT_EQ(WideToCp1252(kGruesseEuro), "");

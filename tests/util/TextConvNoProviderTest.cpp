@@ -10,8 +10,7 @@
 
 using NTestAssert::HasAssertionMessage;
 
-TEST(TextConvNoProviderTest, ConversionsDie)
-{
+TEST(TextConvNoProviderTest, ConversionsDie) {
     const auto noProvider = HasAssertionMessage("mpBuffers", "TextConv.cpp", "");
     wchar_t* pWide = nullptr;
     char* pNarrow = nullptr;
@@ -23,15 +22,12 @@ TEST(TextConvNoProviderTest, ConversionsDie)
 }
 
 // The input pointer is checked first.
-TEST(TextConvNoProviderTest, NullInputIsReportedFirst)
-{
+TEST(TextConvNoProviderTest, NullInputIsReportedFirst) {
     wchar_t* pWide = nullptr;
-    EXPECT_DEATH(ConvertToWide(CP_UTF8, nullptr, 1, &pWide, 1),
-                 HasAssertionMessage("pString", "TextConv.cpp", ""));
+    EXPECT_DEATH(ConvertToWide(CP_UTF8, nullptr, 1, &pWide, 1), HasAssertionMessage("pString", "TextConv.cpp", ""));
 }
 
 // Classification needs no provider.
-TEST(TextConvNoProviderTest, ClassificationWorks)
-{
+TEST(TextConvNoProviderTest, ClassificationWorks) {
     EXPECT_EQ(ClassifyForCp1252(L"Gr\u00FC\u00DFe \u20AC"), Cp1252Special);
 }

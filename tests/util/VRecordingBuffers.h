@@ -11,8 +11,7 @@
 
 class VRecordingBuffers : public IBuffers {
 public:
-    char* GetNarrowBuffer(std::size_t count) override
-    {
+    char* GetNarrowBuffer(std::size_t count) override {
         mNarrowRequests.push_back(count);
         if (mRefuse) {
             return nullptr;
@@ -21,8 +20,7 @@ public:
         return mpNarrow.get();
     }
 
-    wchar_t* GetWideBuffer(std::size_t count) override
-    {
+    wchar_t* GetWideBuffer(std::size_t count) override {
         mWideRequests.push_back(count);
         if (mRefuse) {
             return nullptr;

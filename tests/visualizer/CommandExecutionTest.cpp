@@ -62,8 +62,8 @@ struct VRecordingWindow {
 
 // Makes the window the foreground window, or skips the test where the system
 // will not.
-#define ForegroundOrSkip(handle)                                                      \
-    if (!NTestWindows::MakeForeground(handle)) {                                      \
+#define ForegroundOrSkip(handle)                                                             \
+    if (!NTestWindows::MakeForeground(handle)) {                                             \
         GTEST_SKIP() << "this system will not make the test's window the foreground window"; \
     }
 
@@ -93,7 +93,9 @@ TEST(CommandExecution, RunsTheCommandThroughTheInterpreter) {
 TEST(CommandExecution, EchoesEveryCommandFirst) {
     VCommandFixture fixture;
     const std::wstring command = NTestEnvironment::TrueCommand() + L" \u00fcber \u20ac";
-    ASSERT_EQ(NTestEnvironment::Utf8(L" \u00fcber \u20ac"), " \xC3\xBC" "ber \xE2\x82\xAC");
+    ASSERT_EQ(NTestEnvironment::Utf8(L" \u00fcber \u20ac"),
+              " \xC3\xBC"
+              "ber \xE2\x82\xAC");
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
     EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L""));
@@ -194,8 +196,8 @@ TEST(CommandExecution, InterpreterThatCannotStartGivesFalseIsLoggedAndReenablesT
     EXPECT_FALSE(fixture.lumivar.ExecuteCommand(command.c_str()));
     EXPECT_TRUE(IsWindowEnabled(window.handle));
     EXPECT_FALSE(std::filesystem::exists(fixture.Marker()));
-    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
-        log, {L"could not be started (system error 2): ", command, Wide(interpreter)}));
+    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, {L"could not be started (system error 2): ", command,
+                                                       Wide(interpreter)}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].code, 2u);
     EXPECT_EQ(log.Entries()[0].level, Logging::Error);

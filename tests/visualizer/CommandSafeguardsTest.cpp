@@ -28,11 +28,11 @@
 #include "tests/support/Text.h"
 #include "tests/visualizer/WalkFixture.h"
 
-using ::testing::HasSubstr;
+using NTestEnvironment::AllEnd;
 using NTestEnvironment::VLogCapture;
 using NTestEnvironment::VScopedEnv;
-using NTestEnvironment::AllEnd;
 using NTestEnvironment::Wide;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -78,8 +78,8 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
 // and the host's end end the whole tree.
 TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
     VSafeguardFixture fixture;
-    const std::string command = fixture.Script("detach.sh", "sleep 1000 &\necho $! > \"$1\"\n") + " " +
-                                fixture.File("pids");
+    const std::string command =
+        fixture.Script("detach.sh", "sleep 1000 &\necho $! > \"$1\"\n") + " " + fixture.File("pids");
     VLogCapture log;
     EXPECT_TRUE(fixture.Run(command));
     EXPECT_TRUE(log.Entries().empty());
@@ -100,9 +100,9 @@ TEST(CommandSafeguards, TimeLimitValues) {
         const char* command;
         bool endedByTheLimit;
     };
-    for (const VCase& c : {VCase{"0.5", "sleep 1000", true}, VCase{"0", "sleep 1", false},
-                           VCase{"", "sleep 1", false}, VCase{"soon", "sleep 1", false},
-                           VCase{"-3", "sleep 1", false}, VCase{"1e3", "sleep 1", false}}) {
+    for (const VCase& c :
+         {VCase{"0.5", "sleep 1000", true}, VCase{"0", "sleep 1", false}, VCase{"", "sleep 1", false},
+          VCase{"soon", "sleep 1", false}, VCase{"-3", "sleep 1", false}, VCase{"1e3", "sleep 1", false}}) {
         SCOPED_TRACE(c.value);
         VSafeguardFixture fixture;
         fixture.timeLimit.Set(c.value);
@@ -156,11 +156,11 @@ TEST(CommandSafeguards, InterpreterEndedBySignalIsLogged) {
 TEST(CommandSafeguards, CommandsGetTheNullDeviceAndNoneOfTheHostsStreams) {
     VSafeguardFixture fixture;
     VLogCapture log;
-    const std::string command =
-        fixture.Script("streams.sh", "in=$(readlink /proc/$$/fd/0)\nout=$(readlink /proc/$$/fd/1)\n"
-                                     "echo \"$in\" > \"$1\"\necho \"$out\" > \"$2\"\n"
-                                     "echo to-output\necho to-error >&2\n") +
-        " " + fixture.File("in") + " " + fixture.File("out");
+    const std::string command = fixture.Script("streams.sh",
+                                               "in=$(readlink /proc/$$/fd/0)\nout=$(readlink /proc/$$/fd/1)\n"
+                                               "echo \"$in\" > \"$1\"\necho \"$out\" > \"$2\"\n"
+                                               "echo to-output\necho to-error >&2\n") +
+                                " " + fixture.File("in") + " " + fixture.File("out");
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(fixture.Run(command));
@@ -214,8 +214,8 @@ TEST(CommandSafeguards, InterpreterWhoseExecFailsIsNotRun) {
         const char* body;
         int error;
     };
-    for (const VCase& c : {VCase{"\x01\x02 no executable format\n", ENOEXEC},
-                           VCase{"#!/nonexistent/interpreter\n", ENOENT}}) {
+    for (const VCase& c :
+         {VCase{"\x01\x02 no executable format\n", ENOEXEC}, VCase{"#!/nonexistent/interpreter\n", ENOENT}}) {
         SCOPED_TRACE(c.body);
         const std::filesystem::path interpreter = fixture.scratch.Path() / "interpreter";
         NTestEnvironment::WriteFile(interpreter, c.body);
@@ -223,8 +223,8 @@ TEST(CommandSafeguards, InterpreterWhoseExecFailsIsNotRun) {
         VScopedEnv badInterpreter("ComSpec", interpreter.string());
         VLogCapture log;
         EXPECT_FALSE(fixture.Run("true"));
-        EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
-            log, {L"could not be started (system error " + std::to_wstring(c.error) + L"): true"}));
+        EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, {L"could not be started (system error " +
+                                                           std::to_wstring(c.error) + L"): true"}));
         EXPECT_EQ(NTestEnvironment::UnreapedChild(), 0) << "a child left unreaped";
     }
 }
@@ -254,9 +254,9 @@ TEST(CommandSafeguards, InterpreterWhoseExecFailsIsNotRun) {
 #include "tests/support/System.h"
 #include "tests/visualizer/WalkFixture.h"
 
-using ::testing::HasSubstr;
 using NTestEnvironment::VLogCapture;
 using NTestEnvironment::VScopedEnv;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -306,8 +306,8 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
     const std::filesystem::path survived = scratch.Path() / "survived";
     fixture.timeLimit.Set("1");
     const std::wstring command = L"start \"\" /b cmd /c \"type nul > " + started.wstring() + L" & " +
-                                 NTestEnvironment::SleepCommand(3) + L" & type nul > " + survived.wstring() +
-                                 L"\" & " + NTestEnvironment::SleepCommand(1000);
+                                 NTestEnvironment::SleepCommand(3) + L" & type nul > " + survived.wstring() + L"\" & " +
+                                 NTestEnvironment::SleepCommand(1000);
     VLogCapture log;
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
     ASSERT_EQ(log.Entries().size(), 1u);
@@ -327,8 +327,8 @@ TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
     VSafeguardFixture fixture;
     NTestEnvironment::VScratchDir scratch("safeguard");
     const std::filesystem::path survived = scratch.Path() / "survived";
-    const std::wstring command = L"start \"\" /b cmd /c \"" + NTestEnvironment::SleepCommand(3) + L" & type nul > " +
-                                 survived.wstring() + L"\"";
+    const std::wstring command =
+        L"start \"\" /b cmd /c \"" + NTestEnvironment::SleepCommand(3) + L" & type nul > " + survived.wstring() + L"\"";
     VLogCapture log;
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
     EXPECT_TRUE(log.Entries().empty());

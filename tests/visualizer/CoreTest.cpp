@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "tests/support/System.h"
 #include "tests/support/Files.h"
 #include "tests/support/SampleDocs.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/System.h"
 #include "tests/support/Text.h"
 #include "visualizer/VLumivarImpl.h"
 

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "tests/support/System.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/System.h"
 #include "tests/support/Text.h"
 #include "tests/visualizer/WalkFixture.h"
 
@@ -30,7 +30,9 @@ struct VDocumentCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const VDocumentCase& row, std::ostream* pOut) { *pOut << row.title; }
+void PrintTo(const VDocumentCase& row, std::ostream* pOut) {
+    *pOut << row.title;
+}
 
 class DotDocument : public ::testing::TestWithParam<VDocumentCase> {};
 
@@ -84,9 +86,11 @@ TEST(DotFile, TextIsAlwaysUtf8) {
         std::wstring name;
         std::string bytes;
     };
-    for (const VCase& c : {VCase{L"Gr\u00fc\u00dfe \u20ac", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
-                           VCase{L"\u03a9 und \u00fc", "\xCE\xA9 und \xC3\xBC"},
-                           VCase{L"\xD83D\xDE97", "\xF0\x9F\x9A\x97"}}) {
+    for (const VCase& c :
+         {VCase{L"Gr\u00fc\u00dfe \u20ac",
+                "Gr\xC3\xBC\xC3\x9F"
+                "e \xE2\x82\xAC"},
+          VCase{L"\u03a9 und \u00fc", "\xCE\xA9 und \xC3\xBC"}, VCase{L"\xD83D\xDE97", "\xF0\x9F\x9A\x97"}}) {
         VDotFileFixture fixture;
         VLumivarImpl& lumivar = fixture.For(fixture.doc.AddGroup(L"G", {c.name}));
         ASSERT_TRUE(lumivar.WriteDotFile());

@@ -61,10 +61,10 @@ TEST(Edges, LeadingPercentOfANameIsEscaped) {
     fixture.doc.AddService(fixture.doc.AddInstance(L"I"), L"S", group, {{L"%Load", L"50%"}, {L"50%", L"%Load"}});
     fixture.For(group);
     fixture.Walk();
-    EXPECT_EQ(fixture.impl->mEdges,
-              Edge(L"\\%Load", L"50%", L"10", kBlack) + Edge(L"50%", L"\\%Load", L"10", kBlack));
-    EXPECT_EQ(fixture.impl->mNodes, L"\"\\%Load\" [fontcolor = \"black\" color = \"black\" style =\"bold\"]"
-                                    L"\"50%\" [fontcolor = \"black\" color = \"black\" ]");
+    EXPECT_EQ(fixture.impl->mEdges, Edge(L"\\%Load", L"50%", L"10", kBlack) + Edge(L"50%", L"\\%Load", L"10", kBlack));
+    EXPECT_EQ(fixture.impl->mNodes,
+              L"\"\\%Load\" [fontcolor = \"black\" color = \"black\" style =\"bold\"]"
+              L"\"50%\" [fontcolor = \"black\" color = \"black\" ]");
 }
 
 TEST(Edges, InactiveInstanceContributesNothing) {
@@ -156,10 +156,10 @@ TEST(Edges, EveryServiceIsColoredWithoutHighlight) {
     fixture.lumivar.mServiceColoring = true;
     fixture.Walk();
     const std::wstring startColor = Color(L"brown3", L"brown3");
-    EXPECT_EQ(fixture.lumivar.mEdges, Edge(L"Default", L"Extended", L"10 03", startColor) +
-                                          Edge(L"Extended", L"Extended", L"10 03", startColor) +
-                                          Edge(L"Extended", L"Default", L"10", Color(L"darkolivegreen4",
-                                                                                      L"darkolivegreen4")));
+    EXPECT_EQ(fixture.lumivar.mEdges,
+              Edge(L"Default", L"Extended", L"10 03", startColor) +
+                  Edge(L"Extended", L"Extended", L"10 03", startColor) +
+                  Edge(L"Extended", L"Default", L"10", Color(L"darkolivegreen4", L"darkolivegreen4")));
     EXPECT_EQ(fixture.lumivar.mColorCounter, 3u);
 }
 
@@ -174,8 +174,7 @@ TEST(Edges, QualifiedLabelsNameClassInstanceAndService) {
     VLumivarImpl& lumivar = fixture.For(session);
     lumivar.mQualifiedLabels = true;
     fixture.Walk();
-    EXPECT_EQ(lumivar.mEdges,
-              Edge(L"Default", L"Extended", L"Sessions:\\nExt \\\"quick\\\":\\nStart\\\\now", kBlack));
+    EXPECT_EQ(lumivar.mEdges, Edge(L"Default", L"Extended", L"Sessions:\\nExt \\\"quick\\\":\\nStart\\\\now", kBlack));
     EXPECT_EQ(Kelmar::VOpGenerateServiceAbstractVisitor::LiveCount(), 0);
 }
 
@@ -191,8 +190,8 @@ TEST(Edges, EscapedNamesAndRequestText) {
 TEST(Edges, StateManagerReplacesTheDrawnGroupForThisAndLaterWalks) {
     VSessionFixture fixture;
     Kelmar::VStateGroup& security = fixture.doc.AddGroup(L"Security", {L"Locked", L"Unlocked"});
-    Kelmar::VService& unlock = fixture.doc.AddService(fixture.doc.AddInstance(L"Unlock"), L"Unlock", security,
-                                                      {{L"Locked", L"Unlocked"}});
+    Kelmar::VService& unlock =
+        fixture.doc.AddService(fixture.doc.AddInstance(L"Unlock"), L"Unlock", security, {{L"Locked", L"Unlocked"}});
     fixture.lumivar.mpStateManager = &unlock.Transitions().StateManager(security);
     fixture.Walk();
     EXPECT_EQ(fixture.lumivar.mpStateGroup, &security);

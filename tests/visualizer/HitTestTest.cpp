@@ -3,8 +3,8 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/ImageMap.h"
-#include "tests/support/ScratchDir.h"
 #include "tests/support/RenderEnvironment.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/visualizer/RenderFixture.h"
 
 using NTestEnvironment::Wide;
@@ -83,7 +83,9 @@ struct VHitCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const VHitCase& row, std::ostream* pOut) { *pOut << row.title; }
+void PrintTo(const VHitCase& row, std::ostream* pOut) {
+    *pOut << row.title;
+}
 
 class HitTesting : public ::testing::TestWithParam<VHitCase> {};
 
@@ -129,12 +131,11 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(states[area.index]->GetName(0))));
         const int centreX = (area.left + area.right) / 2;
         const int centreY = (area.top + area.bottom) / 2;
-        const std::vector<std::pair<int, int>> inside = {
-            {centreX, centreY},
-            {area.left + inset, area.top + inset},
-            {area.right - inset, area.top + inset},
-            {area.left + inset, area.bottom - inset},
-            {area.right - inset, area.bottom - inset}};
+        const std::vector<std::pair<int, int>> inside = {{centreX, centreY},
+                                                         {area.left + inset, area.top + inset},
+                                                         {area.right - inset, area.top + inset},
+                                                         {area.left + inset, area.bottom - inset},
+                                                         {area.right - inset, area.bottom - inset}};
         for (const auto& [x, y] : inside) {
             EXPECT_EQ(lumivar.GetStateAt(x, y), states[area.index]) << "at " << x << "," << y;
         }
@@ -158,18 +159,16 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HitTesting,
-                         ::testing::Values(VHitCase{"Chain72", VShape::Chain, 72, {}},
-                                           VHitCase{"Chain96", VShape::Chain, 96, {}},
-                                           VHitCase{"Chain150", VShape::Chain, 150, {}},
-                                           VHitCase{"Tree72", VShape::Tree, 72, {}},
-                                           VHitCase{"Tree96", VShape::Tree, 96, {}},
-                                           VHitCase{"Tree150", VShape::Tree, 150, {}},
-                                           VHitCase{"Hazards96", VShape::Hazards, 96, {}},
-                                           VHitCase{"SharedNames96", VShape::SharedNames, 96, {}},
-                                           VHitCase{"Pad1Tree96", VShape::Tree, 96, {"-Gpad=1"}},
-                                           VHitCase{"PadXYChain150", VShape::Chain, 150, {"-Gpad=0.5,1.5"}}),
-                         [](const auto& info) { return std::string(info.param.title); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HitTesting,
+    ::testing::Values(VHitCase{"Chain72", VShape::Chain, 72, {}}, VHitCase{"Chain96", VShape::Chain, 96, {}},
+                      VHitCase{"Chain150", VShape::Chain, 150, {}}, VHitCase{"Tree72", VShape::Tree, 72, {}},
+                      VHitCase{"Tree96", VShape::Tree, 96, {}}, VHitCase{"Tree150", VShape::Tree, 150, {}},
+                      VHitCase{"Hazards96", VShape::Hazards, 96, {}},
+                      VHitCase{"SharedNames96", VShape::SharedNames, 96, {}},
+                      VHitCase{"Pad1Tree96", VShape::Tree, 96, {"-Gpad=1"}},
+                      VHitCase{"PadXYChain150", VShape::Chain, 150, {"-Gpad=0.5,1.5"}}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 TEST(HitTesting, ChainTopStateIsFoundAtItsCentre) {
     NTestEnvironment::RequireDot();
@@ -208,7 +207,9 @@ struct VScaledCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const VScaledCase& row, std::ostream* pOut) { *pOut << row.title; }
+void PrintTo(const VScaledCase& row, std::ostream* pOut) {
+    *pOut << row.title;
+}
 
 class ScaledImages : public ::testing::TestWithParam<VScaledCase> {};
 
@@ -281,8 +282,7 @@ TEST(HitTesting, BoxBoundsWithoutABoundingBox) {
         bool inside;
     };
     for (const VCase& c : {VCase{72, 20, true}, VCase{193, 20, true}, VCase{71, 20, false}, VCase{194, 20, false},
-                           VCase{100, 0, true}, VCase{100, 49, true}, VCase{100, 50, false},
-                           VCase{100, -1, true}}) {
+                           VCase{100, 0, true}, VCase{100, 49, true}, VCase{100, 50, false}, VCase{100, -1, true}}) {
         EXPECT_EQ(fixture.lumivar.GetStateAt(c.x, c.y) != nullptr, c.inside) << c.x << "," << c.y;
     }
 }

@@ -178,14 +178,15 @@ TEST(LayoutReaderNodes, StatementShapesGiveTheirNodesWithLfAndCrLf) {
         {"one attribute per line, unquoted name and numbers",
          "\tDefault\t[color=black,\n\t\theight=0.5,\n\t\tpos=\"55.245,180\",\n\t\tstyle=bold,\n\t\twidth=1.2457];",
          {{L"Default",
-           {{L"color", L"black"}, {L"height", L"0.5"}, {L"pos", L"55.245,180"}, {L"style", L"bold"},
+           {{L"color", L"black"},
+            {L"height", L"0.5"},
+            {L"pos", L"55.245,180"},
+            {L"style", L"bold"},
             {L"width", L"1.2457"}}}}},
         {"any order, numbers with and without quotes",
          "A [width=1, height=\"1\", pos=\"1,2\"];",
          {{L"A", kGeometry12}}},
-        {"quoted keys, no separators",
-         "A [\"height\"=1 \"pos\"=\"1,2\" width=1]",
-         {{L"A", kGeometry12}}},
+        {"quoted keys, no separators", "A [\"height\"=1 \"pos\"=\"1,2\" width=1]", {{L"A", kGeometry12}}},
         {"semicolons between attributes", "A [pos=\"1,2\"; width=1; height=1];", {{L"A", kGeometry12}}},
         {"blanks around '='", "A [ pos = \"1,2\" , width = 1 , height = 1 ] ;", {{L"A", kGeometry12}}},
         {"no ';', next statement on the next line",
@@ -201,11 +202,11 @@ TEST(LayoutReaderNodes, StatementShapesGiveTheirNodesWithLfAndCrLf) {
         {"later attribute of a statement wins",
          "A [pos=\"9,9\", width=1, pos=\"1,2\", height=1];",
          {{L"A", kGeometry12}}},
-        {"attribute without value", "A [pos=\"1,2\", fixedsize];", {{L"A", {{L"pos", L"1,2"}, {L"fixedsize", L"true"}}}}},
+        {"attribute without value",
+         "A [pos=\"1,2\", fixedsize];",
+         {{L"A", {{L"pos", L"1,2"}, {L"fixedsize", L"true"}}}}},
         {"node without attributes", "A;\nB", {{L"A", {}}}},
-        {"port and compass point after the name",
-         "A:p:n [pos=\"1,2\", width=1, height=1];",
-         {{L"A", kGeometry12}}},
+        {"port and compass point after the name", "A:p:n [pos=\"1,2\", width=1, height=1];", {{L"A", kGeometry12}}},
         {"value continued with backslash and line break",
          "A [pos=\"1,\\\n2\", width=1, height=1];",
          {{L"A", kGeometry12}}},
@@ -296,7 +297,8 @@ TEST(LayoutReaderNames, IdsGiveTheNameWithQuotingUndone) {
         {"word that only contains a keyword", "nodes", L"nodes"},
         {"umlauts and euro, unquoted", "Grüße€", L"Gr\u00fc\u00dfe\u20ac"},
         {"Greek and CJK, quoted", "\"Ω 状态\"", L"\u03a9 \u72b6\u6001"},
-        {"emoji as a surrogate pair", "\"😀\"", std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)}},
+        {"emoji as a surrogate pair", "\"😀\"",
+         std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)}},
     };
     for (const VNameCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,8 +313,13 @@ TEST(LayoutReaderNames, IdsGiveTheNameWithQuotingUndone) {
 }
 
 TEST(LayoutReaderNames, WideUnitsOfAnyValueBelongToTheName) {
-    const std::wstring name = {L'A', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xDC00),
-                               static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(-1), L'Z'};
+    const std::wstring name = {L'A',
+                               static_cast<wchar_t>(0xD83D),
+                               static_cast<wchar_t>(0xDE00),
+                               static_cast<wchar_t>(0xDC00),
+                               static_cast<wchar_t>(0xFFFF),
+                               static_cast<wchar_t>(-1),
+                               L'Z'};
     ExpectNodes(ReadWide({name + L" [pos=\"1,2\"];"}), {{name, {{L"pos", L"1,2"}}}});
 }
 
@@ -369,7 +376,9 @@ TEST(LayoutReaderGraph, GraphAttributesAreTakenFromTheGraphOnly) {
         {"subgraph attributes are not the graph's",
          "graph [bb=\"0,0,1,1\"];\nsubgraph cluster_a {\n\tgraph [bb=\"9,9,9,9\"];\n\tlabel=x;\n}\nlabel=y;",
          {{L"bb", L"0,0,1,1"}, {L"label", L"y"}}},
-        {"node, edge and node defaults are not", "node [bb=\"1\"];\nedge [dpi=1];\nA [bb=\"2\"];\na -> b [bb=\"3\"];", {}},
+        {"node, edge and node defaults are not",
+         "node [bb=\"1\"];\nedge [dpi=1];\nA [bb=\"2\"];\na -> b [bb=\"3\"];",
+         {}},
         {"quoted keyword is a node, not the graph", "\"graph\" [bb=\"1\"];", {}},
         {"cut off at the end", "graph [bb=\"0,0,1,1\"];\ngraph [bb=\"9", {{L"bb", L"0,0,1,1"}}},
         {"cut off after '='", "bb=", {}},

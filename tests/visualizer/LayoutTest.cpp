@@ -85,8 +85,9 @@ TEST(LayoutGeometry, ToolOutputAcrossLinesWithCrlfOrLf) {
 TEST(LayoutGeometry, LaterStatementAndLaterRunWin) {
     VLayoutFixture fixture;
     fixture.lumivar.mDpi = 72;
-    fixture.Read("digraph {\n\tA [pos=\"1,2\", width=1, height=1];\n\tB [pos=\"5,6\", width=2, height=2];\n"
-                 "\tA [pos=\"3,4\", width=1, height=1];\n}\n");
+    fixture.Read(
+        "digraph {\n\tA [pos=\"1,2\", width=1, height=1];\n\tB [pos=\"5,6\", width=2, height=2];\n"
+        "\tA [pos=\"3,4\", width=1, height=1];\n}\n");
     ExpectGeometry(fixture.At(L"A"), 3, 4, 72, 72);
     ExpectGeometry(fixture.At(L"B"), 5, 6, 144, 144);
 
@@ -99,8 +100,9 @@ TEST(LayoutGeometry, LaterStatementAndLaterRunWin) {
 
 TEST(LayoutGeometry, NodesWithoutPositionOrSizeAreSkipped) {
     VLayoutFixture fixture;
-    fixture.Read("digraph {\n\tNoPos [width=1, height=1];\n\tNoComma [pos=\"12\", width=1, height=1];\n"
-                 "\tNoWidth [pos=\"1,2\", height=1];\n\tNoHeight [pos=\"1,2\", width=1];\n}\n");
+    fixture.Read(
+        "digraph {\n\tNoPos [width=1, height=1];\n\tNoComma [pos=\"12\", width=1, height=1];\n"
+        "\tNoWidth [pos=\"1,2\", height=1];\n\tNoHeight [pos=\"1,2\", width=1];\n}\n");
     EXPECT_TRUE(fixture.lumivar.mNodeGeometry.empty());
 }
 
@@ -115,8 +117,9 @@ TEST(LayoutGeometry, OutOfRangeNumbersAreClamped) {
 TEST(LayoutGeometry, CoordinatesInExponentNotation) {
     VLayoutFixture fixture;
     fixture.lumivar.mDpi = 72;
-    fixture.Read("digraph {\n\tA [pos=\"7.0485e+05,1.5E5\", width=1, height=1];\n"
-                 "\tB [pos=\"-2.5e+05,12e-1\", width=1, height=1];\n}\n");
+    fixture.Read(
+        "digraph {\n\tA [pos=\"7.0485e+05,1.5E5\", width=1, height=1];\n"
+        "\tB [pos=\"-2.5e+05,12e-1\", width=1, height=1];\n}\n");
     ExpectGeometry(fixture.At(L"A"), 704850, 150000, 72, 72);
     ExpectGeometry(fixture.At(L"B"), -250000, 1, 72, 72);
 }

@@ -101,7 +101,8 @@ TEST(Render, AQuotedToolPathWithABlankRuns) {
     NTestEnvironment::RequireDot();
     NTestEnvironment::VRenderEnvironment environment;
     NTestEnvironment::VScratchDir tools("tools");
-    const std::filesystem::path tool = tools.Path() / "Graphviz x" / "bin" / NTestEnvironment::FindOnPath("dot").filename();
+    const std::filesystem::path tool =
+        tools.Path() / "Graphviz x" / "bin" / NTestEnvironment::FindOnPath("dot").filename();
     std::filesystem::create_directories(tool.parent_path());
     std::filesystem::copy_file(NTestEnvironment::FindOnPath("dot"), tool);
     const std::wstring quotedTool = L"\"" + Wide(tool.string()) + L"\"";
@@ -127,11 +128,16 @@ TEST(Render, TheFourCommandLinesReadExactly) {
     const std::string image = fixture.Output("c.png").string();
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(fixture.Render("c.png", L"png"));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "dot -Tpng -o\"" + image + "\" \"" + temp + "tempDotFile.tmp\"\n"
-              "dot -q -Tdot -o\"" + temp + "tempCalcFile.tmp\" \"" + temp + "tempDotFile.tmp\"\n"
-              "del \"" + temp + "tempCalcFile.tmp\"\n"
-              "del \"" + temp + "tempDotFile.tmp\"\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "dot -Tpng -o\"" + image + "\" \"" + temp +
+                                                            "tempDotFile.tmp\"\n"
+                                                            "dot -q -Tdot -o\"" +
+                                                            temp + "tempCalcFile.tmp\" \"" + temp +
+                                                            "tempDotFile.tmp\"\n"
+                                                            "del \"" +
+                                                            temp +
+                                                            "tempCalcFile.tmp\"\n"
+                                                            "del \"" +
+                                                            temp + "tempDotFile.tmp\"\n");
 }
 
 TEST(Render, NonAsciiNamesAreDrawnAndFound) {
@@ -144,7 +150,9 @@ TEST(Render, NonAsciiNamesAreDrawnAndFound) {
     VLumivarImpl lumivar(L"dot", *doc.pVariant, group);
 
     ASSERT_TRUE(lumivar.Render(fixture.WideOutput("utf8.svg").c_str(), L"svg", 72, L"", 0, false, nullptr, nullptr));
-    EXPECT_NE(ReadFile(fixture.Output("utf8.svg")).find(">Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</text>"),
+    EXPECT_NE(ReadFile(fixture.Output("utf8.svg"))
+                  .find(">Gr\xC3\xBC\xC3\x9F"
+                        "e \xE2\x82\xAC</text>"),
               std::string::npos);
     ASSERT_TRUE(lumivar.Render(fixture.WideOutput("utf8.png").c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
     EXPECT_EQ(ReadFile(fixture.Output("utf8.png")).substr(0, 8), kPngSignature);
@@ -164,8 +172,8 @@ TEST(Render, OptionsOfTheLastCallAreStored) {
     VChainRender fixture;
     Kelmar::VStateManager& manager = fixture.chain.pToExtended->Transitions().StateManager(*fixture.chain.pSession);
     fixture.lumivar.mLayoutTool = L"true";
-    ASSERT_TRUE(fixture.lumivar.Render(fixture.WideOutput("a.png").c_str(), L"png", 150, L"Serif",
-                                       NSampleDocs::kGerman, true, &manager, fixture.chain.pToExtended));
+    ASSERT_TRUE(fixture.lumivar.Render(fixture.WideOutput("a.png").c_str(), L"png", 150, L"Serif", NSampleDocs::kGerman,
+                                       true, &manager, fixture.chain.pToExtended));
     EXPECT_EQ(fixture.lumivar.mDpi, 150);
     EXPECT_EQ(fixture.lumivar.mFontName, L"Serif");
     EXPECT_EQ(fixture.lumivar.mLanguageId, NSampleDocs::kGerman);
@@ -173,8 +181,8 @@ TEST(Render, OptionsOfTheLastCallAreStored) {
     EXPECT_EQ(fixture.lumivar.mpStateManager, &manager);
     EXPECT_EQ(fixture.lumivar.mpSelectedService, fixture.chain.pToExtended);
 
-    ASSERT_TRUE(fixture.lumivar.Render(fixture.WideOutput("a.png").c_str(), L"png", 72, L"", 0, false, nullptr,
-                                       nullptr));
+    ASSERT_TRUE(
+        fixture.lumivar.Render(fixture.WideOutput("a.png").c_str(), L"png", 72, L"", 0, false, nullptr, nullptr));
     EXPECT_EQ(fixture.lumivar.mDpi, 72);
     EXPECT_TRUE(fixture.lumivar.mFontName.empty());
     EXPECT_EQ(fixture.lumivar.mLanguageId, NSampleDocs::kEnglish);  // the document's default
@@ -260,9 +268,9 @@ TEST(Render, MissingInterpreterIsLoggedForEveryCommandAndTheDotFileStays) {
     VLogCapture log;
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.Render("none.png", L"png"));
-    const std::vector<std::string> expected = {
-        "dot -Tpng -o\"OUT/none.png\" \"TEMP/tempDotFile.tmp\"",
-        "dot -q -Tdot -o\"TEMP/tempCalcFile.tmp\" \"TEMP/tempDotFile.tmp\"", "del \"TEMP/tempDotFile.tmp\""};
+    const std::vector<std::string> expected = {"dot -Tpng -o\"OUT/none.png\" \"TEMP/tempDotFile.tmp\"",
+                                               "dot -q -Tdot -o\"TEMP/tempCalcFile.tmp\" \"TEMP/tempDotFile.tmp\"",
+                                               "del \"TEMP/tempDotFile.tmp\""};
     EXPECT_EQ(EchoedCommands(fixture, ::testing::internal::GetCapturedStdout()), expected);
     // The image, the layout run and the removal of the DOT file, none of
     // which could run; so the DOT file stays. The layout output file the
@@ -282,25 +290,22 @@ TEST(Render, ArgumentsThatWouldChangeTheCommandLineAreRefused) {
         std::wstring outputSuffix;
         std::wstring format;
     };
-    for (const VCase& c : {VCase{"quote in path", L"a\".png", L"png"},
-                           // The Windows interpreter would put the variable's value in its place.
-                           VCase{"percent in path", L"100%OS%.png", L"png"},
-                           VCase{"lone percent in path", L"100%.png", L"png"},
-                           VCase{"line feed in path", L"a\n.png", L"png"},
-                           VCase{"carriage return in path", L"a\r.png", L"png"},
-                           // It would escape the closing quote: the tool would read standard input.
-                           VCase{"backslash at the end of the path", L"out\\", L"png"},
-                           VCase{"two backslashes at the end of the path", L"out\\\\", L"png"},
-                           VCase{"blank in format", L"a.png", L"png -o/tmp/x"},
-                           VCase{"quote in format", L"a.png", L"png\""},
-                           VCase{"empty format", L"a.png", L""}}) {
+    for (const VCase& c :
+         {VCase{"quote in path", L"a\".png", L"png"},
+          // The Windows interpreter would put the variable's value in its place.
+          VCase{"percent in path", L"100%OS%.png", L"png"}, VCase{"lone percent in path", L"100%.png", L"png"},
+          VCase{"line feed in path", L"a\n.png", L"png"}, VCase{"carriage return in path", L"a\r.png", L"png"},
+          // It would escape the closing quote: the tool would read standard input.
+          VCase{"backslash at the end of the path", L"out\\", L"png"},
+          VCase{"two backslashes at the end of the path", L"out\\\\", L"png"},
+          VCase{"blank in format", L"a.png", L"png -o/tmp/x"}, VCase{"quote in format", L"a.png", L"png\""},
+          VCase{"empty format", L"a.png", L""}}) {
         SCOPED_TRACE(c.title);
         VChainRender fixture;
         const std::wstring outputFile = fixture.WideOutput("") + c.outputSuffix;
         VLogCapture log;
         ::testing::internal::CaptureStdout();
-        EXPECT_FALSE(fixture.lumivar.Render(outputFile.c_str(), c.format.c_str(), 96, L"", 0, false, nullptr,
-                                            nullptr));
+        EXPECT_FALSE(fixture.lumivar.Render(outputFile.c_str(), c.format.c_str(), 96, L"", 0, false, nullptr, nullptr));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         // A refused path is logged by name; a refused format is the host's own mistake.
         if (c.format == L"png") {
@@ -322,10 +327,10 @@ TEST(Render, TemporaryDirectoryWithAPercentSignIsRefusedAndLogged) {
     VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
     ASSERT_NE(lumivar.mTempDir.find(L"%OS%"), std::wstring::npos);
     VLogCapture log;
-    EXPECT_FALSE(lumivar.Render(Wide((output.Path() / "a.png").string()).c_str(), L"png", 96, L"", 0, false,
-                                nullptr, nullptr));
-    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(
-        log, {L"cannot be passed to the layout tool", lumivar.mTempDir + L"tempDotFile.tmp"}));
+    EXPECT_FALSE(
+        lumivar.Render(Wide((output.Path() / "a.png").string()).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr));
+    EXPECT_TRUE(NTestEnvironment::LoggedOnceWith(log, {L"cannot be passed to the layout tool",
+                                                       lumivar.mTempDir + L"tempDotFile.tmp"}));
     EXPECT_TRUE(std::filesystem::is_empty(environment.TempDir()));
     EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
 }
@@ -339,8 +344,8 @@ TEST(Render, TemporaryDirectoryWithAQuoteIsRefused) {
     auto chain = NSampleDocs::MakeChainDoc();
     VLumivarImpl lumivar(L"dot", *chain.pVariant, *chain.pSession);
     ASSERT_NE(lumivar.mTempDir.find(L'"'), std::wstring::npos);
-    EXPECT_FALSE(lumivar.Render(Wide((output.Path() / "a.png").string()).c_str(), L"png", 96, L"", 0, false,
-                                nullptr, nullptr));
+    EXPECT_FALSE(
+        lumivar.Render(Wide((output.Path() / "a.png").string()).c_str(), L"png", 96, L"", 0, false, nullptr, nullptr));
     EXPECT_TRUE(std::filesystem::is_empty(environment.TempDir()));
     EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
 }

@@ -194,10 +194,11 @@ TEST(SharedTempDir, RenderingFromWithinARenderingIsRefused) {
 // file it reads in `log`, then takes a while.
 std::wstring NotingTool(const VChain& fixture, const std::filesystem::path& log) {
     const std::string tool = (fixture.output.Path() / "noting-dot.sh").string();
-    NTestEnvironment::WriteFile(tool, "#!/bin/sh\nfor a; do input=\"$a\"; done\n"
-                                      "case \"$*\" in *-Tdot*) kind=layout;; *) kind=image;; esac\n"
-                                      "echo \"$kind $(sed -n 's/.*dpi=\\([0-9]*\\).*/\\1/p' \"$input\")\" >> '" +
-                                          log.string() + "'\nsleep 0.3\nexec dot \"$@\"\n");
+    NTestEnvironment::WriteFile(tool,
+                                "#!/bin/sh\nfor a; do input=\"$a\"; done\n"
+                                "case \"$*\" in *-Tdot*) kind=layout;; *) kind=image;; esac\n"
+                                "echo \"$kind $(sed -n 's/.*dpi=\\([0-9]*\\).*/\\1/p' \"$input\")\" >> '" +
+                                    log.string() + "'\nsleep 0.3\nexec dot \"$@\"\n");
     ::chmod(tool.c_str(), 0755);
     return Wide(tool);
 }
@@ -213,13 +214,11 @@ TEST(ObjectGuard, RenderingsOfOneObjectFromTwoThreadsRunOneAfterTheOther) {
     const std::wstring second = fixture.WideOutput("second.png");
     bool firstResult = false;
     bool secondResult = false;
-    std::thread one([&] {
-        firstResult = fixture.lumivar.Render(first.c_str(), L"png", 72, L"", 0, false, nullptr, nullptr);
-    });
+    std::thread one(
+        [&] { firstResult = fixture.lumivar.Render(first.c_str(), L"png", 72, L"", 0, false, nullptr, nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    std::thread two([&] {
-        secondResult = fixture.lumivar.Render(second.c_str(), L"png", 144, L"", 0, false, nullptr, nullptr);
-    });
+    std::thread two(
+        [&] { secondResult = fixture.lumivar.Render(second.c_str(), L"png", 144, L"", 0, false, nullptr, nullptr); });
     one.join();
     two.join();
     EXPECT_TRUE(firstResult);

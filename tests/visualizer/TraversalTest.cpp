@@ -21,7 +21,9 @@ struct VNodeCase {
 };
 
 // Reports name the row instead of dumping its bytes.
-void PrintTo(const VNodeCase& row, std::ostream* pOut) { *pOut << row.title; }
+void PrintTo(const VNodeCase& row, std::ostream* pOut) {
+    *pOut << row.title;
+}
 
 class NodeStatements : public ::testing::TestWithParam<VNodeCase> {};
 
@@ -69,8 +71,9 @@ TEST(NodeStatements, StateManagerGraysStatesWhereItsServiceMayNotRun) {
     VLumivarImpl& impl = fixture.For(group);
     impl.mpStateManager = &manager;
     fixture.Walk();
-    EXPECT_EQ(impl.mNodes, L"\"A\" [fontcolor = \"black\" color = \"black\" style =\"bold\"]"
-                           L"\"B\" [fontcolor = \"gray\" color = \"gray\" ]");
+    EXPECT_EQ(impl.mNodes,
+              L"\"A\" [fontcolor = \"black\" color = \"black\" style =\"bold\"]"
+              L"\"B\" [fontcolor = \"gray\" color = \"gray\" ]");
 
     // The same model without a state manager: nothing is gray.
     impl.mpStateManager = nullptr;
@@ -93,8 +96,9 @@ TEST(NodeStatements, FirstStateIsBoldEvenWhenGray) {
 TEST(NodeStatements, NamesComeInTheRenderingLanguage) {
     VWalkFixture fixture;
     Kelmar::VStateGroup* pGroup = fixture.doc.doc->AddStateGroup(L"G", Kelmar::VName(L"G"));
-    pGroup->AddState(L"Default", Kelmar::VName(std::map<unsigned int, std::wstring>{
-                                     {NSampleDocs::kEnglish, L"Default"}, {NSampleDocs::kGerman, L"Standard"}}));
+    pGroup->AddState(L"Default",
+                     Kelmar::VName(std::map<unsigned int, std::wstring>{{NSampleDocs::kEnglish, L"Default"},
+                                                                        {NSampleDocs::kGerman, L"Standard"}}));
     VLumivarImpl& impl = fixture.For(*pGroup);
     impl.mLanguageId = NSampleDocs::kGerman;
     fixture.Walk();
@@ -110,8 +114,8 @@ TEST(Traversal, OnlyTheDrawnVariantIsDescended) {
     // Two more variants, with edges of their own.
     for (const wchar_t* pId : {L"Before", L"After"}) {
         Kelmar::VVariant* pOther = fixture.doc.doc->AddVariant(pId, Kelmar::VName(pId));
-        Kelmar::VDiagInstance* pInstance = pOther->AddDiagClass(L"C", Kelmar::VName(L"C"))->AddInstance(
-            L"Other", Kelmar::VName(L"Other"));
+        Kelmar::VDiagInstance* pInstance =
+            pOther->AddDiagClass(L"C", Kelmar::VName(L"C"))->AddInstance(L"Other", Kelmar::VName(L"Other"));
         Kelmar::VService* pService = pInstance->AddService(L"T", Kelmar::VName(L"T"), *fixture.doc.pProtocol);
         pService->Transitions().StateManager(group).AddTransition(fixture.doc.State(group, L"B"),
                                                                   fixture.doc.State(group, L"A"));
@@ -134,8 +138,8 @@ TEST(NodeStatements, StatesThatShareANameGetIdsOfTheirOwn) {
     fixture.doc.doc->SetReusedNameBuffer(true);
     Kelmar::VStateGroup* pGroup = fixture.doc.doc->AddStateGroup(L"G", Kelmar::VName(L"G"));
     const auto name = [](const wchar_t* english, const wchar_t* german) {
-        return Kelmar::VName(std::map<unsigned int, std::wstring>{{NSampleDocs::kEnglish, english},
-                                                                  {NSampleDocs::kGerman, german}});
+        return Kelmar::VName(
+            std::map<unsigned int, std::wstring>{{NSampleDocs::kEnglish, english}, {NSampleDocs::kGerman, german}});
     };
     pGroup->AddState(L"A", name(L"Locked", L"A"));
     pGroup->AddState(L"B", name(L"Open", L"B"));

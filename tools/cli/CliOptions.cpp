@@ -32,19 +32,26 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     pRender->add_option("-o,--output", o.mOutput, "Image file to write")->required()->type_name("FILE");
     pRender->add_option("--variant", o.mVariant, "Variant to draw (default: the only one)")->type_name("ID");
     pRender->add_option("--state-group", o.mStateGroup, "State group to draw (default: the only one)")->type_name("ID");
-    raw.mpFormat = pRender->add_option("--format", o.mFormat, "Layout tool output format (default: from the output's extension, else png)")
-        ->type_name("NAME");
-    raw.mpDpi = pRender->add_option("--dpi", raw.mDpi, "Resolution in dots per inch, 1 to 2400 (default: 96)")->type_name("N");
+    raw.mpFormat = pRender
+                       ->add_option("--format", o.mFormat,
+                                    "Layout tool output format (default: from the output's extension, else png)")
+                       ->type_name("NAME");
+    raw.mpDpi =
+        pRender->add_option("--dpi", raw.mDpi, "Resolution in dots per inch, 1 to 2400 (default: 96)")->type_name("N");
     pRender->add_option("--font", o.mFont, "Label font (default: the layout tool's)")->type_name("NAME");
-    raw.mpLanguage = pRender->add_option("--language", raw.mLanguage, "Language id; 0 is the document's default (default: 0)")->type_name("ID");
+    raw.mpLanguage =
+        pRender->add_option("--language", raw.mLanguage, "Language id; 0 is the document's default (default: 0)")
+            ->type_name("ID");
     pRender->add_flag("--qualified-labels", o.mQualifiedLabels, "Label edges with class, instance and service names");
     pRender->add_flag("--colors", o.mColors, "Give each service its own colour");
     pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)")
         ->type_name("KEY");
-    pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")->type_name("TEXT");
-    raw.mpTimeout = pRender->add_option("--timeout", raw.mTimeout,
-                                        "Time limit of each command the rendering runs, in seconds; 0 for none "
-                                        "(default: 600)")
+    pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")
+        ->type_name("TEXT");
+    raw.mpTimeout = pRender
+                        ->add_option("--timeout", raw.mTimeout,
+                                     "Time limit of each command the rendering runs, in seconds; 0 for none "
+                                     "(default: 600)")
                         ->type_name("SECONDS");
     pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
         ->allow_extra_args(false)
@@ -142,8 +149,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     }
 
     // Without this, a misspelt subcommand is reported as a missing one.
-    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); })
-                                              .empty()) {
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); }).empty()) {
         throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, check, " +
                           (serve ? std::string("matrix or serve") : std::string("or matrix")));
     }

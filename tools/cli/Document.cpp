@@ -24,8 +24,7 @@ T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id,
         for (const auto& pElement : all) {
             ids += (ids.empty() ? "" : ", ") + NPlatform::Utf8FromWide(pElement->Id());
         }
-        throw VUsageError("the description has several " + what + "s; choose one with " + option + " (" + ids +
-                          ")");
+        throw VUsageError("the description has several " + what + "s; choose one with " + option + " (" + ids + ")");
     }
     const std::wstring wideId = NPlatform::WideFromUtf8(id);
     for (const auto& pElement : all) {
@@ -92,7 +91,8 @@ unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id) {
 Kelmar::VService& ChooseService(const Kelmar::VVariant& variant, const std::string& key) {
     Kelmar::VService* pService = variant.FindService(NPlatform::WideFromUtf8(key));
     if (pService == nullptr) {
-        throw VUsageError("--highlight: no service '" + key + "' in variant '" + NPlatform::Utf8FromWide(variant.Id()) + "'");
+        throw VUsageError("--highlight: no service '" + key + "' in variant '" + NPlatform::Utf8FromWide(variant.Id()) +
+                          "'");
     }
     return *pService;
 }

@@ -16,8 +16,8 @@ std::string Default(std::size_t bytes) {
 std::size_t Bytes(const std::string& option, const std::string& text) {
     std::size_t mebibytes = 0;
     if (!NOptionValues::ParseWhole(text, mebibytes) || mebibytes < 1 || mebibytes > MaxMebibytes) {
-        throw VUsageError(option + ": expected whole MiB from 1 to " + std::to_string(MaxMebibytes) + ", got '" +
-                          text + "'");
+        throw VUsageError(option + ": expected whole MiB from 1 to " + std::to_string(MaxMebibytes) + ", got '" + text +
+                          "'");
     }
     return mebibytes * Kelmar::VLoadLimits::kMebibyte;
 }
@@ -34,12 +34,14 @@ VLimitParser::VLimitParser(CLI::App& command) {
     mpXmlMemory = command
                       .add_option("--max-xml-memory", mXmlMemory,
                                   "Most memory parsing an ODX file's or PDX package's XML may take, in MiB "
-                                  "(default: " + Default(defaults.maxXmlMemoryBytes) + ")")
+                                  "(default: " +
+                                      Default(defaults.maxXmlMemoryBytes) + ")")
                       ->type_name("MIB");
     mpServices = command
                      .add_option("--max-services", mServices,
                                  "Most services the variants of an ODX file or PDX package may hold together "
-                                 "(default: " + std::to_string(defaults.maxServices) + ")")
+                                 "(default: " +
+                                     std::to_string(defaults.maxServices) + ")")
                      ->type_name("N");
 }
 

@@ -10,7 +10,9 @@
 namespace NListCommand {
 namespace {
 
-std::string Utf8(std::wstring_view text) { return NPrintableText::Utf8(text); }
+std::string Utf8(std::wstring_view text) {
+    return NPrintableText::Utf8(text);
+}
 
 // The text in double quotes. Built by appending: GCC 12 at -O3 warns
 // falsely (-Wrestrict) about a literal added in front of a temporary string.
@@ -144,8 +146,8 @@ void PrintVariant(const Kelmar::VVariant& variant, unsigned int defaultLanguage,
         for (const auto& pService : pInstance->Services()) {
             out << "    service " << Utf8(pService->GetNamePaths()) << ' '
                 << FormatName(pService->Name(), defaultLanguage) << ", "
-                << (pInstance->IsActivated() ? "activated" : "not activated") << ", request "
-                << RequestText(*pService) << '\n';
+                << (pInstance->IsActivated() ? "activated" : "not activated") << ", request " << RequestText(*pService)
+                << '\n';
             PrintTransitions(*pService, out);
         }
     }

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include "platform/ProcessDirs.h"
 #include "platform/WidePath.h"

@@ -59,6 +59,8 @@ std::filesystem::path BesideProgram(const std::string& name) {
     return program.empty() ? std::filesystem::path() : program.parent_path() / name;
 }
 
-std::filesystem::path ThisProgram() { return NPlatform::FileHolding(&kInThisProgram); }
+std::filesystem::path ThisProgram() {
+    return NPlatform::FileHolding(&kInThisProgram);
+}
 
 }  // namespace NProgramMain

@@ -56,7 +56,9 @@ struct VChart {
     double mSeconds = 0;
 };
 
-fs::path PathOf(const std::string& utf8) { return NPlatform::PathFromWide(NPlatform::WideFromUtf8(utf8)); }
+fs::path PathOf(const std::string& utf8) {
+    return NPlatform::PathFromWide(NPlatform::WideFromUtf8(utf8));
+}
 
 std::string Utf8Of(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -101,11 +103,24 @@ std::string ErrorTail(const fs::path& file) {
 
 // The options of the lumivar render that draws one chart into `output`.
 std::vector<std::string> ChildArguments(const VRenderOptions& options, const VChart& chart, const fs::path& output) {
-    std::vector<std::string> args{"render",   options.mFile,        "--variant",  chart.mVariant,
-                                  "--state-group", chart.mGroup, "-o", Utf8Of(output),
-                                  "--format", options.mFormat,      "--dpi",      std::to_string(options.mDpi),
-                                  "--language", std::to_string(options.mLanguage), "--layout-tool", options.mLayoutTool,
-                                  "--timeout",  std::to_string(options.mTimeoutSeconds)};
+    std::vector<std::string> args{"render",
+                                  options.mFile,
+                                  "--variant",
+                                  chart.mVariant,
+                                  "--state-group",
+                                  chart.mGroup,
+                                  "-o",
+                                  Utf8Of(output),
+                                  "--format",
+                                  options.mFormat,
+                                  "--dpi",
+                                  std::to_string(options.mDpi),
+                                  "--language",
+                                  std::to_string(options.mLanguage),
+                                  "--layout-tool",
+                                  options.mLayoutTool,
+                                  "--timeout",
+                                  std::to_string(options.mTimeoutSeconds)};
     if (!options.mFont.empty()) {
         args.insert(args.end(), {"--font", options.mFont});
     }
@@ -123,7 +138,11 @@ public:
     // The jobs' temporary directories are made in `jobsDir`.
     VRunner(const VRenderOptions& options, std::vector<VChart>& charts, const fs::path& dir, const fs::path& jobsDir,
             std::ostream& err)
-        : mOptions(options), mCharts(charts), mDir(dir), mJobs(jobsDir), mErr(err),
+        : mOptions(options),
+          mCharts(charts),
+          mDir(dir),
+          mJobs(jobsDir),
+          mErr(err),
           mTerminal(NPlatform::IsTerminal(NPlatform::VStandardStream::Error)) {}
 
     void Run(unsigned int jobs) {
@@ -310,7 +329,8 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
         }
         std::vector<const VFinding*> own;
         for (const VFinding& finding : findings) {
-            if (finding.mStateGroup == chart.mGroup && (finding.mVariant.empty() || finding.mVariant == chart.mVariant)) {
+            if (finding.mStateGroup == chart.mGroup &&
+                (finding.mVariant.empty() || finding.mVariant == chart.mVariant)) {
                 own.push_back(&finding);
             }
         }
@@ -330,8 +350,8 @@ bool IsReserved(const std::string& name) {
     if (kReserved.count(stem) != 0) {
         return true;
     }
-    return stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) &&
-           stem[3] >= '0' && stem[3] <= '9';
+    return stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '0' &&
+           stem[3] <= '9';
 }
 
 std::string SafePart(const std::string& id) {

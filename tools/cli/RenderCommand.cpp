@@ -93,10 +93,10 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     const unsigned long errorsBefore = NLogWatch::ErrorCount();
     std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place, staged.Path(), tempDir.Path());
-    const bool rendered = pVisualizer->Render(
-        StagedPath(staged).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
-        NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels, plan.mpStateManager,
-        plan.mpSelectedService);
+    const bool rendered =
+        pVisualizer->Render(StagedPath(staged).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
+                            NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels,
+                            plan.mpStateManager, plan.mpSelectedService);
     cleanup.reset();
     out.flush();
     const int status = Finish(rendered, NLogWatch::ErrorCount() != errorsBefore, staged, options.mOutput, err);
@@ -107,7 +107,8 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     for (const NOptionValues::VPixel& at : options.mAt) {
         const Kelmar::VState* pState = pVisualizer->GetStateAt(at.mX, at.mY);
         out << at.mX << ',' << at.mY << '\t'
-            << (pState != nullptr ? NPrintableText::Utf8(pState->GetName(plan.mNameLanguage)) : std::string("-")) << '\n';
+            << (pState != nullptr ? NPrintableText::Utf8(pState->GetName(plan.mNameLanguage)) : std::string("-"))
+            << '\n';
     }
     out.flush();
     return NExitStatus::Success;

@@ -8,7 +8,9 @@
 
 namespace {
 
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ToUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
     if (text.size() != upper.size()) {
@@ -49,19 +51,19 @@ bool DeleteFile(const std::string& path, std::string& errors) {
         return false;
     }
     switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        errors += "Could Not Find ";
-        errors += path;
-        errors += '\n';
-        break;
-    default:
-        errors += "Could Not Delete ";
-        errors += path;
-        errors += ": ";
-        errors += std::strerror(error);
-        errors += '\n';
-        break;
+        case ENOENT:
+        case ENOTDIR:
+            errors += "Could Not Find ";
+            errors += path;
+            errors += '\n';
+            break;
+        default:
+            errors += "Could Not Delete ";
+            errors += path;
+            errors += ": ";
+            errors += std::strerror(error);
+            errors += '\n';
+            break;
     }
     return false;
 }

@@ -107,7 +107,9 @@ struct VHitCase {
     std::map<std::string, std::string> mParams;  // variant, group and options
 };
 
-void PrintTo(const VHitCase& c, std::ostream* pOut) { *pOut << c.mTitle; }
+void PrintTo(const VHitCase& c, std::ostream* pOut) {
+    *pOut << c.mTitle;
+}
 
 class ServeHits : public ::testing::TestWithParam<VHitCase> {};
 
@@ -385,7 +387,9 @@ struct VBadCase {
     const char* mParameter;
 };
 
-void PrintTo(const VBadCase& c, std::ostream* pOut) { *pOut << c.mTitle; }
+void PrintTo(const VBadCase& c, std::ostream* pOut) {
+    *pOut << c.mTitle;
+}
 
 class ServeBadInput : public ::testing::TestWithParam<VBadCase> {};
 

@@ -321,7 +321,9 @@ struct VUsageCase {
     const char* mMessagePart;
 };
 
-void PrintTo(const VUsageCase& c, std::ostream* pOut) { *pOut << c.mTitle; }
+void PrintTo(const VUsageCase& c, std::ostream* pOut) {
+    *pOut << c.mTitle;
+}
 
 class ServeUsage : public ::testing::TestWithParam<VUsageCase> {};
 
@@ -349,7 +351,6 @@ INSTANTIATE_TEST_SUITE_P(
                       VUsageCase{"RenderOption", {"{body}", "--colors"}, "--colors"}),
     [](const auto& info) { return std::string(info.param.mTitle); });
 
-
 // A layout tool whose path is long, so that the command lines each rendering
 // echoes fill a pipe after a few renderings.
 std::filesystem::path LongNamedTool(const std::filesystem::path& dir) {
@@ -369,13 +370,13 @@ std::vector<std::string> ManyImages() {
     std::vector<std::string> targets;
     for (const std::string group : {"Session", "SecurityAccess"}) {
         for (const std::string language : {"1033", "1031"}) {
-            for (const std::string options : {"", "&qualified=1", "&colors=1", "&qualified=1&colors=1",
-                                              "&highlight=SessionControl.ExtendedSession.Start",
-                                              "&highlight=SessionControl.DefaultSession.Start",
-                                              "&highlight=SessionControl.ExtendedSession.Start&colors=1",
-                                              "&highlight=SessionControl.DefaultSession.Start&qualified=1",
-                                              "&highlight=SessionControl.ProgrammingSession.Start",
-                                              "&highlight=SessionControl.ProgrammingSession.Start&colors=1"}) {
+            for (const std::string options :
+                 {"", "&qualified=1", "&colors=1", "&qualified=1&colors=1",
+                  "&highlight=SessionControl.ExtendedSession.Start", "&highlight=SessionControl.DefaultSession.Start",
+                  "&highlight=SessionControl.ExtendedSession.Start&colors=1",
+                  "&highlight=SessionControl.DefaultSession.Start&qualified=1",
+                  "&highlight=SessionControl.ProgrammingSession.Start",
+                  "&highlight=SessionControl.ProgrammingSession.Start&colors=1"}) {
                 targets.push_back("/api/image?variant=BodyCtrl&group=" + group + "&language=" + language + options);
             }
         }

@@ -28,13 +28,19 @@ public:
         NTestEnvironment::WriteFile(Tool(),
                                     "#!/bin/sh\n"
                                     "for last in \"$@\"; do :; done\n"
-                                    "echo start >> '" + Log().string() + "'\n"
-                                    "if grep -q -e Locked -e Gesperrt \"$last\"; then\n"
-                                    "  while [ ! -e '" + Gate().string() + "' ]; do sleep 0.02; done\n"
-                                    "fi\n"
-                                    "dot \"$@\"; status=$?\n"
-                                    "echo end >> '" + Log().string() + "'\n"
-                                    "exit $status\n");
+                                    "echo start >> '" +
+                                        Log().string() +
+                                        "'\n"
+                                        "if grep -q -e Locked -e Gesperrt \"$last\"; then\n"
+                                        "  while [ ! -e '" +
+                                        Gate().string() +
+                                        "' ]; do sleep 0.02; done\n"
+                                        "fi\n"
+                                        "dot \"$@\"; status=$?\n"
+                                        "echo end >> '" +
+                                        Log().string() +
+                                        "'\n"
+                                        "exit $status\n");
         ::chmod(Tool().c_str(), 0700);
     }
     std::filesystem::path Tool() const { return mDir.Path() / "tool.sh"; }
@@ -69,8 +75,10 @@ TEST(ServeConcurrency, AHitOnADrawnConfigurationIsAnsweredWhileAnotherOneHangs) 
     const VGatedTool tool;
     VServeFixture server("body-controller.json", 96, tool.Tool().string());
     // Opened before the server stops, however the test ends.
-    const std::unique_ptr<const VGatedTool, void (*)(const VGatedTool*)> openAtTheEnd(
-        &tool, [](const VGatedTool* pTool) { pTool->Open(); });
+    const std::unique_ptr<const VGatedTool, void (*)(const VGatedTool*)> openAtTheEnd(&tool,
+                                                                                      [](const VGatedTool* pTool) {
+                                                                                          pTool->Open();
+                                                                                      });
     const httplib::Result session = server.Client().Get("/api/image?" + kSession);
     ASSERT_TRUE(session);
     ASSERT_EQ(session->status, 200);

@@ -41,7 +41,9 @@ VServeFixture::~VServeFixture() {
     mpServer->Stop();
 }
 
-std::string VServeFixture::LastDot() const { return NTestEnvironment::ReadFile(mScratch.Path() / "last.dot"); }
+std::string VServeFixture::LastDot() const {
+    return NTestEnvironment::ReadFile(mScratch.Path() / "last.dot");
+}
 
 std::filesystem::path VServeFixture::ExamplePath(const std::string& example) {
     return std::filesystem::path(LUMIVAR_SOURCE_DIR) / "examples" / example;

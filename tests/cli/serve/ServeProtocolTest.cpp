@@ -176,11 +176,12 @@ TEST(ServeProtocol, AnAbsoluteFormTargetNamingTheServerIsServed) {
         std::string mTarget;
         int mStatus;
     };
-    for (const VCase& c : {VCase{"http://127.0.0.1:" + std::to_string(port) + "/api/description", 200},
-                           VCase{"HTTP://LOCALHOST:" + std::to_string(port) + "/api/at?variant=BodyCtrl&group=Session&x=1&y=1", 200},
-                           VCase{"http://127.0.0.1:" + std::to_string(port), 200},
-                           VCase{"http://attacker.example:" + std::to_string(port) + "/api/description", 403},
-                           VCase{"http://127.0.0.1:1/api/description", 403}}) {
+    for (const VCase& c :
+         {VCase{"http://127.0.0.1:" + std::to_string(port) + "/api/description", 200},
+          VCase{"HTTP://LOCALHOST:" + std::to_string(port) + "/api/at?variant=BodyCtrl&group=Session&x=1&y=1", 200},
+          VCase{"http://127.0.0.1:" + std::to_string(port), 200},
+          VCase{"http://attacker.example:" + std::to_string(port) + "/api/description", 403},
+          VCase{"http://127.0.0.1:1/api/description", 403}}) {
         SCOPED_TRACE(c.mTarget);
         VRawConnection connection(port);
         ASSERT_TRUE(connection.Send(Get(c.mTarget, port, "Connection: close\r\n")));
@@ -267,9 +268,9 @@ TEST(ServeProtocol, EveryLoopbackSpellingKeepsOtherHostNamesOut) {
             std::string mHost;
             int mStatus;
         };
-        for (const VCase& c : {VCase{"evil.example" + port, 403}, VCase{"evil.example", 403},
-                               VCase{"localhost:1", 403}, VCase{"localhost" + port, 200},
-                               VCase{"LOCALHOST" + port, 200}, VCase{urlHost + port, 200}}) {
+        for (const VCase& c :
+             {VCase{"evil.example" + port, 403}, VCase{"evil.example", 403}, VCase{"localhost:1", 403},
+              VCase{"localhost" + port, 200}, VCase{"LOCALHOST" + port, 200}, VCase{urlHost + port, 200}}) {
             const httplib::Result result = server.Client().Get("/api/description", {{"Host", c.mHost}});
             ASSERT_TRUE(result) << c.mHost;
             EXPECT_EQ(result->status, c.mStatus) << c.mHost;
@@ -319,8 +320,10 @@ TEST(ServeNetwork, OffLoopbackOnlyTheMachinesAddressesAndNamesAreAnswered) {
         }
         NTestEnvironment::VRunOptions options;
         options.mEnvironment[kInNamespace] = "1";
-        const NTestEnvironment::VRunResult inside = NTestEnvironment::Run(
-            {"unshare", "-rn", "--uts", std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=ServeNetwork.*"}, options);
+        const NTestEnvironment::VRunResult inside =
+            NTestEnvironment::Run({"unshare", "-rn", "--uts", std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=ServeNetwork.*"},
+                                  options);
         EXPECT_EQ(inside.mStatus, 0) << inside.mOut << inside.mErr;
         EXPECT_NE(inside.mOut.find("[  PASSED  ] 1 test"), std::string::npos) << inside.mOut;
         return;
@@ -335,7 +338,8 @@ TEST(ServeNetwork, OffLoopbackOnlyTheMachinesAddressesAndNamesAreAnswered) {
     };
     for (const VCase& c :
          {VCase{"0.0.0.0", kOtherAddress, {kOtherAddress, kHostName, "127.0.0.1", "localhost"}, {"evil.example"}},
-          VCase{kOtherAddress, kOtherAddress, {kOtherAddress, kHostName}, {"evil.example", "127.0.0.1", "localhost"}}}) {
+          VCase{
+              kOtherAddress, kOtherAddress, {kOtherAddress, kHostName}, {"evil.example", "127.0.0.1", "localhost"}}}) {
         SCOPED_TRACE(c.mBind);
         VServeFixture server("body-controller.json", 96, "", c.mBind);
         EXPECT_FALSE(server.Server().IsLoopback());

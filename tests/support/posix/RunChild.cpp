@@ -10,7 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 
-
 extern char** environ;
 
 namespace NTestEnvironment {
@@ -123,8 +122,8 @@ void RunChild(const std::vector<std::string>& argv, const VRunOptions& options, 
             throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
         }
     }
-    result.mStatus = WIFSIGNALED(result.mWaitStatus) ? 128 + WTERMSIG(result.mWaitStatus)
-                                                     : WEXITSTATUS(result.mWaitStatus);
+    result.mStatus =
+        WIFSIGNALED(result.mWaitStatus) ? 128 + WTERMSIG(result.mWaitStatus) : WEXITSTATUS(result.mWaitStatus);
 }
 
 }  // namespace NTestEnvironment

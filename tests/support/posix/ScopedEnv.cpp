@@ -18,8 +18,12 @@ VScopedEnv::~VScopedEnv() {
     }
 }
 
-void VScopedEnv::Set(const std::string& value) const { ::setenv(mName.c_str(), value.c_str(), 1); }
+void VScopedEnv::Set(const std::string& value) const {
+    ::setenv(mName.c_str(), value.c_str(), 1);
+}
 
-void VScopedEnv::Unset() const { ::unsetenv(mName.c_str()); }
+void VScopedEnv::Unset() const {
+    ::unsetenv(mName.c_str());
+}
 
 }  // namespace NTestEnvironment

@@ -25,9 +25,13 @@ std::wstring TouchCommand(const std::filesystem::path& file) {
     return L"touch \"" + Wide(file.string()) + L"\"";
 }
 
-std::wstring TrueCommand() { return L"true"; }
+std::wstring TrueCommand() {
+    return L"true";
+}
 
-std::wstring SleepCommand(int seconds) { return L"sleep " + std::to_wstring(seconds); }
+std::wstring SleepCommand(int seconds) {
+    return L"sleep " + std::to_wstring(seconds);
+}
 
 std::wstring FailCommand(int status, const std::string& message) {
     return L"sh -c \"echo " + std::wstring(message.begin(), message.end()) + L" >&2; exit " + std::to_wstring(status) +

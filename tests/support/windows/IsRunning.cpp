@@ -2,7 +2,6 @@
 
 #include "tests/support/ProcessProbe.h"
 
-
 namespace NTestEnvironment {
 
 bool IsRunning(pid_t pid) {

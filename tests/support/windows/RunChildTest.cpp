@@ -49,7 +49,9 @@ public:
           mReleaseName("lumivar-handle-probe-" + std::to_string(GetCurrentProcessId()) + "-" + name + "-release"),
           mStarted(CreateEventA(nullptr, TRUE, FALSE, mStartedName.c_str())),
           mRelease(CreateEventA(nullptr, TRUE, FALSE, mReleaseName.c_str())),
-          mThread([this] { mResult = NTestEnvironment::TryRun({kProbe, "hold", mStartedName, mReleaseName}); }) {}
+          mThread([this] {
+              mResult = NTestEnvironment::TryRun({kProbe, "hold", mStartedName, mReleaseName});
+          }) {}
     ~VHoldingRun() { Finish(); }
     VHoldingRun(const VHoldingRun&) = delete;
     VHoldingRun& operator=(const VHoldingRun&) = delete;

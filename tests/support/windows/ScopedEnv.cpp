@@ -34,8 +34,12 @@ VScopedEnv::~VScopedEnv() {
     SetVariable(mName, mPrevious ? &*mPrevious : nullptr);
 }
 
-void VScopedEnv::Set(const std::string& value) const { SetVariable(mName, &value); }
+void VScopedEnv::Set(const std::string& value) const {
+    SetVariable(mName, &value);
+}
 
-void VScopedEnv::Unset() const { SetVariable(mName, nullptr); }
+void VScopedEnv::Unset() const {
+    SetVariable(mName, nullptr);
+}
 
 }  // namespace NTestEnvironment

@@ -21,13 +21,17 @@ const std::string gComSpec = [] {
 }();
 }  // namespace
 
-std::string InterpreterPath() { return gComSpec; }
+std::string InterpreterPath() {
+    return gComSpec;
+}
 
 std::wstring TouchCommand(const std::filesystem::path& file) {
     return L"type nul > \"" + file.wstring() + L"\"";
 }
 
-std::wstring TrueCommand() { return L"rem"; }
+std::wstring TrueCommand() {
+    return L"rem";
+}
 
 // cmd.exe has no sleep: ping waits a second between its echoes.
 std::wstring SleepCommand(int seconds) {

@@ -42,15 +42,17 @@ HWND MakeWindow(Handler handler) {
     if (!RegisterOnce()) {
         return nullptr;
     }
-    const HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        GetModuleHandleW(nullptr), nullptr);
+    const HWND window =
+        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window != nullptr) {
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Handler(std::move(handler))));
     }
     return window;
 }
 
-bool Destroy(HWND window) { return DestroyWindow(window) != FALSE; }
+bool Destroy(HWND window) {
+    return DestroyWindow(window) != FALSE;
+}
 
 bool MakeForeground(HWND window) {
     if (window == nullptr) {
@@ -63,8 +65,12 @@ bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return PostMessageW(window, message, wParam, lParam) != FALSE;
 }
 
-HCURSOR CurrentCursor() { return GetCursor(); }
+HCURSOR CurrentCursor() {
+    return GetCursor();
+}
 
-std::optional<unsigned long> EnableCallsOnNoWindow() { return std::nullopt; }
+std::optional<unsigned long> EnableCallsOnNoWindow() {
+    return std::nullopt;
+}
 
 }  // namespace NTestWindows

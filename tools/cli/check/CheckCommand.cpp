@@ -17,7 +17,8 @@ namespace NCheckCommand {
 int Run(const VCheckOptions& options, std::ostream& out, std::ostream& err) {
     Kelmar::VLoadOptions load;
     load.sourceLocations = true;
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, Kelmar::VLoadLimits(), err, nullptr, load);
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc =
+        NDocument::Load(options.mFile, Kelmar::VLoadLimits(), err, nullptr, load);
     const Kelmar::VVariant* pVariant =
         options.mVariant.empty() ? nullptr : &NDocument::ChooseVariant(*pDoc, options.mVariant);
     const Kelmar::VStateGroup* pGroup =

@@ -11,13 +11,14 @@ VCheckParser::VCheckParser(CLI::App& app) {
     VCheckOptions& o = mOptions;
     mpCommand->add_option("FILE", o.mFile, "Description file (JSON, ODX or PDX)")->required();
     mpCommand->add_option("--variant", o.mVariant, "Variant to check (default: every one)")->type_name("ID");
-    mpCommand->add_option("--state-group", o.mStateGroup, "State group to check (default: every one)")
-        ->type_name("ID");
+    mpCommand->add_option("--state-group", o.mStateGroup, "State group to check (default: every one)")->type_name("ID");
     mpCommand->add_option("--format", mFormat, "Output: text, json or sarif (default: text)")->type_name("NAME");
     mpCommand->add_flag("--warnings-as-errors", o.mWarningsAsErrors, "Exit with status 1 on warnings too");
 }
 
-bool VCheckParser::Parsed() const { return mpCommand->parsed(); }
+bool VCheckParser::Parsed() const {
+    return mpCommand->parsed();
+}
 
 VCheckOptions VCheckParser::Checked() const {
     VCheckOptions options = mOptions;

@@ -20,7 +20,9 @@ VJson Strings(const std::vector<std::string>& texts) {
     return list;
 }
 
-VJson OrNull(const std::string& text) { return text.empty() ? VJson(nullptr) : VJson(text); }
+VJson OrNull(const std::string& text) {
+    return text.empty() ? VJson(nullptr) : VJson(text);
+}
 
 VJson Location(const VFinding& finding, const std::string& file) {
     const Kelmar::VSourceLocation& location = finding.mLocation;
@@ -44,7 +46,9 @@ std::string FileUri(std::string file) {
     return NWebText::UrlPath(file);
 }
 
-const char* SarifLevel(VSeverity severity) { return SeverityName(severity); }
+const char* SarifLevel(VSeverity severity) {
+    return SeverityName(severity);
+}
 
 VJson Sarif(const std::vector<VFinding>& findings, const std::string& file) {
     VJson rules = VJson::array();
@@ -81,9 +85,7 @@ VJson Sarif(const std::vector<VFinding>& findings, const std::string& file) {
                                 {"services", Strings(finding.mServices)}};
         results.push_back(std::move(result));
     }
-    VJson driver = {{"name", "lumivar"},
-                    {"version", LUMIVAR_VERSION},
-                    {"rules", std::move(rules)}};
+    VJson driver = {{"name", "lumivar"}, {"version", LUMIVAR_VERSION}, {"rules", std::move(rules)}};
     return {{"$schema", "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json"},
             {"version", "2.1.0"},
             {"runs", VJson::array({{{"tool", {{"driver", std::move(driver)}}}, {"results", std::move(results)}}})}};
@@ -93,12 +95,12 @@ VJson Sarif(const std::vector<VFinding>& findings, const std::string& file) {
 
 const char* SeverityName(VSeverity severity) {
     switch (severity) {
-    case VSeverity::Error:
-        return "error";
-    case VSeverity::Warning:
-        return "warning";
-    case VSeverity::Note:
-        break;
+        case VSeverity::Error:
+            return "error";
+        case VSeverity::Warning:
+            return "warning";
+        case VSeverity::Note:
+            break;
     }
     return "note";
 }
@@ -120,29 +122,29 @@ std::string TextLine(const VFinding& finding, const std::string& file) {
 void Write(const std::vector<VFinding>& findings, VCheckOptions::VFormat format, const std::string& file,
            std::ostream& out) {
     switch (format) {
-    case VCheckOptions::VFormat::Text:
-        for (const VFinding& finding : findings) {
-            out << TextLine(finding, file) << '\n';
+        case VCheckOptions::VFormat::Text:
+            for (const VFinding& finding : findings) {
+                out << TextLine(finding, file) << '\n';
+            }
+            break;
+        case VCheckOptions::VFormat::Json: {
+            VJson list = VJson::array();
+            for (const VFinding& finding : findings) {
+                list.push_back({{"rule", finding.mRule},
+                                {"severity", SeverityName(finding.mSeverity)},
+                                {"message", finding.mMessage},
+                                {"variant", OrNull(finding.mVariant)},
+                                {"stateGroup", OrNull(finding.mStateGroup)},
+                                {"states", Strings(finding.mStates)},
+                                {"services", Strings(finding.mServices)},
+                                {"location", Location(finding, file)}});
+            }
+            out << list.dump(2) << '\n';
+            break;
         }
-        break;
-    case VCheckOptions::VFormat::Json: {
-        VJson list = VJson::array();
-        for (const VFinding& finding : findings) {
-            list.push_back({{"rule", finding.mRule},
-                            {"severity", SeverityName(finding.mSeverity)},
-                            {"message", finding.mMessage},
-                            {"variant", OrNull(finding.mVariant)},
-                            {"stateGroup", OrNull(finding.mStateGroup)},
-                            {"states", Strings(finding.mStates)},
-                            {"services", Strings(finding.mServices)},
-                            {"location", Location(finding, file)}});
-        }
-        out << list.dump(2) << '\n';
-        break;
-    }
-    case VCheckOptions::VFormat::Sarif:
-        out << Sarif(findings, file).dump(2) << '\n';
-        break;
+        case VCheckOptions::VFormat::Sarif:
+            out << Sarif(findings, file).dump(2) << '\n';
+            break;
     }
     out.flush();
 }

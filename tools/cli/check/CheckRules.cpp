@@ -19,21 +19,29 @@ using Kelmar::VStateGroup;
 using Kelmar::VStateManager;
 
 const std::vector<VRuleInfo> kRules = {
-    {"odx-short-name", VSeverity::Warning, "A SHORT-NAME of a state, chart, service or request holds other characters than A-Z, a-z, 0-9 and _"},
+    {"odx-short-name", VSeverity::Warning,
+     "A SHORT-NAME of a state, chart, service or request holds other characters than A-Z, a-z, 0-9 and _"},
     {"odx-overlapping-constants", VSeverity::Error, "Two constant parameters of a request set the same bit"},
     {"odx-missing-start-state", VSeverity::Error, "A state chart with states has no START-STATE-SNREF"},
     {"unreachable-state", VSeverity::Error, "No path of transitions leads from the group's first state to this state"},
     {"trap-state", VSeverity::Warning, "No path of transitions leads from this state back to the group's first state"},
-    {"transition-outside-preconditions", VSeverity::Error, "A service changes the state from a state in which its own preconditions do not let it run"},
-    {"service-never-runs", VSeverity::Warning, "A service's preconditions let it run only in states no transition reaches"},
-    {"preconditions-name-every-state", VSeverity::Note, "A service's preconditions name every state of the group, so they limit nothing"},
+    {"transition-outside-preconditions", VSeverity::Error,
+     "A service changes the state from a state in which its own preconditions do not let it run"},
+    {"service-never-runs", VSeverity::Warning,
+     "A service's preconditions let it run only in states no transition reaches"},
+    {"preconditions-name-every-state", VSeverity::Note,
+     "A service's preconditions name every state of the group, so they limit nothing"},
     {"shared-state-name", VSeverity::Warning, "States of one group share a name in a language of the document"},
     {"group-without-transitions", VSeverity::Note, "A variant has no transition in a state group that has states"},
 };
 
-std::string Utf8(std::wstring_view text) { return NPrintableText::Utf8(text); }
+std::string Utf8(std::wstring_view text) {
+    return NPrintableText::Utf8(text);
+}
 
-std::string Quoted(std::wstring_view text) { return "\"" + Utf8(text) + "\""; }
+std::string Quoted(std::wstring_view text) {
+    return "\"" + Utf8(text) + "\"";
+}
 
 VSeverity SeverityOf(const std::string& rule) {
     for (const VRuleInfo& info : kRules) {
@@ -99,8 +107,8 @@ public:
                 return;
             }
             Add("odx-short-name",
-                "SHORT-NAME " + Quoted(name) + " of " + what + " holds other characters than A-Z, a-z, 0-9 and _",
-                "", group, std::move(states), std::move(services), std::move(location));
+                "SHORT-NAME " + Quoted(name) + " of " + what + " holds other characters than A-Z, a-z, 0-9 and _", "",
+                group, std::move(states), std::move(services), std::move(location));
         };
         for (const VStateGroup* pGroup : groups) {
             const std::string group = Utf8(pGroup->Id());
@@ -135,9 +143,14 @@ public:
                 }
                 group = Utf8(pGroup->Id());
             }
-            mFindings.push_back(VFinding{finding.mRule, finding.mError ? VSeverity::Error : VSeverity::Warning,
+            mFindings.push_back(VFinding{finding.mRule,
+                                         finding.mError ? VSeverity::Error : VSeverity::Warning,
                                          NPrintableText::Utf8(NPlatform::WideFromUtf8(finding.mMessage)),
-                                         "", group, {}, {}, finding.mLocation});
+                                         "",
+                                         group,
+                                         {},
+                                         {},
+                                         finding.mLocation});
         }
     }
 
@@ -152,8 +165,8 @@ public:
                     listed += (listed.empty() ? "" : ", ") + Quoted(pState->Id());
                 }
                 Add("shared-state-name",
-                    "states " + listed + " of group " + Quoted(pGroup->Id()) + " share the name " + Quoted(clash.mName) +
-                        " in language " + std::to_string(clash.mLanguageId),
+                    "states " + listed + " of group " + Quoted(pGroup->Id()) + " share the name " +
+                        Quoted(clash.mName) + " in language " + std::to_string(clash.mLanguageId),
                     "", Utf8(pGroup->Id()), std::move(ids), {}, Where(mpSources, clash.mStates.back()));
             }
         }
@@ -221,9 +234,9 @@ public:
             for (VState* pState : states) {
                 if (reachable.count(pState) != 0 && returning.count(pState) == 0) {
                     Add("trap-state",
-                        "no path of transitions leads from state " + Quoted(pState->Id()) + " back to the first state " +
-                            Quoted(pFirst->Id()) + " of group " + Quoted(group.Id()) + " in variant " +
-                            Quoted(variant.Id()),
+                        "no path of transitions leads from state " + Quoted(pState->Id()) +
+                            " back to the first state " + Quoted(pFirst->Id()) + " of group " + Quoted(group.Id()) +
+                            " in variant " + Quoted(variant.Id()),
                         variantId, groupId, {Utf8(pState->Id()), Utf8(pFirst->Id())}, {}, Where(mpSources, pState));
                 }
             }
@@ -272,16 +285,15 @@ private:
         for (const auto& [pFrom, pTo] : manager.TransitionList()) {
             if (!manager.MayBeExecuted(*pFrom)) {
                 Add("transition-outside-preconditions",
-                    "service \"" + key + "\" changes group " + Quoted(group.Id()) + " from state " + Quoted(pFrom->Id()) +
-                        " to " + Quoted(pTo->Id()) + ", but its preconditions let it run only in " +
-                        StateList(preconditions),
-                    variantId, groupId, {Utf8(pFrom->Id()), Utf8(pTo->Id())}, {key},
-                    Where(mpSources, &manager, pFrom));
+                    "service \"" + key + "\" changes group " + Quoted(group.Id()) + " from state " +
+                        Quoted(pFrom->Id()) + " to " + Quoted(pTo->Id()) +
+                        ", but its preconditions let it run only in " + StateList(preconditions),
+                    variantId, groupId, {Utf8(pFrom->Id()), Utf8(pTo->Id())}, {key}, Where(mpSources, &manager, pFrom));
             }
         }
         const VSourceLocation first = Where(mpSources, &manager, preconditions.front());
-        const bool everyState = std::all_of(states.begin(), states.end(),
-                                            [&](VState* pState) { return manager.MayBeExecuted(*pState); });
+        const bool everyState =
+            std::all_of(states.begin(), states.end(), [&](VState* pState) { return manager.MayBeExecuted(*pState); });
         std::vector<std::string> named;
         for (const VState* pState : preconditions) {
             named.push_back(Utf8(pState->Id()));
@@ -306,7 +318,9 @@ private:
 
 }  // namespace
 
-const std::vector<VRuleInfo>& Rules() { return kRules; }
+const std::vector<VRuleInfo>& Rules() {
+    return kRules;
+}
 
 std::vector<VFinding> Check(const Kelmar::VEcuDoc& doc, const Kelmar::VVariant* pVariant,
                             const Kelmar::VStateGroup* pStateGroup) {

@@ -16,9 +16,9 @@ enum class VSeverity { Error, Warning, Note };
 struct VFinding {
     std::string mRule;  // stable identifier, such as "unreachable-state"
     VSeverity mSeverity = VSeverity::Warning;
-    std::string mMessage;  // UTF-8, one line
-    std::string mVariant;     // its id; empty when it concerns no one variant
-    std::string mStateGroup;  // its id; empty when it concerns no group
+    std::string mMessage;                // UTF-8, one line
+    std::string mVariant;                // its id; empty when it concerns no one variant
+    std::string mStateGroup;             // its id; empty when it concerns no group
     std::vector<std::string> mStates;    // ids, in the group's order
     std::vector<std::string> mServices;  // keys
     Kelmar::VSourceLocation mLocation;   // mFile empty: none known

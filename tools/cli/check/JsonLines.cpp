@@ -17,7 +17,8 @@ public:
     explicit VScanner(std::string_view text) : mText(text) {}
 
     void SkipBlanks() {
-        while (mAt < mText.size() && (mText[mAt] == ' ' || mText[mAt] == '\t' || mText[mAt] == '\n' || mText[mAt] == '\r')) {
+        while (mAt < mText.size() &&
+               (mText[mAt] == ' ' || mText[mAt] == '\t' || mText[mAt] == '\n' || mText[mAt] == '\r')) {
             ++mAt;
         }
     }
@@ -34,7 +35,8 @@ public:
         return mAt < mText.size() ? mText[mAt] : '\0';
     }
     std::size_t Line() const {
-        return 1 + static_cast<std::size_t>(std::count(mText.begin(), mText.begin() + static_cast<std::ptrdiff_t>(mAt), '\n'));
+        return 1 + static_cast<std::size_t>(
+                       std::count(mText.begin(), mText.begin() + static_cast<std::ptrdiff_t>(mAt), '\n'));
     }
 
     // A string's value in UTF-8, its escapes decoded (\u escapes, surrogate

@@ -13,7 +13,9 @@ using NWebText::Html;
 
 const char* const kLegend = "✓ may run in that state, ✗ may not run there, → S may run and changes the state to S";
 
-std::string Utf8(std::wstring_view text) { return NPrintableText::Utf8(text); }
+std::string Utf8(std::wstring_view text) {
+    return NPrintableText::Utf8(text);
+}
 
 // Characters on a terminal: code points, each taken as one column wide.
 std::size_t Width(const std::string& text) {
@@ -25,7 +27,9 @@ std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(width > Width(text) ? width - Width(text) : 0, ' ');
 }
 
-std::string RowName(const VRow& row) { return row.mActivated ? row.mName : row.mName + " (not activated)"; }
+std::string RowName(const VRow& row) {
+    return row.mActivated ? row.mName : row.mName + " (not activated)";
+}
 
 void WriteText(const VTable& table, std::ostream& out) {
     // Columns: the key (indented under its class), the name, then the states.
@@ -238,10 +242,8 @@ void WriteJson(const VTable& table, std::ostream& out) {
                                      {"to", cell.pTo != nullptr ? VJson(cell.pTo->mId) : VJson(nullptr)}});
                 }
             }
-            services.push_back({{"key", row.mKey},
-                                {"name", row.mName},
-                                {"activated", row.mActivated},
-                                {"cells", std::move(cells)}});
+            services.push_back(
+                {{"key", row.mKey}, {"name", row.mName}, {"activated", row.mActivated}, {"cells", std::move(cells)}});
         }
         classes.push_back({{"id", diagClass.mId}, {"name", diagClass.mName}, {"services", std::move(services)}});
     }
@@ -276,7 +278,10 @@ VTable Build(const Kelmar::VVariant& variant, const std::vector<const Kelmar::VS
                 continue;
             }
             for (const auto& pService : pInstance->Services()) {
-                VRow row{Utf8(pService->GetNamePaths()), Utf8(pService->GetName(language)), pInstance->IsActivated(), {}};
+                VRow row{Utf8(pService->GetNamePaths()),
+                         Utf8(pService->GetName(language)),
+                         pInstance->IsActivated(),
+                         {}};
                 for (std::size_t g = 0; g < groups.size(); ++g) {
                     const Kelmar::VStateManager* pManager = nullptr;
                     for (const auto& pCandidate : pService->Transitions().Managers()) {
@@ -290,7 +295,8 @@ VTable Build(const Kelmar::VVariant& variant, const std::vector<const Kelmar::VS
                             cell.mMayRun = pManager->MayBeExecuted(*states[g][s]);
                             if (const Kelmar::VState* pTo = pManager->GetExecutiveTransition(*states[g][s])) {
                                 const auto found = std::find(states[g].begin(), states[g].end(), pTo);
-                                cell.pTo = &table.mGroups[g].mStates[static_cast<std::size_t>(found - states[g].begin())];
+                                cell.pTo =
+                                    &table.mGroups[g].mStates[static_cast<std::size_t>(found - states[g].begin())];
                             }
                         }
                         row.mCells.push_back(cell);
@@ -315,21 +321,21 @@ std::string CellText(const VCell& cell) {
 
 void Write(const VTable& table, VMatrixOptions::VFormat format, std::ostream& out) {
     switch (format) {
-    case VMatrixOptions::VFormat::Text:
-        WriteText(table, out);
-        break;
-    case VMatrixOptions::VFormat::Csv:
-        WriteCsv(table, out);
-        break;
-    case VMatrixOptions::VFormat::Markdown:
-        WriteMarkdown(table, out);
-        break;
-    case VMatrixOptions::VFormat::Html:
-        WriteHtml(table, out);
-        break;
-    case VMatrixOptions::VFormat::Json:
-        WriteJson(table, out);
-        break;
+        case VMatrixOptions::VFormat::Text:
+            WriteText(table, out);
+            break;
+        case VMatrixOptions::VFormat::Csv:
+            WriteCsv(table, out);
+            break;
+        case VMatrixOptions::VFormat::Markdown:
+            WriteMarkdown(table, out);
+            break;
+        case VMatrixOptions::VFormat::Html:
+            WriteHtml(table, out);
+            break;
+        case VMatrixOptions::VFormat::Json:
+            WriteJson(table, out);
+            break;
     }
     out.flush();
 }

@@ -13,9 +13,9 @@ struct VMatrixOptions {
     enum class VFormat { Text, Csv, Markdown, Html, Json };
 
     std::string mFile;
-    std::string mVariant;                  // empty: the document's only variant
+    std::string mVariant;                   // empty: the document's only variant
     std::vector<std::string> mStateGroups;  // empty: every state group
-    unsigned int mLanguage = 0;            // 0: the document's default language
+    unsigned int mLanguage = 0;             // 0: the document's default language
     VFormat mFormat = VFormat::Text;
 };
 

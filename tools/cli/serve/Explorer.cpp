@@ -21,14 +21,18 @@ namespace {
 
 const std::set<std::string> kDescriptionParams{"language"};
 const std::set<std::string> kLayoutParams{"variant", "group", "language", "qualified", "colors", "highlight"};
-const std::set<std::string> kImageParams{"variant",   "group",  "language", "qualified",
-                                         "colors",    "highlight", "format", "download"};
+const std::set<std::string> kImageParams{"variant", "group",     "language", "qualified",
+                                         "colors",  "highlight", "format",   "download"};
 const std::set<std::string> kAtParams{"variant", "group", "language", "qualified", "colors", "highlight", "x", "y"};
 
-std::string Utf8(const std::wstring& text) { return NPlatform::Utf8FromWide(text); }
+std::string Utf8(const std::wstring& text) {
+    return NPlatform::Utf8FromWide(text);
+}
 
 // Request text can be anything; JSON output replaces what is not UTF-8.
-std::string Dump(const VJson& json) { return json.dump(-1, ' ', false, VJson::error_handler_t::replace); }
+std::string Dump(const VJson& json) {
+    return json.dump(-1, ' ', false, VJson::error_handler_t::replace);
+}
 
 VRequestError NotFound(const std::string& parameter, const std::string& what, const std::string& value) {
     return VRequestError(NHttpStatus::NotFound, parameter,
@@ -105,7 +109,9 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& png) {
 }
 
 // Two decimals are finer than a pixel needs.
-double Rounded(double value) { return std::round(value * 100.0) / 100.0; }
+double Rounded(double value) {
+    return std::round(value * 100.0) / 100.0;
+}
 
 // A number the layout tool wrote as text; 0 for anything else.
 double Number(const VJson& value) {
@@ -180,8 +186,7 @@ struct VExplorer::VEntry {
     std::vector<VMove> mMoves;
 };
 
-VExplorer::VExplorer(std::unique_ptr<Kelmar::VEcuDoc> pDoc, VRenderSettings settings,
-                     std::vector<std::string> warnings)
+VExplorer::VExplorer(std::unique_ptr<Kelmar::VEcuDoc> pDoc, VRenderSettings settings, std::vector<std::string> warnings)
     : mpDoc(std::move(pDoc)), mSettings(std::move(settings)) {
     const Kelmar::VLanguageSet& languages = mpDoc->Languages();
     std::vector<unsigned int> ids{languages.GetDefault().Id()};
@@ -251,9 +256,9 @@ VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) const {
     if (!highlight.empty()) {
         configuration.mpHighlight = configuration.mpVariant->FindService(NPlatform::WideFromUtf8(highlight));
         if (configuration.mpHighlight == nullptr) {
-            throw VRequestError(
-                NHttpStatus::NotFound, "highlight",
-                "highlight: no service '" + highlight + "' in variant '" + Utf8(configuration.mpVariant->Id()) + "'");
+            throw VRequestError(NHttpStatus::NotFound, "highlight",
+                                "highlight: no service '" + highlight + "' in variant '" +
+                                    Utf8(configuration.mpVariant->Id()) + "'");
         }
     }
     return configuration;
@@ -329,10 +334,10 @@ std::string VExplorer::RenderFile(VEntry& entry, const wchar_t* pFormat, const c
     std::filesystem::remove(file, ignored);
     ++mRenderCount;
     const unsigned long failuresBefore = mSettings.mFailureCount ? mSettings.mFailureCount() : 0;
-    const bool prepared = entry.mpVisualizer->Render(
-        NPlatform::WideFromUtf8(file.string()).c_str(), pFormat, mSettings.mDpi,
-        NPlatform::WideFromUtf8(mSettings.mFont).c_str(), configuration.mLanguage, configuration.mQualified,
-        configuration.HighlightManager(), configuration.mpHighlight);
+    const bool prepared = entry.mpVisualizer->Render(NPlatform::WideFromUtf8(file.string()).c_str(), pFormat,
+                                                     mSettings.mDpi, NPlatform::WideFromUtf8(mSettings.mFont).c_str(),
+                                                     configuration.mLanguage, configuration.mQualified,
+                                                     configuration.HighlightManager(), configuration.mpHighlight);
     std::string bytes = ReadAndRemove(file);
     if (!prepared) {
         throw VRequestError(NHttpStatus::InternalError, "",
@@ -505,8 +510,8 @@ void VExplorer::Draw(VEntry& entry, VProduct product) {
         answer["services"].push_back(
             {{"key", Utf8(pService->GetNamePaths())}, {"name", Utf8(pService->GetName(language))}, {"color", color}});
     }
-    answer["highlight"] = configuration.mpHighlight != nullptr ? VJson(Utf8(configuration.mpHighlight->GetNamePaths()))
-                                                               : VJson(nullptr);
+    answer["highlight"] =
+        configuration.mpHighlight != nullptr ? VJson(Utf8(configuration.mpHighlight->GetNamePaths())) : VJson(nullptr);
     answer["grayStates"] = VJson::array();
     for (Kelmar::VState* pState : states) {
         const VJson& mayRun = entry.mFacts[pState].mMayRun;
@@ -573,4 +578,6 @@ std::string VExplorer::At(const VQueryParams& params) {
     return Dump(answer);
 }
 
-int VExplorer::RenderCount() const { return mRenderCount.load(); }
+int VExplorer::RenderCount() const {
+    return mRenderCount.load();
+}

@@ -53,8 +53,7 @@ struct VImageAnswer {
 class VExplorer {
 public:
     // `warnings`: what the loader left out of the description, one line each.
-    VExplorer(std::unique_ptr<Kelmar::VEcuDoc> pDoc, VRenderSettings settings,
-              std::vector<std::string> warnings = {});
+    VExplorer(std::unique_ptr<Kelmar::VEcuDoc> pDoc, VRenderSettings settings, std::vector<std::string> warnings = {});
     ~VExplorer();
     VExplorer(const VExplorer&) = delete;
     VExplorer& operator=(const VExplorer&) = delete;

@@ -14,7 +14,9 @@
 
 namespace NServeHandover {
 
-bool Available() { return true; }
+bool Available() {
+    return true;
+}
 
 int HandOver(const std::vector<std::string>& arguments, std::ostream& err) {
     const std::filesystem::path server = NProgramMain::BesideProgram(LUMIVAR_SERVER_NAME);
@@ -29,8 +31,7 @@ int HandOver(const std::vector<std::string>& arguments, std::ostream& err) {
     std::fflush(nullptr);
     ::execv(server.c_str(), argv.data());
     const int error = errno;
-    err << "lumivar: cannot start the server program " << server.string() << ": " << std::strerror(error)
-        << std::endl;
+    err << "lumivar: cannot start the server program " << server.string() << ": " << std::strerror(error) << std::endl;
     return NExitStatus::NoImage;
 }
 

@@ -29,7 +29,9 @@ VServeParser::VServeParser(CLI::App& app) {
     mLimits.emplace(*mpCommand);
 }
 
-bool VServeParser::Parsed() const { return mpCommand->parsed(); }
+bool VServeParser::Parsed() const {
+    return mpCommand->parsed();
+}
 
 VServeOptions VServeParser::Checked() {
     VServeOptions options = mOptions;

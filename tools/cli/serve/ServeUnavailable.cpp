@@ -4,7 +4,9 @@
 
 namespace NServeHandover {
 
-bool Available() { return false; }
+bool Available() {
+    return false;
+}
 
 int HandOver(const std::vector<std::string>& /*arguments*/, std::ostream& err) {
     err << "lumivar: serve is not part of this build\n";

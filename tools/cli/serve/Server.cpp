@@ -17,8 +17,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -53,8 +53,7 @@ constexpr unsigned int kMaxConnections = 256;
 // An idle connection is closed after this many seconds.
 constexpr unsigned int kIdleSeconds = 30;
 
-std::string ErrorBody(const std::string& message, const std::string& parameter,
-                      const std::string& configuration = "") {
+std::string ErrorBody(const std::string& message, const std::string& parameter, const std::string& configuration = "") {
     nlohmann::ordered_json body;
     body["error"] = message;
     body["parameter"] = parameter.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(parameter);
@@ -197,12 +196,13 @@ public:
 
     int Start(const std::string& address, int port) {
         const int listening = Listen(address, port);
-        mpDaemon = MHD_start_daemon(
-            MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC, 0,
-            nullptr, nullptr, &VImpl::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listening,
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-            MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_NOTIFY_CONNECTION, &VImpl::OnConnection, this,
-            MHD_OPTION_NOTIFY_COMPLETED, &VImpl::OnCompleted, this, MHD_OPTION_END);
+        mpDaemon = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL |
+                                        MHD_USE_ITC,
+                                    0, nullptr, nullptr, &VImpl::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listening,
+                                    MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
+                                    kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+                                    MHD_OPTION_NOTIFY_CONNECTION, &VImpl::OnConnection, this,
+                                    MHD_OPTION_NOTIFY_COMPLETED, &VImpl::OnCompleted, this, MHD_OPTION_END);
         if (mpDaemon == nullptr) {
             ::close(listening);
             throw std::runtime_error("cannot serve on " + address + " port " + std::to_string(port));
@@ -275,8 +275,8 @@ private:
         const std::string numeric = NumericHost(pBound, boundLength);
         if (mLoopback) {
             mUrlHost = UrlHost(numeric);
-            for (const std::string& host : {mUrlHost, std::string("localhost"), std::string("127.0.0.1"),
-                                            std::string("[::1]")}) {
+            for (const std::string& host :
+                 {mUrlHost, std::string("localhost"), std::string("127.0.0.1"), std::string("[::1]")}) {
                 mAllowedHosts.insert(Lower(host) + withPort);
             }
             return listening;
@@ -339,8 +339,7 @@ private:
         return pInfo != nullptr ? static_cast<VConnection*>(pInfo->socket_context) : nullptr;
     }
 
-    static void OnCompleted(void* pSelf, MHD_Connection* pConnection, void** ppRequest,
-                            MHD_RequestTerminationCode) {
+    static void OnCompleted(void* pSelf, MHD_Connection* pConnection, void** ppRequest, MHD_RequestTerminationCode) {
         auto& self = *static_cast<VImpl*>(pSelf);
         auto* pRequest = static_cast<VRequest*>(*ppRequest);
         if (pRequest == nullptr) {
@@ -414,12 +413,12 @@ private:
             return MHD_NO;
         }
         for (const auto& [name, value] :
-             std::initializer_list<std::pair<const char*, const char*>>{
-                 {"X-Content-Type-Options", "nosniff"},
-                 {"Cache-Control", "no-store"},
-                 {"Referrer-Policy", "no-referrer"},
-                 {"X-Frame-Options", "DENY"},
-                 {"Content-Security-Policy", "default-src 'self'; img-src 'self' blob:"}}) {
+             std::initializer_list<std::pair<const char*, const char*>>{{"X-Content-Type-Options", "nosniff"},
+                                                                        {"Cache-Control", "no-store"},
+                                                                        {"Referrer-Policy", "no-referrer"},
+                                                                        {"X-Frame-Options", "DENY"},
+                                                                        {"Content-Security-Policy",
+                                                                         "default-src 'self'; img-src 'self' blob:"}}) {
             MHD_add_response_header(pResponse, name, value);
         }
         MHD_add_response_header(pResponse, "Content-Type", reply.mContentType.c_str());
@@ -431,8 +430,7 @@ private:
         return queued;
     }
 
-    VReply Answer(MHD_Connection* pConnection, std::string path, const std::string& method,
-                  const VRequest& request) {
+    VReply Answer(MHD_Connection* pConnection, std::string path, const std::string& method, const VRequest& request) {
         // Headers: how many and how large, and the host asked for.
         struct VHead {
             std::size_t count = 0;
@@ -472,8 +470,8 @@ private:
             return VReply::Error(413, "the request's body is too large", "");
         }
 
-        const bool api = path == "/api/description" || path == "/api/image" || path == "/api/at" ||
-                         path == "/api/layout";
+        const bool api =
+            path == "/api/description" || path == "/api/image" || path == "/api/at" || path == "/api/layout";
         const std::optional<NPageAssets::VAsset> asset = api ? std::nullopt : NPageAssets::Find(path);
         if (!api && !asset) {
             return VReply::Error(NHttpStatus::NotFound, "no such path '" + path + "'", "path");
@@ -515,8 +513,7 @@ private:
             reply.mpBody = image.mpBytes;
             reply.mHeaders.emplace_back("X-Lumivar-Configuration", image.mConfiguration);
             if (image.mDownload) {
-                reply.mHeaders.emplace_back("Content-Disposition",
-                                            "attachment; filename=\"" + image.mFileName + "\"");
+                reply.mHeaders.emplace_back("Content-Disposition", "attachment; filename=\"" + image.mFileName + "\"");
             }
             return reply;
         } catch (const VRequestError& error) {
@@ -551,12 +548,22 @@ private:
 
 VServer::VServer(VExplorer& explorer) : mpImpl(std::make_unique<VImpl>(explorer)) {}
 
-VServer::~VServer() { Stop(); }
+VServer::~VServer() {
+    Stop();
+}
 
-int VServer::Start(const std::string& address, int port) { return mpImpl->Start(address, port); }
+int VServer::Start(const std::string& address, int port) {
+    return mpImpl->Start(address, port);
+}
 
-void VServer::Stop() { mpImpl->Stop(); }
+void VServer::Stop() {
+    mpImpl->Stop();
+}
 
-std::string VServer::Url() const { return mpImpl->Url(); }
+std::string VServer::Url() const {
+    return mpImpl->Url();
+}
 
-bool VServer::IsLoopback() const { return mpImpl->IsLoopback(); }
+bool VServer::IsLoopback() const {
+    return mpImpl->IsLoopback();
+}
