@@ -28,13 +28,17 @@ std::string Html(const std::string& text) {
     return escaped;
 }
 
-std::string UrlPath(const std::string& text) {
+namespace {
+
+// Letters, digits, "-", "_", "." and "~" as they are, and `alsoKept`; every
+// other byte percent-encoded.
+std::string PercentEncoded(const std::string& text, char alsoKept) {
     static const char* const pHex = "0123456789ABCDEF";
     std::string url;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
-            c == '_' || c == '.' || c == '~' || c == '/') {
+            c == '_' || c == '.' || c == '~' || (alsoKept != '\0' && c == alsoKept)) {
             url += c;
         } else {
             url += '%';
@@ -43,6 +47,16 @@ std::string UrlPath(const std::string& text) {
         }
     }
     return url;
+}
+
+}  // namespace
+
+std::string UrlPath(const std::string& text) {
+    return PercentEncoded(text, '/');
+}
+
+std::string UrlQueryValue(const std::string& text) {
+    return PercentEncoded(text, '\0');
 }
 
 }  // namespace NWebText

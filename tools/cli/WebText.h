@@ -13,4 +13,7 @@ std::string Html(const std::string& text);
 // "/" as they are, every other byte percent-encoded.
 std::string UrlPath(const std::string& text);
 
+// The text as a value in a URL's query: the same with "/" encoded too.
+std::string UrlQueryValue(const std::string& text);
+
 }  // namespace NWebText

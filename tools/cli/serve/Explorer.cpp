@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/Unicode.h"
+#include "tools/cli/WebText.h"
 #include "tools/cli/serve/RequestError.h"
 
 using VJson = nlohmann::ordered_json;
@@ -60,24 +61,6 @@ std::string ReadAndRemove(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     return bytes;
-}
-
-// A query value as it stands in a URL: unreserved characters as they are,
-// every other byte percent-encoded.
-std::string UrlEncoded(const std::string& text) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0xF];
-        }
-    }
-    return encoded;
 }
 
 // A name that is safe as a downloaded file's name on every system.
@@ -141,10 +124,10 @@ struct VExplorer::VConfiguration {
     // The same text for the same configuration, however it was asked for: a
     // query string with every option spelt out, the language by its id.
     std::string Name() const {
-        return "variant=" + UrlEncoded(Utf8(mpVariant->Id())) + "&group=" + UrlEncoded(Utf8(mpGroup->Id())) +
-               "&language=" + std::to_string(mLanguage) + "&qualified=" + (mQualified ? "1" : "0") +
-               "&colors=" + (mColors ? "1" : "0") +
-               "&highlight=" + (mpHighlight != nullptr ? UrlEncoded(Utf8(mpHighlight->GetNamePaths())) : "");
+        return "variant=" + NWebText::UrlQueryValue(Utf8(mpVariant->Id())) +
+               "&group=" + NWebText::UrlQueryValue(Utf8(mpGroup->Id())) + "&language=" + std::to_string(mLanguage) +
+               "&qualified=" + (mQualified ? "1" : "0") + "&colors=" + (mColors ? "1" : "0") + "&highlight=" +
+               (mpHighlight != nullptr ? NWebText::UrlQueryValue(Utf8(mpHighlight->GetNamePaths())) : "");
     }
 
     Kelmar::VStateManager* HighlightManager() const {
