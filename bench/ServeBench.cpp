@@ -21,9 +21,9 @@
 
 #include "bench/QuietOutput.h"
 #include "model/EcuDocLoader.h"
-#include "tools/cli/ProcessTempDir.h"
-#include "tools/cli/serve/Explorer.h"
-#include "tools/cli/serve/Server.h"
+#include "tools/cli/common/ProcessTempDir.h"
+#include "tools/cli/server/Explorer.h"
+#include "tools/cli/server/Server.h"
 
 namespace {
 

@@ -15,6 +15,12 @@ cd "$root"
 # files may include.
 # The longest matching directory decides; tests/ and bench/ may include
 # everything and are not listed.
+# The programs use the component through its exported interface, and share
+# its quoting rule for command lines (visualizer/CommandText.h says why).
+cli_component="visualizer/VLumivar.h visualizer/CommandText.h"
+# What the commands of lumivar share; a command's folder never includes
+# another command's.
+cli_shared="tools/cli/common tools/cli/options tools/cli/review"
 declare -A allowed=(
   [platform]=""
   [standins/buffers]=""
@@ -22,7 +28,18 @@ declare -A allowed=(
   [model]="platform"
   [Util]="standins/buffers platform"
   [visualizer]="Util model standins platform"
-  [tools/cli]="visualizer model standins platform"
+  [tools/cli]="${cli_component} model standins platform"
+  [tools/cli/common]="tools/cli/options ${cli_component} model standins platform"
+  [tools/cli/options]="tools/cli/common ${cli_component} model platform"
+  [tools/cli/review]="tools/cli/common tools/cli/options model platform"
+  [tools/cli/render]="${cli_shared} ${cli_component} model standins platform"
+  [tools/cli/render-all]="${cli_shared} ${cli_component} model standins platform"
+  [tools/cli/list]="${cli_shared} model platform"
+  [tools/cli/check]="${cli_shared} model platform"
+  [tools/cli/matrix]="${cli_shared} model platform"
+  [tools/cli/server]="${cli_shared} ${cli_component} model standins platform"
+  [tools/cli/serve]="tools/cli/server ${cli_shared} ${cli_component} model standins platform"
+  [tools/cli/main]="tools/cli ${cli_component} model standins platform"
   [tools/interpreter]="platform/InterpreterProtocol.h"
 )
 

@@ -12,8 +12,8 @@
 
 #include "tests/support/RenderEnvironment.h"
 #include "tests/support/ScratchDir.h"
-#include "tools/cli/serve/Explorer.h"
-#include "tools/cli/serve/Server.h"
+#include "tools/cli/server/Explorer.h"
+#include "tools/cli/server/Server.h"
 
 class VServeFixture {
 public:

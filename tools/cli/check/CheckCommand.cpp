@@ -6,11 +6,11 @@
 #include "platform/Unicode.h"
 #include "platform/WidePath.h"
 
-#include "tools/cli/Document.h"
-#include "tools/cli/ExitStatus.h"
-#include "tools/cli/check/CheckOutput.h"
-#include "tools/cli/check/CheckRules.h"
-#include "tools/cli/check/JsonLines.h"
+#include "tools/cli/common/Document.h"
+#include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/review/CheckOutput.h"
+#include "tools/cli/review/CheckRules.h"
+#include "tools/cli/review/JsonLines.h"
 
 namespace NCheckCommand {
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "tools/cli/check/CheckOptions.h"
+#include "tools/cli/options/CheckOptions.h"
 
 namespace NCheckCommand {
 

@@ -1,8 +1,8 @@
 #include "tools/cli/matrix/MatrixCommand.h"
 
-#include "tools/cli/Document.h"
-#include "tools/cli/ExitStatus.h"
-#include "tools/cli/matrix/Matrix.h"
+#include "tools/cli/common/Document.h"
+#include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/review/Matrix.h"
 
 namespace NMatrixCommand {
 

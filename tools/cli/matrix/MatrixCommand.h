@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "tools/cli/matrix/MatrixOptions.h"
+#include "tools/cli/options/MatrixOptions.h"
 
 namespace NMatrixCommand {
 

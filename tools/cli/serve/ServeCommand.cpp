@@ -16,14 +16,14 @@
 #include <system_error>
 #include <thread>
 
-#include "tools/cli/Document.h"
-#include "tools/cli/ExitStatus.h"
-#include "tools/cli/InterpreterSetup.h"
-#include "tools/cli/LogWatch.h"
-#include "tools/cli/ProcessTempDir.h"
+#include "tools/cli/common/Document.h"
+#include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/common/InterpreterSetup.h"
+#include "tools/cli/common/LogWatch.h"
+#include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/serve/CommandLog.h"
-#include "tools/cli/serve/Explorer.h"
-#include "tools/cli/serve/Server.h"
+#include "tools/cli/server/Explorer.h"
+#include "tools/cli/server/Server.h"
 #include "visualizer/CommandText.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "tools/cli/serve/ServeOptions.h"
+#include "tools/cli/options/ServeOptions.h"
 
 namespace NServeCommand {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/ProgramMain.h"
-#include "tools/cli/UsageError.h"
+#include "tools/cli/common/ProgramMain.h"
+#include "tools/cli/common/UsageError.h"
 #include "tools/cli/serve/ServeCommand.h"
 
 namespace {

@@ -1,0 +1,184 @@
+#include "tools/cli/options/CliOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "tools/cli/common/UsageError.h"
+#include "tools/cli/options/LimitOptions.h"
+#include "visualizer/CommandText.h"
+
+namespace NCliOptions {
+namespace {
+
+struct VRawRender {
+    VRenderOptions mOptions;
+    CLI::Option* mpFormat = nullptr;
+    CLI::Option* mpDpi = nullptr;
+    CLI::Option* mpLanguage = nullptr;
+    CLI::Option* mpTimeout = nullptr;
+    CLI::Option* mpJobs = nullptr;
+    std::string mJobs;
+    std::string mDpi;
+    std::string mLanguage;
+    std::string mTimeout;
+    std::vector<std::string> mAt;
+    std::optional<NLimitOptions::VLimitParser> mLimits;
+};
+
+void AddRender(CLI::App& app, VRawRender& raw) {
+    CLI::App* pRender = app.add_subcommand("render", "Draw one state group of one variant into an image file");
+    VRenderOptions& o = raw.mOptions;
+    pRender->add_option("FILE", o.mFile, "Description file (JSON, ODX or PDX)")->required();
+    pRender->add_option("-o,--output", o.mOutput, "Image file to write")->required()->type_name("FILE");
+    pRender->add_option("--variant", o.mVariant, "Variant to draw (default: the only one)")->type_name("ID");
+    pRender->add_option("--state-group", o.mStateGroup, "State group to draw (default: the only one)")->type_name("ID");
+    raw.mpFormat = pRender
+                       ->add_option("--format", o.mFormat,
+                                    "Layout tool output format (default: from the output's extension, else png)")
+                       ->type_name("NAME");
+    raw.mpDpi =
+        pRender->add_option("--dpi", raw.mDpi, "Resolution in dots per inch, 1 to 2400 (default: 96)")->type_name("N");
+    pRender->add_option("--font", o.mFont, "Label font (default: the layout tool's)")->type_name("NAME");
+    raw.mpLanguage =
+        pRender->add_option("--language", raw.mLanguage, "Language id; 0 is the document's default (default: 0)")
+            ->type_name("ID");
+    pRender->add_flag("--qualified-labels", o.mQualifiedLabels, "Label edges with class, instance and service names");
+    pRender->add_flag("--colors", o.mColors, "Give each service its own colour");
+    pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)")
+        ->type_name("KEY");
+    pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")
+        ->type_name("TEXT");
+    raw.mpTimeout = pRender
+                        ->add_option("--timeout", raw.mTimeout,
+                                     "Time limit of each command the rendering runs, in seconds; 0 for none "
+                                     "(default: 600)")
+                        ->type_name("SECONDS");
+    pRender->add_option("--at", raw.mAt, "After rendering, print the state at pixel X,Y of the image; repeatable")
+        ->allow_extra_args(false)
+        ->type_name("X,Y");
+    pRender->add_flag("--all", o.mAll,
+                      "Draw every variant and state group (those chosen with --variant and --state-group) into "
+                      "the directory --output, with an index.html");
+    raw.mpJobs = pRender->add_option("--jobs", raw.mJobs, "With --all: renderings at once (default: one per processor)")
+                     ->type_name("N");
+    raw.mLimits.emplace(*pRender);
+}
+
+VRenderOptions Checked(VRawRender& raw) {
+    VRenderOptions options = std::move(raw.mOptions);
+    if (raw.mpDpi->count() > 0) {
+        options.mDpi = NOptionValues::ParseDpi(raw.mDpi);
+    }
+    if (raw.mpLanguage->count() > 0) {
+        options.mLanguage = NOptionValues::ParseLanguageId(raw.mLanguage);
+    }
+    if (raw.mpTimeout->count() > 0) {
+        options.mTimeoutSeconds = NOptionValues::ParseTimeout(raw.mTimeout);
+    }
+    options.mLimits = raw.mLimits->Checked();
+    for (const std::string& at : raw.mAt) {
+        options.mAt.push_back(NOptionValues::ParsePixel(at));
+    }
+    if (raw.mpJobs->count() > 0) {
+        unsigned int jobs = 0;
+        if (!options.mAll) {
+            throw VUsageError("--jobs: only with --all");
+        }
+        if (!NOptionValues::ParseWhole(raw.mJobs, jobs) || jobs < 1 || jobs > 1024) {
+            throw VUsageError("--jobs: expected an integer from 1 to 1024, got '" + raw.mJobs + "'");
+        }
+        options.mJobs = jobs;
+    }
+    if (options.mAll && !options.mAt.empty()) {
+        throw VUsageError("--at: not with --all");
+    }
+    if (options.mAll && !options.mHighlight.empty()) {
+        throw VUsageError("--highlight: not with --all, whose variants have services of their own");
+    }
+    const bool formatGiven = raw.mpFormat->count() > 0;
+    if (formatGiven && !NCommandText::IsFormatName(std::string_view(options.mFormat))) {
+        throw VUsageError("--format: expected letters, digits and : _ - . only, got '" + options.mFormat + "'");
+    }
+    if (!formatGiven) {
+        options.mFormat = options.mAll ? "png" : NOptionValues::FormatForOutput(options.mOutput);
+    }
+    if (options.mOutput.empty()) {
+        throw VUsageError("--output: the file name is empty");
+    }
+    if (!NOptionValues::IsUtf8(options.mOutput)) {
+        throw VUsageError("--output: the file name is not valid UTF-8");
+    }
+    if (!NCommandText::FitsBetweenQuotes(std::string_view(options.mOutput))) {
+        throw VUsageError(
+            "--output: the file name must not contain a double quote, a percent sign or a line break, nor end in a "
+            "backslash");
+    }
+    if (options.mLayoutTool.empty()) {
+        throw VUsageError("--layout-tool: the text is empty");
+    }
+    return options;
+}
+
+}  // namespace
+
+std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out, bool offerServe) {
+    CLI::App app("Draws a state group of an ECU description as a graph and tells which state lies under a pixel.",
+                 "lumivar");
+    // "/path" is a file, not a Windows-style option (CLI11's default on
+    // Windows); subcommands added below take this over.
+    app.allow_windows_style_options(false);
+    app.set_version_flag("--version", "lumivar " LUMIVAR_VERSION);
+    app.require_subcommand(1);
+
+    VRawRender render;
+    AddRender(app, render);
+
+    VListOptions list;
+    CLI::App* pList =
+        app.add_subcommand("list", "Print the languages, state groups and services a description file holds");
+    pList->add_option("FILE", list.mFile, "Description file (JSON, ODX or PDX)")->required();
+    pList->add_flag("--json", list.mJson, "Print the document in the JSON description format");
+    const NLimitOptions::VLimitParser listLimits(*pList);
+
+    const NCheckOptions::VCheckParser check(app);
+    const NMatrixOptions::VMatrixParser matrix(app);
+
+    std::optional<NServeOptions::VServeParser> serve;
+    if (offerServe) {
+        serve.emplace(app);
+    }
+
+    // Without this, a misspelt subcommand is reported as a missing one.
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); }).empty()) {
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, check, " +
+                          (serve ? std::string("matrix or serve") : std::string("or matrix")));
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& helpOrVersion) {
+        // --help and --version end parsing through an exception of their own.
+        app.exit(helpOrVersion, out, std::cerr);
+        return std::nullopt;
+    } catch (const CLI::ParseError& error) {
+        throw VUsageError(error.what());
+    }
+
+    if (pList->parsed()) {
+        list.mLimits = listLimits.Checked();
+        return VCommand(std::move(list));
+    }
+    if (check.Parsed()) {
+        return VCommand(check.Checked());
+    }
+    if (matrix.Parsed()) {
+        return VCommand(matrix.Checked());
+    }
+    if (serve && serve->Parsed()) {
+        return VCommand(serve->Checked());
+    }
+    return VCommand(Checked(render));
+}
+
+}  // namespace NCliOptions

@@ -1,0 +1,67 @@
+#include "tools/cli/options/LimitOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "tools/cli/common/UsageError.h"
+#include "tools/cli/options/OptionValues.h"
+
+namespace NLimitOptions {
+
+namespace {
+
+std::string Default(std::size_t bytes) {
+    return std::to_string(bytes / Kelmar::VLoadLimits::kMebibyte);
+}
+
+std::size_t Bytes(const std::string& option, const std::string& text) {
+    std::size_t mebibytes = 0;
+    if (!NOptionValues::ParseWhole(text, mebibytes) || mebibytes < 1 || mebibytes > MaxMebibytes) {
+        throw VUsageError(option + ": expected whole MiB from 1 to " + std::to_string(MaxMebibytes) + ", got '" + text +
+                          "'");
+    }
+    return mebibytes * Kelmar::VLoadLimits::kMebibyte;
+}
+
+}  // namespace
+
+VLimitParser::VLimitParser(CLI::App& command) {
+    const Kelmar::VLoadLimits defaults;
+    mpOdxSize = command
+                    .add_option("--max-odx-size", mOdxSize,
+                                "Largest ODX text of an ODX file or PDX package, uncompressed, in MiB (default: " +
+                                    Default(defaults.maxOdxBytes) + ")")
+                    ->type_name("MIB");
+    mpXmlMemory = command
+                      .add_option("--max-xml-memory", mXmlMemory,
+                                  "Most memory parsing an ODX file's or PDX package's XML may take, in MiB "
+                                  "(default: " +
+                                      Default(defaults.maxXmlMemoryBytes) + ")")
+                      ->type_name("MIB");
+    mpServices = command
+                     .add_option("--max-services", mServices,
+                                 "Most services the variants of an ODX file or PDX package may hold together "
+                                 "(default: " +
+                                     std::to_string(defaults.maxServices) + ")")
+                     ->type_name("N");
+}
+
+Kelmar::VLoadLimits VLimitParser::Checked() const {
+    Kelmar::VLoadLimits limits;
+    if (mpOdxSize->count() > 0) {
+        limits.maxOdxBytes = Bytes("--max-odx-size", mOdxSize);
+    }
+    if (mpXmlMemory->count() > 0) {
+        limits.maxXmlMemoryBytes = Bytes("--max-xml-memory", mXmlMemory);
+    }
+    if (mpServices->count() > 0) {
+        std::size_t services = 0;
+        if (!NOptionValues::ParseWhole(mServices, services) || services < 1 || services > MaxServices) {
+            throw VUsageError("--max-services: expected a whole number from 1 to " + std::to_string(MaxServices) +
+                              ", got '" + mServices + "'");
+        }
+        limits.maxServices = services;
+    }
+    return limits;
+}
+
+}  // namespace NLimitOptions

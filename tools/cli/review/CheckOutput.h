@@ -1,0 +1,24 @@
+// The findings of lumivar check as text, one a line as a compiler writes
+// them, as a JSON list, or as a SARIF 2.1.0 log.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "tools/cli/options/CheckOptions.h"
+#include "tools/cli/review/CheckRules.h"
+
+namespace NCheckOutput {
+
+// "error", "warning" or "note".
+const char* SeverityName(VSeverity severity);
+
+// "FILE:LOCATION: severity: message [rule]", LOCATION being the line of an
+// ODX element or the JSON pointer of a JSON value; `file` stands in for a
+// finding without a location.
+std::string TextLine(const VFinding& finding, const std::string& file);
+
+void Write(const std::vector<VFinding>& findings, VCheckOptions::VFormat format, const std::string& file,
+           std::ostream& out);
+
+}  // namespace NCheckOutput

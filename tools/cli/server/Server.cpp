@@ -1,0 +1,569 @@
+#include "tools/cli/server/Server.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tools/cli/server/Explorer.h"
+#include "tools/cli/server/PageAssets.h"
+#include "tools/cli/server/RequestError.h"
+
+namespace {
+
+using VClock = std::chrono::steady_clock;
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+// What one client may ask of the server. A request's head (request line and
+// header fields) must arrive whole within the deadline, counted from the
+// connection's start or the end of its previous answer; a connection that
+// sends slowly is closed then, however steadily it sends.
+constexpr std::chrono::milliseconds kHeadDeadline{5000};
+// Beyond these the request is answered with 431.
+constexpr std::size_t kMaxHeadBytes = 16 * 1024;
+constexpr std::size_t kMaxHeaderCount = 100;
+// Each connection's memory for its head and buffers; a head beyond it the
+// library itself refuses with 431 before any handler sees it.
+constexpr std::size_t kConnectionMemory = 64 * 1024;
+constexpr std::size_t kMaxBody = 64 * 1024;
+// Each connection has a thread of its own, so a slow client holds up only
+// itself; this many may be open at once.
+constexpr unsigned int kMaxConnections = 256;
+// An idle connection is closed after this many seconds.
+constexpr unsigned int kIdleSeconds = 30;
+
+std::string ErrorBody(const std::string& message, const std::string& parameter, const std::string& configuration = "") {
+    nlohmann::ordered_json body;
+    body["error"] = message;
+    body["parameter"] = parameter.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(parameter);
+    if (!configuration.empty()) {
+        body["configuration"] = configuration;
+    }
+    return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// One answer before it is handed to the library.
+struct VReply {
+    int mStatus = 200;
+    std::string mContentType = kJson;
+    std::shared_ptr<const std::string> mpBody;
+    std::vector<std::pair<std::string, std::string>> mHeaders;
+
+    static VReply Json(int status, std::string body) {
+        VReply reply;
+        reply.mStatus = status;
+        reply.mpBody = std::make_shared<const std::string>(std::move(body));
+        return reply;
+    }
+    static VReply Error(int status, const std::string& message, const std::string& parameter,
+                        const std::string& configuration = "") {
+        return Json(status, ErrorBody(message, parameter, configuration));
+    }
+};
+
+// The loopback addresses: 127.0.0.0/8, ::1 and 127.0.0.0/8 mapped into IPv6.
+bool IsLoopbackAddress(const sockaddr* pAddress) {
+    if (pAddress->sa_family == AF_INET) {
+        const auto* pV4 = reinterpret_cast<const sockaddr_in*>(pAddress);
+        return (ntohl(pV4->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (pAddress->sa_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(pAddress)->sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) {
+            return true;
+        }
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+bool IsUnspecified(const sockaddr* pAddress) {
+    if (pAddress->sa_family == AF_INET) {
+        return reinterpret_cast<const sockaddr_in*>(pAddress)->sin_addr.s_addr == htonl(INADDR_ANY);
+    }
+    return pAddress->sa_family == AF_INET6 &&
+           IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(pAddress)->sin6_addr);
+}
+
+// The numeric text of an address, IPv6 without brackets.
+std::string NumericHost(const sockaddr* pAddress, socklen_t length) {
+    char host[NI_MAXHOST] = {};
+    if (::getnameinfo(pAddress, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) {
+        return "";
+    }
+    return host;
+}
+
+// The host part of an address as it appears in a URL.
+std::string UrlHost(const std::string& numeric) {
+    return numeric.find(':') != std::string::npos ? "[" + numeric + "]" : numeric;
+}
+
+struct VInterfaceAddress {
+    std::string mNumeric;
+    bool mLoopback;
+};
+
+// The addresses of the machine's interfaces in `family`, without an IPv6
+// zone (a Host header cannot name one).
+std::vector<VInterfaceAddress> InterfaceAddresses(int family) {
+    std::vector<VInterfaceAddress> addresses;
+    ifaddrs* pAll = nullptr;
+    if (::getifaddrs(&pAll) != 0) {
+        return addresses;
+    }
+    for (const ifaddrs* p = pAll; p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != family) {
+            continue;
+        }
+        const socklen_t length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        std::string numeric = NumericHost(p->ifa_addr, length);
+        numeric = numeric.substr(0, numeric.find('%'));
+        if (!numeric.empty()) {
+            addresses.push_back({numeric, IsLoopbackAddress(p->ifa_addr)});
+        }
+    }
+    ::freeifaddrs(pAll);
+    return addresses;
+}
+
+// The machine's host name and its canonical name.
+std::vector<std::string> HostNames() {
+    std::vector<std::string> names;
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+        return names;
+    }
+    names.emplace_back(name);
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* pFound = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &pFound) == 0) {
+        if (pFound != nullptr && pFound->ai_canonname != nullptr) {
+            names.emplace_back(pFound->ai_canonname);
+        }
+        ::freeaddrinfo(pFound);
+    }
+    return names;
+}
+
+// What is tracked of each connection, for the head deadline.
+struct VConnection {
+    int mSocket = -1;
+    VClock::time_point mWaitingSince;  // for a request's head
+    bool mInRequest = false;
+    bool mCut = false;
+};
+
+// What is kept of one request between the library's calls.
+struct VRequest {
+    std::size_t mBodyBytes = 0;
+};
+
+}  // namespace
+
+class VServer::VImpl {
+public:
+    explicit VImpl(VExplorer& explorer) : mExplorer(explorer) {}
+    ~VImpl() { Stop(); }
+
+    int Start(const std::string& address, int port) {
+        const int listening = Listen(address, port);
+        mpDaemon = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL |
+                                        MHD_USE_ITC,
+                                    0, nullptr, nullptr, &VImpl::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listening,
+                                    MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
+                                    kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+                                    MHD_OPTION_NOTIFY_CONNECTION, &VImpl::OnConnection, this,
+                                    MHD_OPTION_NOTIFY_COMPLETED, &VImpl::OnCompleted, this, MHD_OPTION_END);
+        if (mpDaemon == nullptr) {
+            ::close(listening);
+            throw std::runtime_error("cannot serve on " + address + " port " + std::to_string(port));
+        }
+        mListening = listening;
+        mSweeper = std::thread([this] { Sweep(); });
+        return mPort;
+    }
+
+    void Stop() {
+        if (mpDaemon == nullptr) {
+            return;
+        }
+        // No new connection; the requests under way are answered first.
+        const MHD_socket listening = MHD_quiesce_daemon(mpDaemon);
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mIdle.wait(lock, [this] { return mRequestsUnderWay == 0; });
+            mStopping = true;
+        }
+        mSweep.notify_all();
+        mSweeper.join();
+        MHD_stop_daemon(mpDaemon);
+        mpDaemon = nullptr;
+        ::close(listening != MHD_INVALID_SOCKET ? listening : mListening);
+    }
+
+    std::string Url() const { return "http://" + mUrlHost + ":" + std::to_string(mPort) + "/"; }
+    bool IsLoopback() const { return mLoopback; }
+
+private:
+    // A listening socket on `address` (a numeric address or a name that
+    // resolves to one) and `port`; throws std::runtime_error when there is
+    // none. A port in use is refused, never shared.
+    int Listen(const std::string& address, int port) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_PASSIVE;
+        addrinfo* pFound = nullptr;
+        const std::string service = std::to_string(port);
+        const std::string failure = "cannot listen on " + address + " port " + service;
+        if (::getaddrinfo(address.c_str(), service.c_str(), &hints, &pFound) != 0 || pFound == nullptr) {
+            throw std::runtime_error(failure + ": no such address");
+        }
+        const std::unique_ptr<addrinfo, void (*)(addrinfo*)> found(pFound, ::freeaddrinfo);
+        const int listening = ::socket(pFound->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listening < 0) {
+            throw std::runtime_error(failure + ": " + std::strerror(errno));
+        }
+        const int yes = 1;
+        ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (pFound->ai_family == AF_INET6 &&
+            !IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6*>(pFound->ai_addr)->sin6_addr)) {
+            ::setsockopt(listening, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+        }
+        sockaddr_storage bound{};
+        socklen_t boundLength = sizeof bound;
+        if (::bind(listening, pFound->ai_addr, pFound->ai_addrlen) != 0 || ::listen(listening, 64) != 0 ||
+            ::getsockname(listening, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+            const int error = errno;
+            ::close(listening);
+            throw std::runtime_error(failure + ": " + std::strerror(error));
+        }
+        const auto* pBound = reinterpret_cast<const sockaddr*>(&bound);
+        mPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                                                  : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+        mLoopback = IsLoopbackAddress(pBound);
+        const std::string withPort = ":" + std::to_string(mPort);
+        const std::string numeric = NumericHost(pBound, boundLength);
+        if (mLoopback) {
+            mUrlHost = UrlHost(numeric);
+            for (const std::string& host :
+                 {mUrlHost, std::string("localhost"), std::string("127.0.0.1"), std::string("[::1]")}) {
+                mAllowedHosts.insert(Lower(host) + withPort);
+            }
+            return listening;
+        }
+        // Reachable from the network: requests may name any address of the
+        // machine's interfaces that reaches the socket, or the machine's
+        // names.
+        const bool any = IsUnspecified(pBound);
+        mUrlHost = any ? "" : UrlHost(numeric);
+        if (!any) {
+            mAllowedHosts.insert(Lower(mUrlHost) + withPort);
+        }
+        for (const VInterfaceAddress& address : InterfaceAddresses(bound.ss_family)) {
+            if (any) {
+                mAllowedHosts.insert(Lower(UrlHost(address.mNumeric)) + withPort);
+                if (mUrlHost.empty() && !address.mLoopback) {
+                    mUrlHost = UrlHost(address.mNumeric);
+                }
+            }
+        }
+        if (any) {
+            mAllowedHosts.insert("localhost" + withPort);
+        }
+        if (mUrlHost.empty()) {
+            mUrlHost = bound.ss_family == AF_INET6 ? "[::1]" : "127.0.0.1";
+        }
+        for (const std::string& name : HostNames()) {
+            mAllowedHosts.insert(Lower(name) + withPort);
+        }
+        return listening;
+    }
+
+    static void OnConnection(void* pSelf, MHD_Connection* pConnection, void** ppSocketContext,
+                             MHD_ConnectionNotificationCode code) {
+        auto& self = *static_cast<VImpl*>(pSelf);
+        const std::lock_guard<std::mutex> lock(self.mMutex);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto* pState = new VConnection;
+            const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            pState->mSocket = pInfo != nullptr ? pInfo->connect_fd : -1;
+            pState->mWaitingSince = VClock::now();
+            if (pState->mSocket >= 0) {
+                // Small answers leave at once instead of waiting for the
+                // client's acknowledgement of the previous segment.
+                const int yes = 1;
+                ::setsockopt(pState->mSocket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            }
+            self.mConnections.insert(pState);
+            *ppSocketContext = pState;
+        } else {
+            auto* pState = static_cast<VConnection*>(*ppSocketContext);
+            self.mConnections.erase(pState);
+            delete pState;
+            *ppSocketContext = nullptr;
+        }
+    }
+
+    static VConnection* ConnectionOf(MHD_Connection* pConnection) {
+        const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return pInfo != nullptr ? static_cast<VConnection*>(pInfo->socket_context) : nullptr;
+    }
+
+    static void OnCompleted(void* pSelf, MHD_Connection* pConnection, void** ppRequest, MHD_RequestTerminationCode) {
+        auto& self = *static_cast<VImpl*>(pSelf);
+        auto* pRequest = static_cast<VRequest*>(*ppRequest);
+        if (pRequest == nullptr) {
+            return;
+        }
+        delete pRequest;
+        *ppRequest = nullptr;
+        const std::lock_guard<std::mutex> lock(self.mMutex);
+        if (VConnection* pState = ConnectionOf(pConnection)) {
+            pState->mInRequest = false;
+            pState->mWaitingSince = VClock::now();
+        }
+        --self.mRequestsUnderWay;
+        self.mIdle.notify_all();
+    }
+
+    // Cuts connections whose request head is late. The socket stays open
+    // until the library closes it, which it does once it sees the cut; a
+    // connection is forgotten under the same lock before its socket closes.
+    void Sweep() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (!mStopping) {
+            mSweep.wait_for(lock, std::chrono::milliseconds(200));
+            const VClock::time_point now = VClock::now();
+            for (VConnection* pState : mConnections) {
+                if (!pState->mInRequest && !pState->mCut && pState->mSocket >= 0 &&
+                    now - pState->mWaitingSince > kHeadDeadline) {
+                    ::shutdown(pState->mSocket, SHUT_RDWR);
+                    pState->mCut = true;
+                }
+            }
+        }
+    }
+
+    static MHD_Result OnRequest(void* pSelf, MHD_Connection* pConnection, const char* pUrl, const char* pMethod,
+                                const char*, const char*, std::size_t* pUploadSize, void** ppRequest) {
+        auto& self = *static_cast<VImpl*>(pSelf);
+        if (*ppRequest == nullptr) {
+            // The head is in.
+            *ppRequest = new VRequest;
+            const std::lock_guard<std::mutex> lock(self.mMutex);
+            if (VConnection* pState = ConnectionOf(pConnection)) {
+                pState->mInRequest = true;
+            }
+            ++self.mRequestsUnderWay;
+            return MHD_YES;
+        }
+        auto* pRequest = static_cast<VRequest*>(*ppRequest);
+        if (*pUploadSize != 0) {
+            pRequest->mBodyBytes += *pUploadSize;
+            *pUploadSize = 0;
+            return MHD_YES;
+        }
+        VReply reply;
+        try {
+            reply = self.Answer(pConnection, pUrl, pMethod, *pRequest);
+        } catch (const std::exception& error) {
+            reply = VReply::Error(NHttpStatus::InternalError, error.what(), "");
+        }
+        return Queue(pConnection, reply);
+    }
+
+    static MHD_Result Queue(MHD_Connection* pConnection, const VReply& reply) {
+        // The body is handed over without a copy; the response keeps it.
+        auto* pHeld = new std::shared_ptr<const std::string>(reply.mpBody);
+        MHD_Response* pResponse = MHD_create_response_from_buffer_with_free_callback_cls(
+            (*pHeld)->size(), const_cast<char*>((*pHeld)->data()),
+            [](void* pBody) { delete static_cast<std::shared_ptr<const std::string>*>(pBody); }, pHeld);
+        if (pResponse == nullptr) {
+            delete pHeld;
+            return MHD_NO;
+        }
+        for (const auto& [name, value] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"X-Content-Type-Options", "nosniff"},
+                                                                        {"Cache-Control", "no-store"},
+                                                                        {"Referrer-Policy", "no-referrer"},
+                                                                        {"X-Frame-Options", "DENY"},
+                                                                        {"Content-Security-Policy",
+                                                                         "default-src 'self'; img-src 'self' blob:"}}) {
+            MHD_add_response_header(pResponse, name, value);
+        }
+        MHD_add_response_header(pResponse, "Content-Type", reply.mContentType.c_str());
+        for (const auto& [name, value] : reply.mHeaders) {
+            MHD_add_response_header(pResponse, name.c_str(), value.c_str());
+        }
+        const MHD_Result queued = MHD_queue_response(pConnection, static_cast<unsigned int>(reply.mStatus), pResponse);
+        MHD_destroy_response(pResponse);
+        return queued;
+    }
+
+    VReply Answer(MHD_Connection* pConnection, std::string path, const std::string& method, const VRequest& request) {
+        // Headers: how many and how large, and the host asked for.
+        struct VHead {
+            std::size_t count = 0;
+            std::size_t bytes = 0;
+            std::optional<std::string> host;
+        } head;
+        MHD_get_connection_values(
+            pConnection, MHD_HEADER_KIND,
+            [](void* pHead, MHD_ValueKind, const char* pKey, const char* pValue) {
+                auto& h = *static_cast<VHead*>(pHead);
+                ++h.count;
+                h.bytes += std::strlen(pKey) + (pValue != nullptr ? std::strlen(pValue) : 0) + 4;
+                if (pValue != nullptr && Lower(pKey) == "host" && !h.host) {
+                    h.host = pValue;
+                }
+                return MHD_YES;
+            },
+            &head);
+        if (head.count > kMaxHeaderCount || head.bytes + path.size() > kMaxHeadBytes) {
+            return VReply::Error(NHttpStatus::HeadersTooLarge,
+                                 "the request's head is too large (at most " + std::to_string(kMaxHeaderCount) +
+                                     " header fields and " + std::to_string(kMaxHeadBytes / 1024) + " KiB)",
+                                 "");
+        }
+        // An absolute-form target names the host itself, which then counts
+        // instead of the Host header.
+        if (Lower(path.substr(0, 7)) == "http://") {
+            const std::size_t slash = path.find('/', 7);
+            head.host = path.substr(7, slash == std::string::npos ? std::string::npos : slash - 7);
+            path = slash == std::string::npos ? "/" : path.substr(slash);
+        }
+        if (!HostAllowed(head.host)) {
+            return VReply::Error(NHttpStatus::Forbidden,
+                                 "requests for host '" + head.host.value_or("") + "' are not answered here", "Host");
+        }
+        if (request.mBodyBytes > kMaxBody) {
+            return VReply::Error(413, "the request's body is too large", "");
+        }
+
+        const bool api =
+            path == "/api/description" || path == "/api/image" || path == "/api/at" || path == "/api/layout";
+        const std::optional<NPageAssets::VAsset> asset = api ? std::nullopt : NPageAssets::Find(path);
+        if (!api && !asset) {
+            return VReply::Error(NHttpStatus::NotFound, "no such path '" + path + "'", "path");
+        }
+        if (method != "GET" && method != "HEAD") {
+            VReply reply = VReply::Error(NHttpStatus::MethodNotAllowed,
+                                         "method " + method + " is not allowed for '" + path + "'", "method");
+            reply.mHeaders.emplace_back("Allow", "GET, HEAD");
+            return reply;
+        }
+        if (asset) {
+            VReply reply;
+            reply.mContentType = std::string(asset->mContentType);
+            reply.mpBody = std::make_shared<const std::string>(asset->mBytes);
+            return reply;
+        }
+
+        VQueryParams params;
+        MHD_get_connection_values(
+            pConnection, MHD_GET_ARGUMENT_KIND,
+            [](void* pParams, MHD_ValueKind, const char* pKey, const char* pValue) {
+                static_cast<VQueryParams*>(pParams)->emplace(pKey, pValue != nullptr ? pValue : "");
+                return MHD_YES;
+            },
+            &params);
+        try {
+            if (path == "/api/description") {
+                return VReply::Json(200, mExplorer.Description(params));
+            }
+            if (path == "/api/at") {
+                return VReply::Json(200, mExplorer.At(params));
+            }
+            if (path == "/api/layout") {
+                return VReply::Json(200, mExplorer.Layout(params));
+            }
+            const VImageAnswer image = mExplorer.Image(params);
+            VReply reply;
+            reply.mContentType = image.mContentType;
+            reply.mpBody = image.mpBytes;
+            reply.mHeaders.emplace_back("X-Lumivar-Configuration", image.mConfiguration);
+            if (image.mDownload) {
+                reply.mHeaders.emplace_back("Content-Disposition", "attachment; filename=\"" + image.mFileName + "\"");
+            }
+            return reply;
+        } catch (const VRequestError& error) {
+            return VReply::Error(error.Status(), error.what(), error.Parameter(), error.Configuration());
+        }
+    }
+
+    // A page of another site must not reach this server through a name of its
+    // own that resolves to the server's address: only requests naming the
+    // server's own address or a loopback name (on a loopback address) with
+    // its port are answered. A request without a host (HTTP/1.0) names none.
+    bool HostAllowed(const std::optional<std::string>& host) const {
+        return !host || mAllowedHosts.count(Lower(*host)) != 0;
+    }
+
+    VExplorer& mExplorer;
+    MHD_Daemon* mpDaemon = nullptr;
+    int mListening = -1;
+    int mPort = 0;
+    bool mLoopback = true;
+    std::string mUrlHost;
+    std::set<std::string> mAllowedHosts;
+
+    std::mutex mMutex;
+    std::set<VConnection*> mConnections;
+    int mRequestsUnderWay = 0;
+    std::condition_variable mIdle;
+    bool mStopping = false;
+    std::condition_variable mSweep;
+    std::thread mSweeper;
+};
+
+VServer::VServer(VExplorer& explorer) : mpImpl(std::make_unique<VImpl>(explorer)) {}
+
+VServer::~VServer() {
+    Stop();
+}
+
+int VServer::Start(const std::string& address, int port) {
+    return mpImpl->Start(address, port);
+}
+
+void VServer::Stop() {
+    mpImpl->Stop();
+}
+
+std::string VServer::Url() const {
+    return mpImpl->Url();
+}
+
+bool VServer::IsLoopback() const {
+    return mpImpl->IsLoopback();
+}
