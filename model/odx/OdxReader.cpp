@@ -376,8 +376,9 @@ public:
     }
 
 private:
-    [[noreturn]] static void Fail(const Node& at, const VOdxContainer& container, const std::string& message) {
-        throw VOdxError(container.pFile->name, Path(at), message);
+    [[noreturn]] static void Fail(const Node& at, const VOdxContainer& container, const std::string& message,
+                                  VLoadLimit limit = VLoadLimit::None) {
+        throw VOdxError(container.pFile->name, Path(at), message, limit);
     }
 
     // Each warning once, though several ECUs or variants meet its cause.
@@ -1312,7 +1313,8 @@ private:
                 if (count > mMaxServices) {
                     Fail(pLayer->node, *pContainer,
                          "the variants up to this one hold more than " + std::to_string(mMaxServices) +
-                             " services together, the limit of the load; the file is not read");
+                             " services together, the limit of the load; the file is not read",
+                         VLoadLimit::Services);
                 }
             }
         }
