@@ -89,8 +89,8 @@ void VLumivarImpl::AppendCompactEdges() {
         if (change.mpSource == change.mpTarget || from == position.end() || position.count(change.mpTarget) == 0) {
             continue;
         }
-        std::vector<bool>& reached = sources.try_emplace(VReset{change.mService, change.mpTarget}, order.size(), false)
-                                       .first->second;
+        std::vector<bool>& reached =
+            sources.try_emplace(VReset{change.mService, change.mpTarget}, order.size(), false).first->second;
         reached[from->second] = true;
     }
     // The resets drawn from the mark, with the states each does not come from.
@@ -166,8 +166,7 @@ void VLumivarImpl::AppendCompactEdges() {
         mEdges += kEdgeArrow;
         AppendNodeId(mEdges, *edge.mpTarget, edge.mpTarget->GetName(mLanguageId));
         mEdges += kHtmlLabelStart;
-        const std::size_t shown =
-            edge.mServices.size() <= kMaxLabelLines ? edge.mServices.size() : kMaxLabelLines - 1;
+        const std::size_t shown = edge.mServices.size() <= kMaxLabelLines ? edge.mServices.size() : kMaxLabelLines - 1;
         for (std::size_t i = 0; i < shown; ++i) {
             const VCompactService& service = mCompactServices[edge.mServices[i]];
             if (i > 0) {

@@ -147,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{1, {{L"A", L"B"}, {L"B", L"A"}}}, {2, {{L"A", L"B"}}}},
                      true,
                      std::nullopt,
-                     Edge(L"A", L"B", Lines({Line(L"brown3", L"10 01"), Line(L"darkolivegreen4", L"10 02")}),
-                          kBlack) +
+                     Edge(L"A", L"B", Lines({Line(L"brown3", L"10 01"), Line(L"darkolivegreen4", L"10 02")}), kBlack) +
                          Edge(L"B", L"A", Line(L"brown3", L"10 01"), Color(L"brown3")),
                      L""},
         // The highlighted service in its colour, the others gray; an edge
@@ -158,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{1, {{L"A", L"B"}, {L"B", L"A"}}}, {2, {{L"A", L"B"}}}, {3, {{L"B", L"A"}}}},
                      true,
                      1,
-                     Edge(L"A", L"B", Lines({Line(L"gray", L"10 01"), Line(L"brown3", L"10 02")}),
-                          Color(L"brown3")) +
+                     Edge(L"A", L"B", Lines({Line(L"gray", L"10 01"), Line(L"brown3", L"10 02")}), Color(L"brown3")) +
                          Edge(L"B", L"A", Lines({Line(L"gray", L"10 01"), Line(L"gray", L"10 03")}), kGray),
                      L""},
         VCompactCase{"PastEightServicesTheRestAreCounted",
