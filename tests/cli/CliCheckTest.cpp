@@ -292,10 +292,10 @@ TEST_F(VCheckTest, ExamplesReportWhatTheyHold) {
          {"self-loop-outside-preconditions", "self-loop-outside-preconditions", "self-loop-outside-preconditions",
           "unreachable-state", "unreachable-state", "service-never-runs", "service-never-runs", "service-never-runs",
           "service-never-runs"}},
-        // The transition back to Locked is passed over (the first from
-        // SeedSent is kept), so no way leads back: one finding for the three
-        // variants that share the chart.
-        {"climate-control.odx-d", 0, {"trap-state", "trap-state"}},
+        // SendKey's way back to Locked (a wrong key) is an alternative
+        // transition, so SeedSent is no trap; nothing leaves Unlocked: one
+        // finding for the three variants that share the chart.
+        {"climate-control.odx-d", 0, {"trap-state"}},
     };
     for (const VCase& row : cases) {
         SCOPED_TRACE(row.file);
@@ -547,6 +547,25 @@ TEST_F(VCheckTest, SarifLocationsAreRelativeToTheSourceRootOrFileUris) {
     EXPECT_THAT(far["uri"].get<std::string>(), StartsWith("file:///"));
     EXPECT_THAT(far["uri"].get<std::string>(), ::testing::EndsWith("/examples/climate-control.odx-d"));
     EXPECT_FALSE(far.contains("uriBaseId"));
+}
+
+TEST_F(VCheckTest, AlternativeTransitionsCountAndFindingsThatDependOnOneSaySo) {
+    // Go leads from A to B, or to C when refused; only Back leaves B, and
+    // nothing leaves C.
+    const std::string file = WriteWorkFile("alternative.json", R"({
+  "stateGroups": [ { "id": "Mode", "states": [ { "id": "A" }, { "id": "B" }, { "id": "C" } ] } ],
+  "protocolServices": [ { "id": "Go", "request": "31 01" }, { "id": "Back", "request": "31 02" } ],
+  "variants": [ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [
+    { "id": "Go", "protocolService": "Go", "transitions": { "Mode": [ ["A", "B"] ] },
+      "alternativeTransitions": { "Mode": [ ["A", "C", "refused"] ] } },
+    { "id": "Back", "protocolService": "Back", "transitions": { "Mode": [ ["B", "A"] ] } } ] } ] } ] } ]
+})");
+    const VJson findings = CheckJson({file}, 0);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0]["rule"], "trap-state");
+    EXPECT_EQ(findings[0]["states"], VJson({"C", "A"}));
+    EXPECT_THAT(findings[0]["message"].get<std::string>(),
+                HasSubstr("reached only by way of an alternative transition of \"C.I.Go\""));
 }
 
 }  // namespace

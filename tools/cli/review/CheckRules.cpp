@@ -137,15 +137,28 @@ public:
         return index && pSpace->Reached(g, *index);
     }
 
+    // The same walk with only the first transition of each service from a
+    // state; null when the space has no alternative transitions.
+    const VStateSpace* WithoutAlternatives(const VStateSpace& space) const {
+        const auto found = mPlain.find(&space);
+        return found == mPlain.end() ? nullptr : found->second.get();
+    }
+
 private:
     void Keep(std::unique_ptr<VStateSpace> pSpace) {
         for (std::size_t g = 0; g < pSpace->Groups().size(); ++g) {
             mByGroup[pSpace->Groups()[g]] = {pSpace.get(), g};
         }
+        if (pSpace->HasAlternatives()) {
+            auto pPlain = std::make_unique<VStateSpace>(*pSpace);
+            pPlain->Explore(NStateSpace::VLimits{}, false);
+            mPlain.emplace(pSpace.get(), std::move(pPlain));
+        }
         mSpaces.push_back(std::move(pSpace));
     }
 
     std::vector<std::unique_ptr<VStateSpace>> mSpaces;
+    std::unordered_map<const VStateSpace*, std::unique_ptr<VStateSpace>> mPlain;
     std::unordered_map<const VStateGroup*, std::pair<const VStateSpace*, std::size_t>> mByGroup;
 };
 
@@ -340,7 +353,7 @@ private:
                     Add("trap-state",
                         "no sequence of services that may run leads from state " + Quoted(states[s]->Id()) +
                             " back to the start state " + Quoted(states.front()->Id()) + " of group " +
-                            Quoted(group.Id()),
+                            Quoted(group.Id()) + ThroughAlternative(space, walks.WithoutAlternatives(space), g, s),
                         variantId, groupId, {Utf8(states[s]->Id()), Utf8(states.front()->Id())}, {},
                         Where(mpSources, states[s]));
                 }
@@ -401,6 +414,30 @@ private:
             text += "; and " + std::to_string(count - reasons.size()) + " more";
         }
         return text;
+    }
+
+    // When the state is reached only by way of an alternative transition,
+    // the end of a message that says so and names the first service whose
+    // alternative the shortest way takes.
+    static std::string ThroughAlternative(const VStateSpace& space, const VStateSpace* pPlain, std::size_t g,
+                                          std::uint32_t s) {
+        if (pPlain == nullptr || pPlain->Reached(g, s)) {
+            return "";
+        }
+        for (std::uint32_t c = 0; c < space.CombinationCount(); ++c) {
+            if (space.StateOf(c, g) != s) {
+                continue;
+            }
+            std::string service;
+            for (std::optional<std::size_t> edge = space.FirstEdgeInto(c); edge;
+                 edge = space.FirstEdgeInto(space.Edges()[*edge].mFrom)) {
+                if (space.Edges()[*edge].mAlternative) {
+                    service = Utf8(space.Moves()[space.Edges()[*edge].mMove].pService->GetNamePaths());
+                }
+            }
+            return "; it is reached only by way of an alternative transition of \"" + service + "\"";
+        }
+        return "";
     }
 
     // By state of group g: whether some walked combination with that state

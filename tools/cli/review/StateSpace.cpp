@@ -44,15 +44,23 @@ VStateSpace::VStateSpace(const Kelmar::VVariant& variant, std::vector<const Kelm
             for (const auto& pManager : pService->Transitions().Managers()) {
                 const auto found = groupIndex.find(&pManager->StateGroup());
                 if (found == groupIndex.end() ||
-                    (pManager->TransitionList().empty() && pManager->Preconditions().empty())) {
+                    (pManager->TransitionList().empty() && pManager->AlternativeTransitions().empty() &&
+                     pManager->Preconditions().empty())) {
                     continue;
                 }
                 VGroupMove part;
                 part.mGroup = found->second;
                 const auto& index = mIndex[part.mGroup];
                 part.mTargets.resize(mStates[part.mGroup].size());
+                part.mReasons.resize(mStates[part.mGroup].size());
                 for (const auto& [pFrom, pTo] : pManager->TransitionList()) {
                     part.mTargets[index.at(pFrom)].push_back(index.at(pTo));
+                    part.mReasons[index.at(pFrom)].emplace_back();
+                }
+                for (const Kelmar::VAlternativeTransition& alternative : pManager->AlternativeTransitions()) {
+                    part.mTargets[index.at(alternative.mpFrom)].push_back(index.at(alternative.mpTo));
+                    part.mReasons[index.at(alternative.mpFrom)].push_back(alternative.mReason);
+                    mHasAlternatives = true;
                 }
                 if (!pManager->Preconditions().empty()) {
                     part.mAllowed.assign(mStates[part.mGroup].size(), false);
@@ -221,7 +229,8 @@ std::vector<std::vector<const Kelmar::VStateGroup*>> DependentSets(
                     continue;
                 }
                 constrained = constrained || !pManager->Preconditions().empty();
-                if (!pManager->Preconditions().empty() || !pManager->TransitionList().empty()) {
+                if (!pManager->Preconditions().empty() || !pManager->TransitionList().empty() ||
+                    !pManager->AlternativeTransitions().empty()) {
                     touched.push_back(found->second);
                 }
             }

@@ -30,7 +30,8 @@ struct VLimits {
 struct VGroupMove {
     std::size_t mGroup = 0;  // index in the space's groups
     std::vector<std::vector<std::uint32_t>> mTargets;
-    std::vector<std::wstring> mAlternativeReasons;  // unused slots empty
+    // Beside each target after the first, when its alternative gives one.
+    std::vector<std::vector<std::wstring>> mReasons;
     std::vector<bool> mAllowed;
 };
 
@@ -66,6 +67,8 @@ public:
     const std::vector<Kelmar::VState*>& States(std::size_t group) const { return mStates[group]; }
     std::optional<std::uint32_t> IndexOf(std::size_t group, const Kelmar::VState& state) const;
     const std::vector<VMove>& Moves() const { return mMoves; }
+    // True when some service has an alternative transition in the space.
+    bool HasAlternatives() const { return mHasAlternatives; }
 
     std::size_t CombinationCount() const { return mCombinations.size() / Width(); }
     // The combination's state index in a group.
@@ -98,6 +101,7 @@ private:
     std::vector<std::uint32_t> mFirstEdge;  // per combination; UINT32_MAX for the start
     std::vector<VEdge> mEdges;
     std::vector<std::vector<bool>> mReached;  // by group, by state
+    bool mHasAlternatives = false;
 };
 
 // The groups of the variant's services partitioned into sets that depend on
