@@ -97,31 +97,52 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
     const std::string extended = "Session.Extended.Start";
     const std::string programming = "Session.Programming.Start";
     const VCase cases[] = {
-        {"state renamed", R"({ "id": "Spare" })", R"({ "id": "Spare", "name": "Reserve" })",
-         {"state-renamed", "Session", "Spare", "", "Spare", "Reserve"}, false},
-        {"state added", R"({ "id": "Spare" } ])", R"({ "id": "Spare" }, { "id": "Safety" } ])",
+        {"state renamed",
+         R"({ "id": "Spare" })",
+         R"({ "id": "Spare", "name": "Reserve" })",
+         {"state-renamed", "Session", "Spare", "", "Spare", "Reserve"},
+         false},
+        {"state added",
+         R"({ "id": "Spare" } ])",
+         R"({ "id": "Spare" }, { "id": "Safety" } ])",
          {"state-added", "Session", "Safety", "", "", ""}},
         {"state removed", R"(, { "id": "Spare" })", "", {"state-removed", "Session", "Spare", "", "", ""}},
-        {"start state", R"({ "id": "Default" }, { "id": "Extended" },)", R"({ "id": "Extended" }, { "id": "Default" },)",
+        {"start state",
+         R"({ "id": "Default" }, { "id": "Extended" },)",
+         R"({ "id": "Extended" }, { "id": "Default" },)",
          {"start-state-changed", "Session", "", "", "Default", "Extended"}},
-        {"group renamed", R"({ "id": "Session", "states")", R"({ "id": "Session", "name": "Sitzung", "states")",
-         {"state-group-renamed", "Session", "", "", "Session", "Sitzung"}, false},
-        {"request", R"("staticValue": 3)", R"("staticValue": 4)",
+        {"group renamed",
+         R"({ "id": "Session", "states")",
+         R"({ "id": "Session", "name": "Sitzung", "states")",
+         {"state-group-renamed", "Session", "", "", "Session", "Sitzung"},
+         false},
+        {"request",
+         R"("staticValue": 3)",
+         R"("staticValue": 4)",
          {"request-changed", "", "", extended, "10 03", "10 04"}},
-        {"activation", R"({ "id": "Programming", "staticValue": 2)",
+        {"activation",
+         R"({ "id": "Programming", "staticValue": 2)",
          R"({ "id": "Programming", "activated": false, "staticValue": 2)",
          {"activation-changed", "", "", programming, "activated", "not activated"}},
-        {"transition added", R"(["Programming", "Default"] ])", R"(["Programming", "Default"], ["Default", "Default"] ])",
+        {"transition added",
+         R"(["Programming", "Default"] ])",
+         R"(["Programming", "Default"], ["Default", "Default"] ])",
          {"transition-added", "Session", "Default", programming, "", "Default"}},
-        {"transition removed", R"(["Default", "Extended"], ["Extended", "Extended"] ])", R"(["Default", "Extended"] ])",
+        {"transition removed",
+         R"(["Default", "Extended"], ["Extended", "Extended"] ])",
+         R"(["Default", "Extended"] ])",
          {"transition-removed", "Session", "Extended", extended, "Extended", ""}},
-        {"transition retargeted", R"(["Programming", "Default"])", R"(["Programming", "Extended"])",
+        {"transition retargeted",
+         R"(["Programming", "Default"])",
+         R"(["Programming", "Extended"])",
          {"transition-retargeted", "Session", "Programming", programming, "Default", "Extended"}},
-        {"service name", R"({ "id": "Start", "protocolService": "DSC",
+        {"service name",
+         R"({ "id": "Start", "protocolService": "DSC",
           "transitions": { "Session": [ ["Extended")",
          R"({ "id": "Start", "name": "Program", "protocolService": "DSC",
           "transitions": { "Session": [ ["Extended")",
-         {"service-name-changed", "", "", programming, "Start", "Program"}, false},
+         {"service-name-changed", "", "", programming, "Start", "Program"},
+         false},
     };
     for (const VCase& row : cases) {
         SCOPED_TRACE(row.pWhat);
@@ -144,12 +165,11 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
 TEST_F(VDiffTest, PreconditionsWidenAndNarrowByTheStatesTheyGainAndLose) {
     // Extended.Start may now run in Programming and no longer in Default;
     // Programming.Start loses its preconditions, so may run anywhere.
-    const std::string changed =
-        Replaced(Replaced(kBase, R"("preconditions": { "Session": ["Default", "Extended"] })",
-                          R"("preconditions": { "Session": ["Extended", "Programming"] })"),
-                 R"(,
+    const std::string changed = Replaced(Replaced(kBase, R"("preconditions": { "Session": ["Default", "Extended"] })",
+                                                  R"("preconditions": { "Session": ["Extended", "Programming"] })"),
+                                         R"(,
           "preconditions": { "Session": ["Extended", "Programming"] } } ] } ] } ] } ])",
-                 R"( } ] } ] } ] } ])");
+                                         R"( } ] } ] } ] } ])");
     const std::vector<VJson> entries = Entries(kBase, changed);
     std::vector<std::string> seen;
     for (const VJson& entry : entries) {
@@ -170,7 +190,8 @@ TEST_F(VDiffTest, NamesAndTextsCanBeLeftOut) {
 }
 
 TEST_F(VDiffTest, AServiceMovedToAnotherKeyIsRenamedUnlessTurnedOff) {
-    const std::string moved = Replaced(kBase, R"({ "id": "Programming", "staticValue")", R"({ "id": "Flash", "staticValue")");
+    const std::string moved =
+        Replaced(kBase, R"({ "id": "Programming", "staticValue")", R"({ "id": "Flash", "staticValue")");
     const std::vector<VJson> entries = Entries(kBase, moved);
     ASSERT_EQ(entries.size(), 1u) << VJson(entries).dump(1);
     EXPECT_EQ(entries[0]["kind"], "service-renamed");
@@ -195,7 +216,8 @@ TEST_F(VDiffTest, ADescriptionEqualsItsOwnExport) {
         const VCliResult exported = Run({"list", "--json", Example(pExample)});
         ASSERT_EQ(exported.mStatus, 0) << exported.mErr;
         const std::string copy = WriteWorkFile("export.json", exported.mOut);
-        for (const auto& [oldFile, newFile] : {std::pair{Example(pExample), copy}, std::pair{copy, Example(pExample)}}) {
+        for (const auto& [oldFile, newFile] :
+             {std::pair{Example(pExample), copy}, std::pair{copy, Example(pExample)}}) {
             const VCliResult result = Run({"diff", oldFile, newFile, "--fail-on-diff"});
             EXPECT_EQ(result.mStatus, 0) << result.mOut;
             EXPECT_EQ(result.mOut, "no changes\n");
@@ -204,8 +226,7 @@ TEST_F(VDiffTest, ADescriptionEqualsItsOwnExport) {
 }
 
 // The text with the first `from` after the first `anchor` replaced.
-std::string ReplacedAfter(std::string text, const std::string& anchor, const std::string& from,
-                          const std::string& to) {
+std::string ReplacedAfter(std::string text, const std::string& anchor, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from, text.find(anchor));
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
@@ -221,10 +242,12 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         std::string changed = text.str();
-        changed = Replaced(changed, R"({"id": "None", "name": {"1033": "No communication", "1031": "Keine Kommunikation"}})",
-                           R"({"id": "None", "name": {"1033": "No communication", "1031": "Keine Kommunikation"}},
+        changed =
+            Replaced(changed, R"({"id": "None", "name": {"1033": "No communication", "1031": "Keine Kommunikation"}})",
+                     R"({"id": "None", "name": {"1033": "No communication", "1031": "Keine Kommunikation"}},
         {"id": "Silent", "name": "Silent"})");
-        changed = Replaced(changed, R"({"id": "IoControl", "request": "2F"})", R"({"id": "IoControl", "request": "2F 01"})");
+        changed =
+            Replaced(changed, R"({"id": "IoControl", "request": "2F"})", R"({"id": "IoControl", "request": "2F 01"})");
         changed = ReplacedAfter(changed, R"("id": "DisableRxTx")", R"(["RxOnly", "None"])", R"(["RxOnly", "RxTx"])");
         changed = ReplacedAfter(changed, R"("id": "IdleSpeed")", R"("Security": ["Level1"])",
                                 R"("Security": ["Level1", "Level3"])");
@@ -262,8 +285,8 @@ std::string EntryLine(const VJson& entry) {
     const auto text = [&](const char* pField) {
         return entry[pField].is_null() ? std::string("-") : entry[pField].get<std::string>();
     };
-    std::string line = text("kind") + " " + text("variant") + " " + text("stateGroup") + " " + text("state") + " " +
-                       text("service");
+    std::string line =
+        text("kind") + " " + text("variant") + " " + text("stateGroup") + " " + text("state") + " " + text("service");
     if (!entry["old"].is_null() || !entry["new"].is_null()) {
         line += " " + (entry["old"].is_null() ? std::string("-") : text("old")) + "|" + text("new");
     }
@@ -300,17 +323,18 @@ TEST_F(VEngineDiffTest, TextIsALineAChangeGroupedByVariantAndGroup) {
         expected.push_back(entry.substr(0, entry.find(' ')));
     }
     EXPECT_THAT(kinds, ElementsAreArray(expected));
-    EXPECT_THAT(headings, ElementsAre("In state group \"Communication\":", "In variant \"EngineDiesel\":",
-                                      "In variant \"EngineDiesel\", state group \"Security\":",
-                                      "In variant \"EngineDiesel\", state group \"Communication\":",
-                                      "In variant \"EngineHybrid\":",
-                                      "In variant \"EngineHybrid\", state group \"Communication\":",
-                                      "In variant \"EngineService\":",
-                                      "In variant \"EngineService\", state group \"Communication\":"));
+    EXPECT_THAT(
+        headings,
+        ElementsAre("In state group \"Communication\":", "In variant \"EngineDiesel\":",
+                    "In variant \"EngineDiesel\", state group \"Security\":",
+                    "In variant \"EngineDiesel\", state group \"Communication\":", "In variant \"EngineHybrid\":",
+                    "In variant \"EngineHybrid\", state group \"Communication\":", "In variant \"EngineService\":",
+                    "In variant \"EngineService\", state group \"Communication\":"));
     EXPECT_THAT(result.mOut,
-                HasSubstr(mNew + ":/variants/0/classes/3/instances/2/services/0/transitions/Communication/1: service "
-                                 "\"CommCtrl.DisableRxTx.Control\" in group \"Communication\": from \"RxOnly\" leads to "
-                                 "\"RxTx\", was \"None\" [transition-retargeted]\n"));
+                HasSubstr(mNew +
+                          ":/variants/0/classes/3/instances/2/services/0/transitions/Communication/1: service "
+                          "\"CommCtrl.DisableRxTx.Control\" in group \"Communication\": from \"RxOnly\" leads to "
+                          "\"RxTx\", was \"None\" [transition-retargeted]\n"));
     EXPECT_EQ(Lines(result.mOut).back(), "11 changes, 11 of them behavioural");
 }
 

@@ -228,22 +228,20 @@ private:
     // One entry per common language whose display text differs.
     template <class T>
     void CompareNames(const T& oldElement, const T& newElement, const char* pKind, const std::string& what,
-                      const VDiffEntry& ids, const VSourceLocation& oldLocation,
-                      const VSourceLocation& newLocation) {
+                      const VDiffEntry& ids, const VSourceLocation& oldLocation, const VSourceLocation& newLocation) {
         if (NamesIgnored()) {
             return;
         }
         for (const unsigned int language : mLanguages) {
-            const std::wstring_view oldText =
-                oldElement.Name().Get(language, mOld.Languages().GetDefault().Id());
-            const std::wstring_view newText =
-                newElement.Name().Get(language, mNew.Languages().GetDefault().Id());
+            const std::wstring_view oldText = oldElement.Name().Get(language, mOld.Languages().GetDefault().Id());
+            const std::wstring_view newText = newElement.Name().Get(language, mNew.Languages().GetDefault().Id());
             if (oldText == newText) {
                 continue;
             }
-            VDiffEntry& entry = Add(pKind, false,
-                                    what + " renamed" + (language != 0 ? " in language " + std::to_string(language) : "") +
-                                        ": " + Quoted(Utf8(oldText)) + " → " + Quoted(Utf8(newText)));
+            VDiffEntry& entry =
+                Add(pKind, false,
+                    what + " renamed" + (language != 0 ? " in language " + std::to_string(language) : "") + ": " +
+                        Quoted(Utf8(oldText)) + " → " + Quoted(Utf8(newText)));
             entry.mVariant = ids.mVariant;
             entry.mStateGroup = ids.mStateGroup;
             entry.mState = ids.mState;
@@ -266,13 +264,15 @@ private:
                 pOld = pCandidate->Id() == pLanguage->Id() ? pCandidate.get() : pOld;
             }
             const std::string id = std::to_string(pLanguage->Id());
-            const std::string text = Utf8(pLanguage->Name()) + (pLanguage->Tag().empty() ? "" : " (" + Utf8(pLanguage->Tag()) + ")");
+            const std::string text =
+                Utf8(pLanguage->Name()) + (pLanguage->Tag().empty() ? "" : " (" + Utf8(pLanguage->Tag()) + ")");
             if (pOld == nullptr) {
                 VDiffEntry& entry = Add("language-added", false, "language " + id + " added: " + Quoted(text));
                 entry.mLanguage = pLanguage->Id();
                 entry.mNew = text;
             } else if (pOld->Name() != pLanguage->Name() || pOld->Tag() != pLanguage->Tag()) {
-                const std::string oldText = Utf8(pOld->Name()) + (pOld->Tag().empty() ? "" : " (" + Utf8(pOld->Tag()) + ")");
+                const std::string oldText =
+                    Utf8(pOld->Name()) + (pOld->Tag().empty() ? "" : " (" + Utf8(pOld->Tag()) + ")");
                 VDiffEntry& entry = Add("language-renamed", false,
                                         "language " + id + " renamed: " + Quoted(oldText) + " → " + Quoted(text));
                 entry.mLanguage = pLanguage->Id();
@@ -339,9 +339,9 @@ private:
         if (oldStates.Size() > 0 && newStates.Size() > 0 && oldStates.Begin()->Id() != newStates.Begin()->Id()) {
             const std::string from = Utf8(oldStates.Begin()->Id());
             const std::string to = Utf8(newStates.Begin()->Id());
-            VDiffEntry& entry = Add("start-state-changed", true,
-                                    "state group " + Quoted(groupId) + " starts in " + Quoted(to) + ", was " +
-                                        Quoted(from));
+            VDiffEntry& entry =
+                Add("start-state-changed", true,
+                    "state group " + Quoted(groupId) + " starts in " + Quoted(to) + ", was " + Quoted(from));
             entry.mStateGroup = groupId;
             entry.mOld = from;
             entry.mNew = to;
@@ -436,8 +436,9 @@ private:
             if (pOldService == nullptr) {
                 const auto found = movedFrom.find(pService);
                 if (found == movedFrom.end()) {
-                    VDiffEntry& entry = Add("service-added", true,
-                                            "service " + Quoted(key) + " added (request " + RequestText(*pService) + ")");
+                    VDiffEntry& entry =
+                        Add("service-added", true,
+                            "service " + Quoted(key) + " added (request " + RequestText(*pService) + ")");
                     entry.mVariant = id;
                     entry.mService = key;
                     entry.mNew = RequestText(*pService);
@@ -446,8 +447,8 @@ private:
                 }
                 pOldService = found->second;
                 const std::string oldKey = Utf8(pOldService->GetNamePaths());
-                VDiffEntry& entry = Add("service-renamed", false,
-                                        "service " + Quoted(oldKey) + " renamed to " + Quoted(key));
+                VDiffEntry& entry =
+                    Add("service-renamed", false, "service " + Quoted(oldKey) + " renamed to " + Quoted(key));
                 entry.mVariant = id;
                 entry.mService = key;
                 entry.mOldService = oldKey;
@@ -486,9 +487,9 @@ private:
         const std::string oldRequest = RequestText(oldService);
         const std::string newRequest = RequestText(newService);
         if (oldRequest != newRequest) {
-            VDiffEntry& entry = Add("request-changed", true,
-                                    "service " + Quoted(key) + " sends " + Quoted(newRequest) + ", was " +
-                                        Quoted(oldRequest));
+            VDiffEntry& entry =
+                Add("request-changed", true,
+                    "service " + Quoted(key) + " sends " + Quoted(newRequest) + ", was " + Quoted(oldRequest));
             entry.mVariant = variantId;
             entry.mService = key;
             entry.mOld = oldRequest;
@@ -522,8 +523,8 @@ private:
             }
         }
         for (const VStateGroup* pGroup : groups) {
-            CompareInGroup(variantId, key, oldService, newService, *mOld.FindStateGroup(pGroup->Id()), *pGroup,
-                           oldAt, newAt);
+            CompareInGroup(variantId, key, oldService, newService, *mOld.FindStateGroup(pGroup->Id()), *pGroup, oldAt,
+                           newAt);
         }
     }
 
@@ -553,17 +554,16 @@ private:
             const auto found = oldTargets.find(from);
             if (found == oldTargets.end()) {
                 VDiffEntry& entry =
-                    entryAt("transition-added", where + ": transition " + Quoted(fromId) + " → " + Quoted(toId) +
-                                                    " added",
-                            fromId);
+                    entryAt("transition-added",
+                            where + ": transition " + Quoted(fromId) + " → " + Quoted(toId) + " added", fromId);
                 entry.mNew = toId;
                 entry.mNewLocation = FirstKnown({Where(mNew, pNewManager, StateIn(newGroup, from)), newAt});
             } else if (found->second->Id() != pTo->Id()) {
                 const std::string oldTo = Utf8(found->second->Id());
-                VDiffEntry& entry = entryAt("transition-retargeted",
-                                            where + ": from " + Quoted(fromId) + " leads to " + Quoted(toId) +
-                                                ", was " + Quoted(oldTo),
-                                            fromId);
+                VDiffEntry& entry =
+                    entryAt("transition-retargeted",
+                            where + ": from " + Quoted(fromId) + " leads to " + Quoted(toId) + ", was " + Quoted(oldTo),
+                            fromId);
                 entry.mOld = oldTo;
                 entry.mNew = toId;
                 entry.mOldLocation = FirstKnown({Where(mOld, pOldManager, StateIn(oldGroup, from)), oldAt});
@@ -613,15 +613,13 @@ private:
             return serviceAt;
         };
         if (!widened.empty()) {
-            VDiffEntry& entry =
-                entryAt("precondition-widened", where + " may now run in " + list(widened), "");
+            VDiffEntry& entry = entryAt("precondition-widened", where + " may now run in " + list(widened), "");
             entry.mStates = widened;
             entry.mOldLocation = preconditionsAt(mOld, pOldManager, oldAt);
             entry.mNewLocation = preconditionsAt(mNew, pNewManager, newAt);
         }
         if (!narrowed.empty()) {
-            VDiffEntry& entry =
-                entryAt("precondition-narrowed", where + " may no longer run in " + list(narrowed), "");
+            VDiffEntry& entry = entryAt("precondition-narrowed", where + " may no longer run in " + list(narrowed), "");
             entry.mStates = narrowed;
             entry.mOldLocation = preconditionsAt(mOld, pOldManager, oldAt);
             entry.mNewLocation = preconditionsAt(mNew, pNewManager, newAt);
@@ -633,9 +631,7 @@ private:
 
     static VState* StateIn(const VStateGroup& group, const std::wstring& id) { return group.States().Find(id); }
 
-    unsigned int LanguageOf(const VEcuDoc& doc) const {
-        return doc.Languages().GetDefault().Id();
-    }
+    unsigned int LanguageOf(const VEcuDoc& doc) const { return doc.Languages().GetDefault().Id(); }
 
     // The cells of the services whose transitions or preconditions changed,
     // in the states both versions of the group have.
@@ -696,8 +692,8 @@ private:
                             VDiffEntry& entry =
                                 Add("matrix-cell-changed", true,
                                     "matrix: service " + Quoted(row.mKey) + " in state " + Quoted(state.mId) +
-                                        " of group " + Quoted(group.mId) + ": " + NMatrix::CellText(cell) +
-                                        ", was " + NMatrix::CellText(oldCell));
+                                        " of group " + Quoted(group.mId) + ": " + NMatrix::CellText(cell) + ", was " +
+                                        NMatrix::CellText(oldCell));
                             entry.mVariant = variantId;
                             entry.mStateGroup = group.mId;
                             entry.mService = row.mKey;
@@ -767,10 +763,10 @@ private:
             ++newCount[FindingKey(finding, false)];
         }
         const auto report = [&](const VFinding& finding, bool isNew) {
-            VDiffEntry& entry =
-                Add(isNew ? "finding-new" : "finding-gone", true,
-                    std::string(isNew ? "new finding: " : "finding gone: ") +
-                        NCheckOutput::SeverityName(finding.mSeverity) + ": " + finding.mMessage + " [" + finding.mRule + "]");
+            VDiffEntry& entry = Add(isNew ? "finding-new" : "finding-gone", true,
+                                    std::string(isNew ? "new finding: " : "finding gone: ") +
+                                        NCheckOutput::SeverityName(finding.mSeverity) + ": " + finding.mMessage + " [" +
+                                        finding.mRule + "]");
             entry.mVariant = finding.mVariant;
             entry.mStateGroup = finding.mStateGroup;
             entry.mState = finding.mStates.empty() ? "" : finding.mStates.front();

@@ -25,16 +25,16 @@ struct VDiffEntry {
     std::string mKind;  // stable identifier, such as "transition-retargeted"
     // Whether the ECU behaves differently: false for names, texts and keys.
     bool mBehavioural = true;
-    std::string mVariant;     // id; empty for what belongs to the document
-    std::string mStateGroup;  // id; empty when it concerns no one group
-    std::string mState;       // id of the state concerned (a transition's or a cell's source)
-    std::string mService;     // key; for a renamed service its new key
-    std::string mOldService;  // a renamed service's old key
-    unsigned int mLanguage = 0;      // a changed display name's language
-    std::string mOld;                // value in OLD; empty when it has none
-    std::string mNew;                // value in NEW
-    std::vector<std::string> mStates;  // precondition states added or removed, in the group's order
-    std::string mMessage;              // UTF-8, one line
+    std::string mVariant;                  // id; empty for what belongs to the document
+    std::string mStateGroup;               // id; empty when it concerns no one group
+    std::string mState;                    // id of the state concerned (a transition's or a cell's source)
+    std::string mService;                  // key; for a renamed service its new key
+    std::string mOldService;               // a renamed service's old key
+    unsigned int mLanguage = 0;            // a changed display name's language
+    std::string mOld;                      // value in OLD; empty when it has none
+    std::string mNew;                      // value in NEW
+    std::vector<std::string> mStates;      // precondition states added or removed, in the group's order
+    std::string mMessage;                  // UTF-8, one line
     Kelmar::VSourceLocation mOldLocation;  // mFile empty: none known
     Kelmar::VSourceLocation mNewLocation;
 };

@@ -138,14 +138,15 @@ void WriteMarkdown(const std::vector<VDiffEntry>& entries, const VFiles& files, 
                 }
             }
         };
-        table("Changes", "| Change | What | Where |\n|---|---|---|",
-              [&](const VDiffEntry& entry) {
-                  return !isTransition(entry) && !isPrecondition(entry) && !isCell(entry) && !isFinding(entry);
-              },
-              [&](const VDiffEntry& entry) {
-                  return "| " + entry.mKind + " | " + Markdown(entry.mMessage) + " | " + Markdown(Place(entry, files)) +
-                         " |";
-              });
+        table(
+            "Changes", "| Change | What | Where |\n|---|---|---|",
+            [&](const VDiffEntry& entry) {
+                return !isTransition(entry) && !isPrecondition(entry) && !isCell(entry) && !isFinding(entry);
+            },
+            [&](const VDiffEntry& entry) {
+                return "| " + entry.mKind + " | " + Markdown(entry.mMessage) + " | " + Markdown(Place(entry, files)) +
+                       " |";
+            });
         table("Transitions", "| Service | Group | From | Old target | New target | Change |\n|---|---|---|---|---|---|",
               isTransition, [&](const VDiffEntry& entry) {
                   return "| " + Code(entry.mService) + " | " + Code(entry.mStateGroup) + " | " + Code(entry.mState) +
@@ -167,8 +168,8 @@ void WriteMarkdown(const std::vector<VDiffEntry>& entries, const VFiles& files, 
                          " | " + Markdown(entry.mOld) + " | " + Markdown(entry.mNew) + " |";
               });
         table("Findings", "| | Finding |\n|---|---|", isFinding, [&](const VDiffEntry& entry) {
-            return std::string(entry.mKind == "finding-new" ? "| new |" : "| gone |") + " " +
-                   Markdown(entry.mMessage) + " |";
+            return std::string(entry.mKind == "finding-new" ? "| new |" : "| gone |") + " " + Markdown(entry.mMessage) +
+                   " |";
         });
     }
 }

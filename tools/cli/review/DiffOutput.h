@@ -30,7 +30,7 @@ std::string Place(const NDescriptionDiff::VDiffEntry& entry, const VFiles& files
 std::string Summary(const std::vector<NDescriptionDiff::VDiffEntry>& entries);
 
 // Text, JSON, Markdown or SARIF; the HTML page is the diff command's.
-void Write(const std::vector<NDescriptionDiff::VDiffEntry>& entries, VDiffOptions::VFormat format,
-           const VFiles& files, std::ostream& out);
+void Write(const std::vector<NDescriptionDiff::VDiffEntry>& entries, VDiffOptions::VFormat format, const VFiles& files,
+           std::ostream& out);
 
 }  // namespace NDiffOutput
