@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "tests/cli/CliFixture.h"
+#include "tests/cli/SarifLog.h"
 #include "tests/support/ZipBuilder.h"
 
 namespace {
@@ -231,8 +232,9 @@ TEST_F(VCheckTest, ExamplesReportWhatTheyHold) {
          {"transition-outside-preconditions", "transition-outside-preconditions", "transition-outside-preconditions",
           "unreachable-state", "unreachable-state", "service-never-runs", "service-never-runs", "service-never-runs",
           "service-never-runs"}},
-        // The transition back to Locked is passed over (the first from
-        // SeedSent is kept), so no way leads back, in all three variants.
+        // SendKey's way back to Locked is an alternative transition, which
+        // the rules do not count yet, so no way leads back, in all three
+        // variants.
         {"climate-control.odx-d",
          0,
          {"trap-state", "trap-state", "trap-state", "trap-state", "trap-state", "trap-state"}},
@@ -287,46 +289,6 @@ TEST_F(VCheckTest, BadInputExitsTwoNamingIt) {
         EXPECT_EQ(result.mStatus, 2);
         EXPECT_THAT(result.mErr, HasSubstr(row.message));
         EXPECT_EQ(result.mOut, "");
-    }
-}
-
-// What SARIF 2.1.0 requires of a log and of the parts written here: the
-// version, runs with a tool driver's name, results with a message text, a
-// level the format knows, a rule index that names the rule, and locations
-// whose region lines count from 1.
-void ExpectSarif(const VJson& log, std::size_t results) {
-    ASSERT_TRUE(log.is_object());
-    EXPECT_EQ(log["version"], "2.1.0");
-    ASSERT_TRUE(log["runs"].is_array());
-    ASSERT_EQ(log["runs"].size(), 1u);
-    const VJson& run = log["runs"][0];
-    ASSERT_TRUE(run["tool"]["driver"]["name"].is_string());
-    const VJson& rules = run["tool"]["driver"]["rules"];
-    ASSERT_TRUE(rules.is_array());
-    std::set<std::string> ids;
-    for (const VJson& rule : rules) {
-        ASSERT_TRUE(rule["id"].is_string());
-        EXPECT_TRUE(ids.insert(rule["id"].get<std::string>()).second);
-        EXPECT_TRUE(rule["shortDescription"]["text"].is_string());
-    }
-    ASSERT_TRUE(run["results"].is_array());
-    EXPECT_EQ(run["results"].size(), results);
-    const std::set<std::string> levels = {"none", "note", "warning", "error"};
-    for (const VJson& result : run["results"]) {
-        ASSERT_TRUE(result["message"]["text"].is_string());
-        EXPECT_EQ(levels.count(result["level"].get<std::string>()), 1u);
-        ASSERT_TRUE(result["ruleIndex"].is_number_unsigned());
-        ASSERT_LT(result["ruleIndex"].get<std::size_t>(), rules.size());
-        EXPECT_EQ(rules[result["ruleIndex"].get<std::size_t>()]["id"], result["ruleId"]);
-        ASSERT_TRUE(result["locations"].is_array());
-        for (const VJson& location : result["locations"]) {
-            const VJson& physical = location["physicalLocation"];
-            ASSERT_TRUE(physical["artifactLocation"]["uri"].is_string());
-            EXPECT_EQ(physical["artifactLocation"]["uri"].get<std::string>().find(' '), std::string::npos);
-            if (physical.contains("region")) {
-                EXPECT_GE(physical["region"]["startLine"].get<long>(), 1);
-            }
-        }
     }
 }
 
