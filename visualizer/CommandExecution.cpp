@@ -219,11 +219,11 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
 
     const wchar_t* pComSpec = _wgetenv(L"ComSpec");
     if (pComSpec == nullptr) {
-        auto* pMessage = new std::wostringstream;
-        *pMessage << L"The path to the windows commandline interpreter (cmd.exe) was not found!";
-        *pMessage << L" To solve this problem, please add the environment variable 'ComSpec'";
-        *pMessage << L" to your windows environment variables and set as its value, the path to cmd.exe.";
-        LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kMissingInterpreter, static_cast<Logging::VLevel>(0));
+        // Logged whole: the text ends as this system's logs expect.
+        if (Logging::LoggingIsInitialized()) {
+            Logging::Log(__FILE__, __LINE__, NLogCodes::kMissingInterpreter, static_cast<Logging::VLevel>(0),
+                         NPlatform::MissingInterpreterMessage());
+        }
         return false;
     }
     const std::wstring interpreter = pComSpec;
