@@ -289,6 +289,19 @@ TEST(WindowsHost, ANarrowArgumentToolGetsPathsItsCodePageCannotHold) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.output.Path()), {}), 1);
 }
 
+// The empty file made for an output name the code page cannot hold goes
+// again when no image was written into it; a file that was there stays.
+TEST(WindowsHost, AFailedRenderingLeavesNoFileMadeForAShortName) {
+    VNarrowTool fixture;
+    fixture.lumivar.mLayoutTool = L"lumivar-no-such-tool";
+    const std::filesystem::path image = fixture.output.Path() / L"\u03a9fail.png";
+    EXPECT_TRUE(fixture.Render(image));
+    EXPECT_FALSE(std::filesystem::exists(image));
+    NTestEnvironment::WriteFile(image, "old image");
+    EXPECT_TRUE(fixture.Render(image));
+    EXPECT_EQ(NTestEnvironment::ReadFile(image), "old image");
+}
+
 // An output in a directory that does not exist has no short name: refused
 // by name, before anything runs.
 TEST(WindowsHost, APathWithNeitherFormIsRefusedByName) {
