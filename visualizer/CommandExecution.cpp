@@ -23,13 +23,14 @@ constexpr std::wstring_view kCommandPrefix = L"/C ";
 constexpr std::size_t kMaxCommandLength = 4092;
 constexpr std::size_t kCommandLineCapacity = kCommandPrefix.size() + 1 + kMaxCommandLength + 1 + 1;
 
-// The foreground window when it belongs to this process, else null. Another
-// program's window is not this host's to disable, and enabling it sends a
-// message to that program's thread and waits until it is handled.
+// The foreground window when the calling thread owns it, else null.
+// Another program's window is not this host's to disable, and disabling or
+// enabling a window of another thread sends it a message and waits until
+// that thread has handled it: a user-interface thread that waits for this
+// rendering meanwhile (or joins this thread) would never return.
 HWND OwnForegroundWindow() {
     const HWND window = GetForegroundWindow();
-    DWORD processId = 0;
-    if (window == nullptr || GetWindowThreadProcessId(window, &processId) == 0 || processId != GetCurrentProcessId()) {
+    if (window == nullptr || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
         return nullptr;
     }
     return window;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/MessageWait.h"
 #include "platform/NarrowPaths.h"
 #include "platform/WidePath.h"
 #include "visualizer/CommandText.h"
@@ -41,7 +42,8 @@ public:
                 return;
             }
         } else {
-            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex);
+            NPlatform::LockDispatchingMessages(mLumivar.mRenderMutex);
+            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex, std::adopt_lock);
         }
         mLumivar.mRenderingThread.store(std::this_thread::get_id());
         ++tGuardsHeld;

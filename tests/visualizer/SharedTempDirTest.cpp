@@ -252,6 +252,56 @@ TEST(ObjectGuard, RenderingTheSameObjectFromWithinItsRenderingIsRefused) {
     EXPECT_NE(fixture.lumivar.GetStateAt(153, 29), nullptr);
 }
 
+// A user-interface thread that renders while a worker renders, on the same
+// visualizer or on another: it waits for the guard or the turn handling its
+// window's messages, and the worker leaves that thread's foreground window
+// alone (disabling it would send that thread a message and wait for it).
+TEST(ObjectGuard, AWindowThreadWaitingBehindAWorkerKeepsDispatching) {
+    NTestEnvironment::RequireDot();
+    for (const bool sameObject : {true, false}) {
+        SCOPED_TRACE(sameObject ? "same visualizer" : "another visualizer");
+        VChain fixture;
+        const std::string slowDot = (fixture.output.Path() / "slow-dot.sh").string();
+        NTestEnvironment::WriteFile(slowDot, "#!/bin/sh\nsleep 0.4\nexec dot \"$@\"\n");
+        ::chmod(slowDot.c_str(), 0755);
+        fixture.lumivar.mLayoutTool = Wide(slowDot);
+        NSampleDocs::VChainDoc other = NSampleDocs::MakeChainDoc();
+        VLumivarImpl second(L"dot", *other.pVariant, *other.pSession);
+        VLumivarImpl& mine = sameObject ? fixture.lumivar : second;
+
+        std::atomic<bool> workerDone{false};
+        std::atomic<int> handledDuringWorker{0};
+        std::atomic<int> handledDisabled{0};
+        const HWND window = NWindowStandIn::CreateWindow([&](HWND self, UINT, WPARAM, LPARAM) -> LRESULT {
+            handledDuringWorker += workerDone ? 0 : 1;
+            handledDisabled += IsWindowEnabled(self) == FALSE ? 1 : 0;
+            return 0;
+        });
+        NWindowStandIn::SetForegroundWindow(window);
+        const std::wstring workerFile = fixture.WideOutput("worker.png");
+        bool workerResult = false;
+        std::thread worker([&] {
+            workerResult = fixture.lumivar.Render(workerFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+            workerDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::thread poster([window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            NWindowStandIn::PostMessageW(window, WM_USER, 0, 0);
+        });
+        const std::wstring myFile = fixture.WideOutput("mine.png");
+        const bool mineResult = mine.Render(myFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+        poster.join();
+        worker.join();
+        NWindowStandIn::SetForegroundWindow(nullptr);
+        NWindowStandIn::DestroyWindow(window);
+        EXPECT_TRUE(workerResult);
+        EXPECT_TRUE(mineResult);
+        EXPECT_EQ(handledDuringWorker, 1) << "the message waited for the end of the worker's rendering";
+        EXPECT_EQ(handledDisabled, 0) << "the worker disabled the window of another thread";
+    }
+}
+
 // What a refused Render must leave as it was: the stored options and the
 // answers of the hit test over the whole image, pixel row by row.
 struct VObjectState {
