@@ -31,6 +31,19 @@ public:
     virtual void SetServiceColoring(bool serviceColoring) = 0;
 };
 
+// How a visualizer draws the state changes of its group. Full, the default,
+// draws each state change of each service as an edge of its own. Compact
+// merges the changes between one pair of states (and a state's changes to
+// itself) into one edge listing every service on it, and draws a service that
+// moves every other state of the group, or all but a few, to one state once:
+// from a small mark that stands for any state. The nodes, and which state
+// lies under a pixel, are the same in both.
+enum class VLumivarStyle : int { Full = 0, Compact = 1 };
+
+// Sets the style of the renderings that follow; false, and nothing changed,
+// when `lumivar` was not made by CreateLumivar or `style` is none of the above.
+LUMIVAR_API bool SetLumivarStyle(VLumivar& lumivar, VLumivarStyle style);
+
 // A new visualizer for `variant` and `stateGroup`, which must outlive it.
 // `layoutTool` is the text that starts the layout tool, such as "dot". The
 // caller deletes the result.

@@ -135,6 +135,27 @@ private:
     void PrepareNodeIds();
     // The state's node ID, given its name as GetName gave it just now.
     void AppendNodeId(std::wstring& out, const Kelmar::VState& state, std::wstring_view name) const;
+    // The compact style: what DescendService keeps of the service being
+    // walked instead of its edge statements, and the merged edge statements
+    // and the mark made from all services' changes after the walk.
+    void KeepCompactChanges(Kelmar::VService& service, Kelmar::VStateManager& manager, bool grayed,
+                            const std::wstring& label);
+    void AppendCompactEdges();
+
+public:
+    // One service as the compact style draws it: its label as the model gave
+    // it, and its colour unless it is drawn gray.
+    struct VCompactService {
+        std::wstring mLabel;
+        std::wstring mColor;
+        bool mGray = false;
+    };
+    // One state change of a service, in the order the walk found it.
+    struct VCompactChange {
+        const Kelmar::VState* mpSource = nullptr;
+        const Kelmar::VState* mpTarget = nullptr;
+        std::size_t mService = 0;
+    };
 
 public:
     Kelmar::VStateGroup* mpStateGroup;
@@ -143,6 +164,11 @@ public:
     Kelmar::VStateManager* mpStateManager = nullptr;
     std::wstring mEdges;
     std::wstring mNodes;
+    VLumivarStyle mStyle = VLumivarStyle::Full;
+    // The walk's services and state changes while the compact style draws;
+    // emptied at the start of each walk.
+    std::vector<VCompactService> mCompactServices;
+    std::vector<VCompactChange> mCompactChanges;
     std::wstring mLayoutTool;
     std::wstring mFontName;
     std::wstring mTempDir;

@@ -1,5 +1,6 @@
 # The Windows DLL's export table holds the visualizer interface and its
-# factory, and nothing else. Run by CTest on the build machine:
+# factory, the function that sets a visualizer's drawing style, and nothing
+# else. Run by CTest on the build machine:
 #   cmake -DDLL=... -DOBJDUMP=... -DCXXFILT=... -P CheckDllExports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE status OUTPUT_VARIABLE table)
@@ -23,6 +24,7 @@ list(REMOVE_DUPLICATES exported)
 list(SORT exported)
 set(expected
   "CreateLumivar(wchar_t const*, Kelmar::VVariant&, Kelmar::VStateGroup&)"
+  "SetLumivarStyle(VLumivar&, VLumivarStyle)"
   "VLumivar::VLumivar()"
   "VLumivar::VLumivar(VLumivar const&)"
   "VLumivar::operator=(VLumivar const&)"

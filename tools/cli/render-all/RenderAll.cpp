@@ -133,6 +133,7 @@ std::vector<std::string> ChildArguments(const VRenderOptions& options, const VCh
     if (options.mVerbose) {
         args.emplace_back("--verbose");
     }
+    args.insert(args.end(), {"--style", std::string(NOptionValues::StyleName(options.mStyle))});
     return args;
 }
 
