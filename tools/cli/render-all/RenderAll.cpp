@@ -397,7 +397,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     for (const auto& pVariant : pDoc->Variants()) {
         for (const auto& pGroup : pDoc->StateGroups()) {
             if ((pChosenVariant != nullptr && pVariant.get() != pChosenVariant) ||
-                (pChosenGroup != nullptr && pGroup.get() != pChosenGroup)) {
+                (pChosenGroup != nullptr && pGroup.get() != pChosenGroup) || !pVariant->SeesStateGroup(*pGroup)) {
                 continue;
             }
             VChart chart;
