@@ -47,20 +47,13 @@ Kelmar::VState* VLumivarImpl::GetStateAt(int x, int y) {
         if (!inside) {
             continue;
         }
-        // A state drawn under an ID of its own, as one of the later states
-        // that share a name is.
-        if (mpNodeIdGroup == mpStateGroup && !mStatesByRenamedId.empty()) {
-            const auto renamed = mStatesByRenamedId.find(name);
-            if (renamed != mStatesByRenamedId.end()) {
-                return renamed->second;
-            }
-        }
-        Kelmar::VStateCollection& states = mpStateGroup->States();
-        for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
-            Kelmar::VState& state = **it;
-            if (name == state.GetName(mLanguageId)) {
-                return &state;
-            }
+        // IDs made for another group, or none yet: then every ID is taken
+        // for a state's name.
+        Kelmar::VState* pState = mNodeIds.AreFor(*mpStateGroup, mLanguageId)
+                                     ? mNodeIds.StateOf(name)
+                                     : NNodeIds::VNodeIds::FirstStateNamed(*mpStateGroup, mLanguageId, name);
+        if (pState != nullptr) {
+            return pState;
         }
     }
     return nullptr;

@@ -26,6 +26,23 @@ public:
     // its top-left corner; null when there is none.
     virtual Kelmar::VState* GetStateAt(int x, int y) = 0;
 
+    // Where the last rendering drew `state`: the left and top edge of its
+    // box, in pixels of the image counted from its top-left corner as
+    // GetStateAt counts them, and its width and height in pixels. false when
+    // that rendering drew no such state.
+    virtual bool GetStateBox(const Kelmar::VState& state, double& left, double& top, double& width, double& height) = 0;
+    // The width and height in pixels of the last rendered image: a PNG's
+    // own, else as the layout gives them (which may be a pixel off what
+    // the layout tool draws); false before a layout run that gave its
+    // bounding box.
+    virtual bool GetImageSize(double& width, double& height) = 0;
+    // The colour the transitions of the service with this key (its
+    // GetNamePaths text) were drawn in: a colour name of the layout tool, and
+    // in `rgb` the same colour as "#rrggbb". Null when no rendering of the
+    // object has drawn that service in a colour of its own (colouring off,
+    // or no transition of it drawn). Valid as long as the object.
+    virtual const wchar_t* GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) = 0;
+
     virtual void SetVariant(Kelmar::VVariant& variant) = 0;
     virtual void SetStateGroup(Kelmar::VStateGroup& stateGroup) = 0;
     virtual void SetServiceColoring(bool serviceColoring) = 0;
