@@ -17,6 +17,15 @@
 
 namespace Kelmar {
 
+// The limit of VLoadLimits that refused a file, for a host that tells the
+// user which one to raise.
+enum class VLoadLimit {
+    None,       // no limit refused the file (it loaded, or failed otherwise)
+    OdxBytes,   // VLoadLimits::maxOdxBytes
+    XmlMemory,  // VLoadLimits::maxXmlMemoryBytes
+    Services,   // VLoadLimits::maxServices
+};
+
 struct VLoadResult {
     // The whole document, or null when the file could not be read or is not a
     // valid description; a bad file never gives a partial document.
@@ -28,6 +37,8 @@ struct VLoadResult {
     // What a loaded document leaves out or changes from the file, one line
     // each beginning with the file's name: "FILE: warning: ...".
     std::vector<std::string> warnings;
+    // The limit that refused the file; None when none did.
+    VLoadLimit refusedBy = VLoadLimit::None;
 };
 
 // What loading an ODX file or PDX package may take, so that a small hostile

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format-14 binutils file
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev clang-format-14 binutils file
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpugixml-dev libzip-dev libbz2-dev zlib1g-dev pkg-config
   libxml2-utils

@@ -19,3 +19,24 @@ void AppendDotNodeName(std::wstring& out, std::wstring_view name) {
     }
     AppendDotEscaped(out, name);
 }
+
+void AppendHtmlEscaped(std::wstring& out, std::wstring_view text) {
+    for (const wchar_t unit : text) {
+        switch (unit) {
+            case L'&':
+                out += L"&amp;";
+                break;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            default:
+                out += unit;
+        }
+    }
+}

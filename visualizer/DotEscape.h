@@ -15,3 +15,7 @@ void AppendDotEscaped(std::wstring& out, std::wstring_view text);
 // written as "\%", which the tool keeps as the name, draws as '%', and the
 // layout reader reads back as '%'.
 void AppendDotNodeName(std::wstring& out, std::wstring_view name);
+
+// Model text inside a DOT HTML-like label: & < > and the double quote as
+// character references, everything else as it is.
+void AppendHtmlEscaped(std::wstring& out, std::wstring_view text);

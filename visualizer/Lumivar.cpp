@@ -78,3 +78,12 @@ void VLumivarImpl::SetStateGroup(Kelmar::VStateGroup& stateGroup) {
 void VLumivarImpl::SetServiceColoring(bool serviceColoring) {
     mServiceColoring = serviceColoring;
 }
+
+LUMIVAR_API bool SetLumivarStyle(VLumivar& lumivar, VLumivarStyle style) {
+    VLumivarImpl* pImpl = dynamic_cast<VLumivarImpl*>(&lumivar);
+    if (pImpl == nullptr || (style != VLumivarStyle::Full && style != VLumivarStyle::Compact)) {
+        return false;
+    }
+    pImpl->mStyle = style;
+    return true;
+}

@@ -24,7 +24,7 @@ const VPaletteColor kPalette[19] = {{L"blue4", L"#00008b"},           {L"brown3"
                                     {L"palevioletred4", L"#8b475d"},  {L"springgreen4", L"#008b45"},
                                     {L"violetred4", L"#8b2252"}};
 
-const wchar_t* VLumivarImpl::GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) {
+const wchar_t* VLumivarImpl::GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) const {
     const wchar_t* pName = nullptr;
     const wchar_t* pRgb = nullptr;
     if (key == nullptr) {

@@ -10,7 +10,7 @@ constexpr double kPointsPerInch = 72.0;
 }  // namespace
 
 bool VLumivarImpl::GetStateBox(const Kelmar::VState& state, double& left, double& top, double& width,
-                               double& height) {
+                               double& height) const {
     if (mDpi <= 0 || mpStateGroup == nullptr || !mNodeIds.AreFor(*mpStateGroup, mLanguageId)) {
         return false;
     }
@@ -34,7 +34,7 @@ bool VLumivarImpl::GetStateBox(const Kelmar::VState& state, double& left, double
     return true;
 }
 
-bool VLumivarImpl::GetImageSize(double& width, double& height) {
+bool VLumivarImpl::GetImageSize(double& width, double& height) const {
     if (mImageSize) {
         width = mImageSize->first;
         height = mImageSize->second;
@@ -47,4 +47,26 @@ bool VLumivarImpl::GetImageSize(double& width, double& height) {
     width = size->first * mImageScale;
     height = size->second * mImageScale;
     return true;
+}
+
+LUMIVAR_API bool GetLumivarStateBox(VLumivar& lumivar, const Kelmar::VState& state, double& left, double& top,
+                                    double& width, double& height) {
+    const VLumivarImpl* pImpl = dynamic_cast<const VLumivarImpl*>(&lumivar);
+    return pImpl != nullptr && pImpl->GetStateBox(state, left, top, width, height);
+}
+
+LUMIVAR_API bool GetLumivarImageSize(VLumivar& lumivar, double& width, double& height) {
+    const VLumivarImpl* pImpl = dynamic_cast<const VLumivarImpl*>(&lumivar);
+    return pImpl != nullptr && pImpl->GetImageSize(width, height);
+}
+
+LUMIVAR_API const wchar_t* GetLumivarServiceColor(VLumivar& lumivar, const wchar_t* key, const wchar_t** rgb) {
+    const VLumivarImpl* pImpl = dynamic_cast<const VLumivarImpl*>(&lumivar);
+    if (pImpl == nullptr) {
+        if (rgb != nullptr) {
+            *rgb = nullptr;
+        }
+        return nullptr;
+    }
+    return pImpl->GetDrawnServiceColor(key, rgb);
 }

@@ -3,7 +3,10 @@
 #include <string_view>
 
 #include "visualizer/DotEscape.h"
+#include "visualizer/DotStatements.h"
 #include "visualizer/VLumivarImpl.h"
+
+using namespace NDotStatements;
 
 namespace {
 
@@ -13,23 +16,8 @@ constexpr std::wstring_view kGrayNode = L"\" [fontcolor = \"gray\" color = \"gra
 constexpr std::wstring_view kFirstStateStyle = L"style =\"bold\"";
 constexpr std::wstring_view kLabelStart = L"label = \"";
 
-constexpr std::wstring_view kEdgeStart = L"\n\"";
-constexpr std::wstring_view kEdgeArrow = L"\" -> \"";
-constexpr std::wstring_view kEdgeAttributes = L"\" [arrowhead=normal label=\"";
-constexpr std::wstring_view kLabelEnd = L"\" ";
-constexpr std::wstring_view kGrayEdge = L"fontcolor = \"gray\" color = \"gray\"";
-constexpr std::wstring_view kColor = L"color = ";
-constexpr std::wstring_view kFontColor = L" fontcolor = ";
-constexpr std::wstring_view kEdgeEnd = L" fontsize =\"8\"]";
 // The layout tool's line break inside a label, not a line feed.
 constexpr std::wstring_view kLabelBreak = L":\\n";
-
-void AppendColors(std::wstring& out, std::wstring_view lineColor, std::wstring_view labelColor) {
-    out += kColor;
-    out += lineColor;
-    out += kFontColor;
-    out += labelColor;
-}
 
 }  // namespace
 
@@ -40,6 +28,8 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
     // Every walk makes the IDs anew: the language or the names may have
     // changed since the last.
     mNodeIds.Make(*mpStateGroup, mLanguageId);
+    mCompactServices.clear();
+    mCompactChanges.clear();
     // Services first: they may replace the drawn group.
     Kelmar::VEcuDocTraverser::DescendVariant(variant);
     if (!mNodeIds.AreFor(*mpStateGroup, mLanguageId)) {
@@ -73,6 +63,9 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
             mNodes += L'"';
         }
         mNodes += L']';
+    }
+    if (mStyle == VLumivarStyle::Compact) {
+        AppendCompactEdges();
     }
 }
 
@@ -115,6 +108,22 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
     // (AppendEdge). They go into buffers the object keeps, whose memory is
     // reused from one service and one rendering to the next.
     const bool grayed = mpSelectedService != nullptr && mpSelectedService != &service;
+    if (mStyle == VLumivarStyle::Compact) {
+        // Each name copied at once: the model may hand the next one out in
+        // the same buffer.
+        std::wstring label;
+        if (mQualifiedLabels) {
+            label.assign(instance.DiagClassTemplate().GetName(mLanguageId));
+            label += L": ";
+            label += instance.GetName(mLanguageId);
+            label += L": ";
+            label += service.GetName(mLanguageId);
+        } else {
+            label.assign(generator.GetReqStr());
+        }
+        KeepCompactChanges(service, manager, grayed, label);
+        return;
+    }
     mColorPerEdge = !grayed && mServiceColoring;
     if (mColorPerEdge) {
         mServiceKey.assign(service.GetNamePaths());

@@ -26,27 +26,44 @@ public:
     // its top-left corner; null when there is none.
     virtual Kelmar::VState* GetStateAt(int x, int y) = 0;
 
-    // Where the last rendering drew `state`: the left and top edge of its
-    // box, in pixels of the image counted from its top-left corner as
-    // GetStateAt counts them, and its width and height in pixels. false when
-    // that rendering drew no such state.
-    virtual bool GetStateBox(const Kelmar::VState& state, double& left, double& top, double& width, double& height) = 0;
-    // The width and height in pixels of the last rendered image: a PNG's
-    // own, else as the layout gives them (which may be a pixel off what
-    // the layout tool draws); false before a layout run that gave its
-    // bounding box.
-    virtual bool GetImageSize(double& width, double& height) = 0;
-    // The colour the transitions of the service with this key (its
-    // GetNamePaths text) were drawn in: a colour name of the layout tool, and
-    // in `rgb` the same colour as "#rrggbb". Null when no rendering of the
-    // object has drawn that service in a colour of its own (colouring off,
-    // or no transition of it drawn). Valid as long as the object.
-    virtual const wchar_t* GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) = 0;
-
     virtual void SetVariant(Kelmar::VVariant& variant) = 0;
     virtual void SetStateGroup(Kelmar::VStateGroup& stateGroup) = 0;
     virtual void SetServiceColoring(bool serviceColoring) = 0;
 };
+
+// How a visualizer draws the state changes of its group. Full, the default,
+// draws each state change of each service as an edge of its own. Compact
+// merges the changes between one pair of states (and a state's changes to
+// itself) into one edge listing every service on it, and draws a service that
+// moves every other state of the group, or all but a few, to one state once:
+// from a small mark that stands for any state. The nodes, and which state
+// lies under a pixel, are the same in both.
+enum class VLumivarStyle : int { Full = 0, Compact = 1 };
+
+// Sets the style of the renderings that follow; false, and nothing changed,
+// when `lumivar` was not made by CreateLumivar or `style` is none of the above.
+LUMIVAR_API bool SetLumivarStyle(VLumivar& lumivar, VLumivarStyle style);
+
+// What the last rendering of a visualizer made by CreateLumivar drew, for
+// hosts that outline or list the states or draw a legend themselves; each
+// answers false (or null) for another object.
+//
+// Where `state` was drawn: the left and top edge of its box, in pixels of
+// the image counted from its top-left corner as GetStateAt counts them, and
+// its width and height in pixels. false when that rendering drew no such
+// state.
+LUMIVAR_API bool GetLumivarStateBox(VLumivar& lumivar, const Kelmar::VState& state, double& left, double& top,
+                                    double& width, double& height);
+// The width and height in pixels of the image: a PNG's own, else as the
+// layout gives them (which may be a pixel off what the layout tool draws);
+// false before a layout run that gave its bounding box.
+LUMIVAR_API bool GetLumivarImageSize(VLumivar& lumivar, double& width, double& height);
+// The colour the transitions of the service with this key (its GetNamePaths
+// text) were drawn in: a colour name of the layout tool, and in `rgb` (when
+// not null) the same colour as "#rrggbb". Null when no rendering of the
+// object gave that service a colour of its own yet. Valid as long as the
+// object.
+LUMIVAR_API const wchar_t* GetLumivarServiceColor(VLumivar& lumivar, const wchar_t* key, const wchar_t** rgb);
 
 // A new visualizer for `variant` and `stateGroup`, which must outlive it.
 // `layoutTool` is the text that starts the layout tool, such as "dot". The

@@ -95,9 +95,6 @@ public:
                 unsigned int languageId, bool qualifiedLabels, Kelmar::VStateManager* stateManager,
                 Kelmar::VService* selectedService) override;
     Kelmar::VState* GetStateAt(int x, int y) override;
-    bool GetStateBox(const Kelmar::VState& state, double& left, double& top, double& width, double& height) override;
-    bool GetImageSize(double& width, double& height) override;
-    const wchar_t* GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) override;
     void SetVariant(Kelmar::VVariant& variant) override;
     void SetStateGroup(Kelmar::VStateGroup& stateGroup) override;
     void SetServiceColoring(bool serviceColoring) override;
@@ -114,6 +111,11 @@ public:
     bool DeleteDotFile();
     // The colour name of the service with this key.
     std::wstring GetServiceColor(const wchar_t* key);
+    // What GetLumivarStateBox, GetLumivarImageSize and
+    // GetLumivarServiceColor answer.
+    bool GetStateBox(const Kelmar::VState& state, double& left, double& top, double& width, double& height) const;
+    bool GetImageSize(double& width, double& height) const;
+    const wchar_t* GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) const;
     // The same, without a copy: the palette entry, or "black" with colouring
     // off; valid as long as the object.
     std::wstring_view ServiceColor(const std::wstring& key);
@@ -145,6 +147,27 @@ private:
     void AppendEdge(const Kelmar::VState& source, const Kelmar::VState& target);
     // The state's node ID, given its name as GetName gave it just now.
     void AppendNodeId(std::wstring& out, const Kelmar::VState& state, std::wstring_view name) const;
+    // The compact style: what DescendService keeps of the service being
+    // walked instead of its edge statements, and the merged edge statements
+    // and the mark made from all services' changes after the walk.
+    void KeepCompactChanges(Kelmar::VService& service, Kelmar::VStateManager& manager, bool grayed,
+                            const std::wstring& label);
+    void AppendCompactEdges();
+
+public:
+    // One service as the compact style draws it: its label as the model gave
+    // it, and its colour unless it is drawn gray.
+    struct VCompactService {
+        std::wstring mLabel;
+        std::wstring mColor;
+        bool mGray = false;
+    };
+    // One state change of a service, in the order the walk found it.
+    struct VCompactChange {
+        const Kelmar::VState* mpSource = nullptr;
+        const Kelmar::VState* mpTarget = nullptr;
+        std::size_t mService = 0;
+    };
 
 public:
     Kelmar::VStateGroup* mpStateGroup;
@@ -153,6 +176,11 @@ public:
     Kelmar::VStateManager* mpStateManager = nullptr;
     std::wstring mEdges;
     std::wstring mNodes;
+    VLumivarStyle mStyle = VLumivarStyle::Full;
+    // The walk's services and state changes while the compact style draws;
+    // emptied at the start of each walk.
+    std::vector<VCompactService> mCompactServices;
+    std::vector<VCompactChange> mCompactChanges;
     std::wstring mLayoutTool;
     std::wstring mFontName;
     std::wstring mTempDir;

@@ -102,7 +102,8 @@ void Parse(NOdx::VOdxFile& file, NOdxLoader::VOdxText& text, NXmlMemory::VBudget
         if (budget.Exceeded()) {
             throw NOdx::VOdxError(file.name, "",
                                   "parsing the XML takes more than " + NPdxArchive::SizeText(limits.maxXmlMemoryBytes) +
-                                      " of memory, the limit of the load; the file is not read");
+                                      " of memory, the limit of the load; the file is not read",
+                                  VLoadLimit::XmlMemory);
         }
         throw std::bad_alloc();
     }
@@ -133,7 +134,7 @@ VLoadResult Build(const std::vector<NOdx::VOdxFile*>& files, const VLoadLimits& 
 }
 
 VLoadResult Failure(const NOdx::VOdxError& error) {
-    return VLoadResult{nullptr, error.Line(), {}};
+    return VLoadResult{nullptr, error.Line(), {}, error.Limit()};
 }
 
 VLoadResult OutOfMemory(const std::string& sourceName) {
@@ -146,7 +147,8 @@ VLoadResult LoadOdxXml(NOdxLoader::VOdxText& text, const std::string& sourceName
         if (text.bytes.size() > limits.maxOdxBytes) {
             throw NOdx::VOdxError(sourceName, "",
                                   "the file is larger than " + NPdxArchive::SizeText(limits.maxOdxBytes) +
-                                      ", the limit of the load; it is not read");
+                                      ", the limit of the load; it is not read",
+                                  VLoadLimit::OdxBytes);
         }
         NOdx::VOdxFile file{sourceName, {}, {}, {}};
         {

@@ -71,8 +71,10 @@ std::vector<VMember> ReadOdxMembers(std::string_view archive, const std::string&
              "; it is not read");
     }
     const auto tooLarge = [&] {
-        fail("the ODX files of the package are larger than " + SizeText(maxOdxBytes) +
-             " uncompressed, the limit of the load; the package is not read");
+        throw NOdx::VOdxError(sourceName, "",
+                              "the ODX files of the package are larger than " + SizeText(maxOdxBytes) +
+                                  " uncompressed, the limit of the load; the package is not read",
+                              VLoadLimit::OdxBytes);
     };
     // The ODX members and their declared sizes: a package whose declared
     // sizes exceed the limit is refused before anything is inflated.

@@ -93,6 +93,20 @@ TEST_F(VCliTest, FloodPackageIsRefusedWithStatusTwo) {
                   "uncompressed, the limit of the load; the package is not read (--max-odx-size raises it)\n");
 }
 
+// A message that happens to quote the words of a limit's refusal names no
+// limit to raise.
+TEST_F(VCliTest, OtherErrorsGetNoLimitHint) {
+    std::string door = NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d");
+    const std::string ref = "ID-REF=\"RQ_TesterPresent\"";
+    ASSERT_NE(door.find(ref), std::string::npos);
+    door.replace(door.find(ref), ref.size(), "ID-REF=\"X of memory, the limit of the load\"");
+    const std::string file = WriteWorkFile("door.odx-d", door);
+    const VCliResult result = Run({"list", file});
+    EXPECT_EQ(result.mStatus, 2);
+    EXPECT_THAT(result.mErr, ::testing::HasSubstr("does not resolve"));
+    EXPECT_THAT(result.mErr, ::testing::Not(::testing::HasSubstr("raises it")));
+}
+
 struct VBadValueCase {
     const char* mName;
     std::vector<std::string> mArgs;  // before the file

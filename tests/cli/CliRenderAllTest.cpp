@@ -59,6 +59,19 @@ TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
     EXPECT_THAT(all.mErr, Not(HasSubstr("\r")));
 }
 
+TEST_F(VRenderAllTest, TheStyleReachesEveryChart) {
+    const VCliResult all = Run({"render", Example("engine-controller.json"), "--all", "-o", WorkFile("charts"),
+                                "--variant", "EngineHybrid", "--style", "compact", "--format", "dot"});
+    ASSERT_EQ(all.mStatus, 0) << all.mErr;
+    const VCliResult single =
+        Run({"render", Example("engine-controller.json"), "--variant", "EngineHybrid", "--state-group", "Security",
+             "--style", "compact", "-o", WorkFile("single.gv"), "--format", "dot"});
+    ASSERT_EQ(single.mStatus, 0) << single.mErr;
+    const std::string chart = NTestEnvironment::ReadFile(WorkFile("charts/EngineHybrid.Security.dot"));
+    EXPECT_EQ(chart, NTestEnvironment::ReadFile(WorkFile("single.gv")));
+    EXPECT_THAT(chart, HasSubstr("shape=point"));
+}
+
 TEST_F(VRenderAllTest, AFailedChartIsReportedAndTheOthersAreStillDrawn) {
     // A directory where one image is to go keeps that image from its place.
     std::filesystem::create_directories(Work() / "charts" / "EngineHybrid.Security.png");

@@ -207,6 +207,8 @@ const VOptionCase kOptionCases[] = {
     {"Colors", {"--colors"}, {"color=brown3", "color=darkolivegreen4"}, {"gray"}},
     {"QualifiedLabels", {"--qualified-labels"}, {"Session control", "To extended", "Start extended"}, {"10 03"}},
     {"Highlight", {"--highlight", "SessionCtrl.ToProgramming.Start"}, {"gray"}, {}},
+    {"FullStyle", {"--style", "full"}, {"label=\"10 03\""}, {"<font"}},
+    {"CompactStyle", {"--style", "compact"}, {"label=<<font color=\"black\">10 03</font>>"}, {"label=\"10"}},
 };
 
 class VOptionTest : public VCliTest, public ::testing::WithParamInterface<VOptionCase> {};

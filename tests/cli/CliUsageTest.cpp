@@ -91,6 +91,8 @@ const VUsageCase kUsageCases[] = {
     {"OutputTruncatedUtf8",
      {"render", "{doc}", "-o", "\xC3.png", "--variant", "Front", "--state-group", "Session"},
      "UTF-8"},
+    {"StyleUnknown", Drawable({"--style", "tidy"}), "--style"},
+    {"StyleOfOtherLetterCase", Drawable({"--style", "Compact"}), "--style"},
     {"TimeoutNotANumber", Drawable({"--timeout", "soon"}), "--timeout"},
     {"TimeoutNegative", Drawable({"--timeout=-1"}), "--timeout"},
     {"TimeoutFraction", Drawable({"--timeout", "1.5"}), "--timeout"},

@@ -67,8 +67,10 @@ TEST_P(VOdxLimitTest, LoadsAtTheLimitAndIsRefusedOneByteBelow) {
     const VLoadResult at = LoadEcuDocText(c.text, "door.odx-d", Limits(c.odxBytes));
     EXPECT_EQ(at.error, "");
     EXPECT_NE(at.doc, nullptr);
+    EXPECT_EQ(at.refusedBy, VLoadLimit::None);
     const VLoadResult below = LoadEcuDocText(c.text, "door.odx-d", Limits(c.odxBytes - 1));
     EXPECT_EQ(below.doc, nullptr);
+    EXPECT_EQ(below.refusedBy, VLoadLimit::OdxBytes);
     EXPECT_THAT(below.error, EndsWith(c.message));
     EXPECT_THAT(below.error, StartsWith("door.odx-d"));
 }
@@ -91,6 +93,7 @@ TEST(OdxLimits, ParserMemoryBeyondTheBudgetIsRefusedAndTheNextLoadHasItsOwn) {
     EXPECT_EQ(refused.doc, nullptr);
     EXPECT_EQ(refused.error, "door.odx-d: parsing the XML takes more than " + std::to_string(door.size()) +
                                  " bytes of memory, the limit of the load; the file is not read");
+    EXPECT_EQ(refused.refusedBy, VLoadLimit::XmlMemory);
     const VLoadResult loaded = LoadEcuDocText(door, "door.odx-d");
     EXPECT_EQ(loaded.error, "");
     EXPECT_NE(loaded.doc, nullptr);
@@ -143,6 +146,7 @@ TEST(OdxLimits, ServicesOfAllVariantsCountTogether) {
               "door.odx-d: /ODX/DIAG-LAYER-CONTAINER[@ID='DLC_Door']/ECU-VARIANTS/"
               "ECU-VARIANT[@ID='EV_DoorFront']: the variants up to this one hold more than " +
                   std::to_string(services - 1) + " services together, the limit of the load; the file is not read");
+    EXPECT_EQ(refused.refusedBy, VLoadLimit::Services);
 }
 
 // A file's and a package member's text is parsed in place, which changes it
@@ -154,6 +158,7 @@ TEST(OdxLimits, MalformedXmlParsedInPlaceIsPlacedInTheOriginalText) {
         "<B C=\"&#10;&#10;\u00e4\">text &lt; more\r\n\r\nand more</B>\n  <\xC3\xA4 D='x'></b>\n</ODX>\n";
     const std::string fromCopy = LoadEcuDocText(bad, "bad.odx-d").error;
     ASSERT_THAT(fromCopy, StartsWith("bad.odx-d:7:"));
+    EXPECT_EQ(LoadEcuDocText(bad, "bad.odx-d").refusedBy, VLoadLimit::None);
     NTestEnvironment::VScratchDir dir("odx-in-place");
     const std::filesystem::path path = dir.AddFile("bad.odx-d", bad);
     EXPECT_EQ(LoadEcuDocFile(path).error, path.string() + fromCopy.substr(std::string("bad.odx-d").size()));

@@ -72,7 +72,34 @@ NSampleDocs::VDoc MakeSharedNamesDoc(Kelmar::VStateGroup*& pGroup) {
     return doc;
 }
 
-enum class VShape { Chain, Tree, Hazards, SharedNames };
+// A security chart's shape: Locked, two seeds and two levels; three resets
+// from every other state to Locked (one also staying there), one from all
+// but one, parallel unlock steps and several self-loops.
+NSampleDocs::VDoc MakeResetsDoc(Kelmar::VStateGroup*& pGroup) {
+    NSampleDocs::VDoc doc = NSampleDocs::MakeEmptyDoc();
+    const std::vector<std::wstring> names = {L"Locked", L"Seed 1", L"Level 1", L"Seed 3", L"Level 3"};
+    pGroup = &doc.AddGroup(L"Security", names);
+    unsigned int value = 0;
+    const auto add = [&](const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
+        ++value;
+        doc.AddService(doc.AddInstance(L"I" + std::to_wstring(value), true, value), L"S", *pGroup, changes);
+    };
+    std::vector<std::pair<std::wstring, std::wstring>> toLocked;
+    for (const std::wstring& name : names) {
+        toLocked.emplace_back(name, L"Locked");
+    }
+    add(toLocked);
+    add({toLocked.begin() + 1, toLocked.end()});
+    add({toLocked.begin() + 1, toLocked.end()});
+    add({toLocked.begin() + 2, toLocked.end()});
+    add({{L"Locked", L"Seed 1"}, {L"Seed 1", L"Seed 1"}, {L"Level 1", L"Level 1"}});
+    add({{L"Seed 1", L"Level 1"}});
+    add({{L"Seed 1", L"Level 1"}, {L"Level 1", L"Seed 3"}});
+    add({{L"Seed 3", L"Level 3"}, {L"Level 3", L"Level 3"}, {L"Locked", L"Seed 3"}});
+    return doc;
+}
+
+enum class VShape { Chain, Tree, Hazards, SharedNames, Resets };
 
 struct VHitCase {
     const char* title;
@@ -80,6 +107,9 @@ struct VHitCase {
     int dpi;
     // Options added to the layout tool's command text, such as another pad.
     std::vector<std::string> toolOptions;
+    VLumivarStyle style = VLumivarStyle::Full;
+    // Nodes drawn besides the states: the compact style's mark.
+    std::size_t marks = 0;
 };
 
 // Reports name the row instead of dumping its bytes.
@@ -104,6 +134,9 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
         case VShape::SharedNames:
             doc = MakeSharedNamesDoc(pGroup);
             break;
+        case VShape::Resets:
+            doc = MakeResetsDoc(pGroup);
+            break;
         case VShape::Chain:
             doc = NSampleDocs::MakeChainDoc();
             pGroup = doc.doc->StateGroups().front().get();
@@ -114,11 +147,12 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
         tool += L" " + Wide(option);
     }
     VLumivarImpl lumivar(tool.c_str(), *doc.pVariant, *pGroup);
+    ASSERT_TRUE(SetLumivarStyle(lumivar, GetParam().style));
     const int dpi = GetParam().dpi;
     ASSERT_TRUE(lumivar.Render(fixture.WideOutput("hit.png").c_str(), L"png", dpi, L"", 0, false, nullptr, nullptr));
     lumivar.mDpi = dpi;
     const std::vector<VArea> areas = ToolAreas(fixture, VRenderFixture::DotText(lumivar), GetParam().toolOptions);
-    ASSERT_EQ(areas.size(), pGroup->States().Size());
+    ASSERT_EQ(areas.size(), pGroup->States().Size() + GetParam().marks);
     std::vector<Kelmar::VState*> states;
     for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
         states.push_back(&**it);
@@ -127,7 +161,11 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
     // "A few pixels": three points at this resolution.
     const int inset = (3 * dpi + 71) / 72;
     for (const VArea& area : areas) {
-        ASSERT_LT(area.index, states.size());
+        if (area.index >= states.size()) {
+            // The mark is no state.
+            EXPECT_EQ(lumivar.GetStateAt((area.left + area.right) / 2, (area.top + area.bottom) / 2), nullptr);
+            continue;
+        }
         SCOPED_TRACE(::testing::PrintToString(std::wstring(states[area.index]->GetName(0))));
         const int centreX = (area.left + area.right) / 2;
         const int centreY = (area.top + area.bottom) / 2;
@@ -144,7 +182,7 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
         double top = 0.0;
         double width = 0.0;
         double height = 0.0;
-        ASSERT_TRUE(lumivar.GetStateBox(*states[area.index], left, top, width, height));
+        ASSERT_TRUE(GetLumivarStateBox(lumivar, *states[area.index], left, top, width, height));
         EXPECT_NEAR(left, area.left, 2.0);
         EXPECT_NEAR(top, area.top, 2.0);
         EXPECT_NEAR(left + width, area.right, 2.0);
@@ -152,7 +190,7 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
     }
     double imageWidth = 0.0;
     double imageHeight = 0.0;
-    ASSERT_TRUE(lumivar.GetImageSize(imageWidth, imageHeight));
+    ASSERT_TRUE(GetLumivarImageSize(lumivar, imageWidth, imageHeight));
     const std::string png = NTestEnvironment::ReadFile(fixture.output.Path() / "hit.png");
     ASSERT_GE(png.size(), 24u);
     const auto word = [&png](std::size_t at) {
@@ -189,7 +227,13 @@ INSTANTIATE_TEST_SUITE_P(
                       VHitCase{"Hazards96", VShape::Hazards, 96, {}},
                       VHitCase{"SharedNames96", VShape::SharedNames, 96, {}},
                       VHitCase{"Pad1Tree96", VShape::Tree, 96, {"-Gpad=1"}},
-                      VHitCase{"PadXYChain150", VShape::Chain, 150, {"-Gpad=0.5,1.5"}}),
+                      VHitCase{"PadXYChain150", VShape::Chain, 150, {"-Gpad=0.5,1.5"}},
+                      VHitCase{"ResetsFull96", VShape::Resets, 96, {}},
+                      VHitCase{"ResetsCompact72", VShape::Resets, 72, {}, VLumivarStyle::Compact, 1},
+                      VHitCase{"ResetsCompact96", VShape::Resets, 96, {}, VLumivarStyle::Compact, 1},
+                      VHitCase{"ResetsCompact150", VShape::Resets, 150, {"-Gpad=1"}, VLumivarStyle::Compact, 1},
+                      VHitCase{"TreeCompact96", VShape::Tree, 96, {}, VLumivarStyle::Compact, 0},
+                      VHitCase{"SharedNamesCompact96", VShape::SharedNames, 96, {}, VLumivarStyle::Compact, 0}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(HitTesting, ChainTopStateIsFoundAtItsCentre) {

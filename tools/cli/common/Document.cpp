@@ -4,6 +4,7 @@
 #include "platform/Unicode.h"
 #include "platform/WidePath.h"
 #include "tools/cli/common/UsageError.h"
+#include "tools/cli/options/LimitOptions.h"
 
 namespace NDocument {
 namespace {
@@ -35,18 +36,10 @@ T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id,
     throw VUsageError(option + ": no " + what + " '" + id + "' in the description");
 }
 
-// The option that raises the limit a refusal names, if it names one.
-std::string LimitHint(const std::string& error) {
-    if (error.find("of memory, the limit of the load") != std::string::npos) {
-        return " (--max-xml-memory raises it)";
-    }
-    if (error.find("services together, the limit of the load") != std::string::npos) {
-        return " (--max-services raises it)";
-    }
-    if (error.find(", the limit of the load") != std::string::npos) {
-        return " (--max-odx-size raises it)";
-    }
-    return "";
+// Where a limit refused the file, the option that raises it.
+std::string LimitHint(Kelmar::VLoadLimit limit) {
+    const std::string option = NLimitOptions::OptionFor(limit);
+    return option.empty() ? "" : " (" + option + " raises it)";
 }
 
 }  // namespace
@@ -56,7 +49,8 @@ std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLo
     Kelmar::VLoadResult result =
         Kelmar::LoadEcuDocFile(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), limits, options);
     if (result.doc == nullptr) {
-        throw VUsageError(result.error.empty() ? file + ": cannot be read" : result.error + LimitHint(result.error));
+        throw VUsageError(result.error.empty() ? file + ": cannot be read"
+                                               : result.error + LimitHint(result.refusedBy));
     }
     for (const std::string& warning : result.warnings) {
         err << warning << '\n';

@@ -18,6 +18,7 @@ struct VRawRender {
     CLI::Option* mpTimeout = nullptr;
     CLI::Option* mpJobs = nullptr;
     std::string mJobs;
+    std::string mStyle = "full";
     std::string mDpi;
     std::string mLanguage;
     std::string mTimeout;
@@ -46,6 +47,11 @@ void AddRender(CLI::App& app, VRawRender& raw) {
     pRender->add_flag("--colors", o.mColors, "Give each service its own colour");
     pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)")
         ->type_name("KEY");
+    pRender
+        ->add_option("--style", raw.mStyle,
+                     "full: every state change its own edge; compact: one edge per pair of states, and a service "
+                     "that resets every state drawn once, from a mark for any state (default: full)")
+        ->type_name("full|compact");
     pRender->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")
         ->type_name("TEXT");
     raw.mpTimeout = pRender
@@ -76,6 +82,7 @@ VRenderOptions Checked(VRawRender& raw) {
         options.mTimeoutSeconds = NOptionValues::ParseTimeout(raw.mTimeout);
     }
     options.mLimits = raw.mLimits->Checked();
+    options.mStyle = NOptionValues::ParseStyle(raw.mStyle);
     for (const std::string& at : raw.mAt) {
         options.mAt.push_back(NOptionValues::ParsePixel(at));
     }

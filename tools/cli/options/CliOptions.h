@@ -12,6 +12,7 @@
 #include "tools/cli/options/MatrixOptions.h"
 #include "tools/cli/options/OptionValues.h"
 #include "tools/cli/options/ServeOptions.h"
+#include "visualizer/VLumivar.h"
 
 struct VRenderOptions {
     std::string mFile;
@@ -25,6 +26,7 @@ struct VRenderOptions {
     bool mQualifiedLabels = false;
     bool mColors = false;
     std::string mHighlight;  // empty: no service highlighted
+    VLumivarStyle mStyle = VLumivarStyle::Full;
     std::string mLayoutTool = "dot";
     unsigned int mTimeoutSeconds = 600;  // 0: no time limit
     std::vector<NOptionValues::VPixel> mAt;

@@ -24,21 +24,35 @@ std::size_t Bytes(const std::string& option, const std::string& text) {
 
 }  // namespace
 
+std::string OptionFor(Kelmar::VLoadLimit limit) {
+    switch (limit) {
+        case Kelmar::VLoadLimit::OdxBytes:
+            return "--max-odx-size";
+        case Kelmar::VLoadLimit::XmlMemory:
+            return "--max-xml-memory";
+        case Kelmar::VLoadLimit::Services:
+            return "--max-services";
+        case Kelmar::VLoadLimit::None:
+            break;
+    }
+    return "";
+}
+
 VLimitParser::VLimitParser(CLI::App& command) {
     const Kelmar::VLoadLimits defaults;
     mpOdxSize = command
-                    .add_option("--max-odx-size", mOdxSize,
+                    .add_option(OptionFor(Kelmar::VLoadLimit::OdxBytes), mOdxSize,
                                 "Largest ODX text of an ODX file or PDX package, uncompressed, in MiB (default: " +
                                     Default(defaults.maxOdxBytes) + ")")
                     ->type_name("MIB");
     mpXmlMemory = command
-                      .add_option("--max-xml-memory", mXmlMemory,
+                      .add_option(OptionFor(Kelmar::VLoadLimit::XmlMemory), mXmlMemory,
                                   "Most memory parsing an ODX file's or PDX package's XML may take, in MiB "
                                   "(default: " +
                                       Default(defaults.maxXmlMemoryBytes) + ")")
                       ->type_name("MIB");
     mpServices = command
-                     .add_option("--max-services", mServices,
+                     .add_option(OptionFor(Kelmar::VLoadLimit::Services), mServices,
                                  "Most services the variants of an ODX file or PDX package may hold together "
                                  "(default: " +
                                      std::to_string(defaults.maxServices) + ")")
@@ -48,16 +62,16 @@ VLimitParser::VLimitParser(CLI::App& command) {
 Kelmar::VLoadLimits VLimitParser::Checked() const {
     Kelmar::VLoadLimits limits;
     if (mpOdxSize->count() > 0) {
-        limits.maxOdxBytes = Bytes("--max-odx-size", mOdxSize);
+        limits.maxOdxBytes = Bytes(OptionFor(Kelmar::VLoadLimit::OdxBytes), mOdxSize);
     }
     if (mpXmlMemory->count() > 0) {
-        limits.maxXmlMemoryBytes = Bytes("--max-xml-memory", mXmlMemory);
+        limits.maxXmlMemoryBytes = Bytes(OptionFor(Kelmar::VLoadLimit::XmlMemory), mXmlMemory);
     }
     if (mpServices->count() > 0) {
         std::size_t services = 0;
         if (!NOptionValues::ParseWhole(mServices, services) || services < 1 || services > MaxServices) {
-            throw VUsageError("--max-services: expected a whole number from 1 to " + std::to_string(MaxServices) +
-                              ", got '" + mServices + "'");
+            throw VUsageError(OptionFor(Kelmar::VLoadLimit::Services) + ": expected a whole number from 1 to " +
+                              std::to_string(MaxServices) + ", got '" + mServices + "'");
         }
         limits.maxServices = services;
     }

@@ -16,6 +16,9 @@ namespace NLimitOptions {
 inline constexpr std::size_t MaxMebibytes = std::size_t{1} << 20;
 inline constexpr std::size_t MaxServices = std::size_t{1} << 32;
 
+// The option that raises `limit`; empty for VLoadLimit::None.
+std::string OptionFor(Kelmar::VLoadLimit limit);
+
 class VLimitParser {
 public:
     // Adds --max-odx-size, --max-xml-memory and --max-services to `command`.

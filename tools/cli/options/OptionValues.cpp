@@ -28,6 +28,28 @@ int ParseDpi(std::string_view text) {
     return dpi;
 }
 
+bool StyleFromName(std::string_view name, VLumivarStyle& style) {
+    for (const VLumivarStyle candidate : {VLumivarStyle::Full, VLumivarStyle::Compact}) {
+        if (name == StyleName(candidate)) {
+            style = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view StyleName(VLumivarStyle style) {
+    return style == VLumivarStyle::Compact ? "compact" : "full";
+}
+
+VLumivarStyle ParseStyle(std::string_view text) {
+    VLumivarStyle style = VLumivarStyle::Full;
+    if (!StyleFromName(text, style)) {
+        throw VUsageError("--style: expected full or compact, got " + Quoted(text));
+    }
+    return style;
+}
+
 unsigned int ParseLanguageId(std::string_view text) {
     unsigned int id = 0;
     if (!ParseWhole(text, id)) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "visualizer/VLumivar.h"
+
 namespace NOptionValues {
 
 struct VPixel {
@@ -46,6 +48,13 @@ VPixel ParsePixel(std::string_view text);
 // The format for an output file: its extension in lower case when that is a
 // format name (NCommandText::IsFormatName), else "png".
 std::string FormatForOutput(const std::string& outputFile);
+
+// The drawing style named "full" or "compact"; false for any other text.
+bool StyleFromName(std::string_view name, VLumivarStyle& style);
+// The name of a style, as StyleFromName reads it.
+std::string_view StyleName(VLumivarStyle style);
+// The same as StyleFromName for the value of --style; VUsageError otherwise.
+VLumivarStyle ParseStyle(std::string_view text);
 
 // Whether the text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);

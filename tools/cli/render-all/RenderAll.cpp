@@ -130,6 +130,7 @@ std::vector<std::string> ChildArguments(const VRenderOptions& options, const VCh
     if (options.mColors) {
         args.emplace_back("--colors");
     }
+    args.insert(args.end(), {"--style", std::string(NOptionValues::StyleName(options.mStyle))});
     return args;
 }
 

@@ -90,6 +90,11 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
         return NExitStatus::NoImage;
     }
     pVisualizer->SetServiceColoring(options.mColors);
+    if (!SetLumivarStyle(*pVisualizer, options.mStyle)) {
+        err << "lumivar: the visualizer does not offer the drawing style '" << NOptionValues::StyleName(options.mStyle)
+            << "'\n";
+        return NExitStatus::NoImage;
+    }
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     const unsigned long errorsBefore = NLogWatch::ErrorCount();
     std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place, staged.Path(), tempDir.Path());

@@ -390,7 +390,7 @@ void VExplorer::DrawLayout(VEntry& entry) {
     VLumivar& visualizer = *entry.mpVisualizer;
     double imageWidth = 0.0;
     double imageHeight = 0.0;
-    if (!visualizer.GetImageSize(imageWidth, imageHeight)) {
+    if (!GetLumivarImageSize(visualizer, imageWidth, imageHeight)) {
         throw VRequestError(NHttpStatus::InternalError, "", "the layout tool's output gave no size of the drawing");
     }
     VJson answer;
@@ -404,7 +404,7 @@ void VExplorer::DrawLayout(VEntry& entry) {
         double top = 0.0;
         double width = 0.0;
         double height = 0.0;
-        if (!visualizer.GetStateBox(*pState, left, top, width, height)) {
+        if (!GetLumivarStateBox(visualizer, *pState, left, top, width, height)) {
             continue;
         }
         answer["nodes"].push_back({{"state", Utf8(pState->Id())},
@@ -417,7 +417,7 @@ void VExplorer::DrawLayout(VEntry& entry) {
     answer["services"] = VJson::array();
     for (const Kelmar::VService* pService : entry.mServices) {
         const wchar_t* pRgb = nullptr;
-        const wchar_t* pColor = visualizer.GetDrawnServiceColor(pService->GetNamePaths(), &pRgb);
+        const wchar_t* pColor = GetLumivarServiceColor(visualizer, pService->GetNamePaths(), &pRgb);
         answer["services"].push_back({{"key", Utf8(pService->GetNamePaths())},
                                       {"name", Utf8(pService->GetName(configuration.mLanguage))},
                                       {"color", pColor != nullptr ? VJson(Utf8(pColor)) : VJson(nullptr)},
