@@ -12,6 +12,7 @@
 
 #include "platform/Unicode.h"
 #include "tools/cli/common/WebText.h"
+#include "tools/cli/options/OptionValues.h"
 #include "tools/cli/server/RequestError.h"
 #include "visualizer/NodeIds.h"
 
@@ -20,10 +21,11 @@ using VJson = nlohmann::ordered_json;
 namespace {
 
 const std::set<std::string> kDescriptionParams{"language"};
-const std::set<std::string> kLayoutParams{"variant", "group", "language", "qualified", "colors", "highlight"};
-const std::set<std::string> kImageParams{"variant", "group",     "language", "qualified",
-                                         "colors",  "highlight", "format",   "download"};
-const std::set<std::string> kAtParams{"variant", "group", "language", "qualified", "colors", "highlight", "x", "y"};
+const std::set<std::string> kLayoutParams{"variant", "group", "language", "qualified", "colors", "highlight", "style"};
+const std::set<std::string> kImageParams{"variant",   "group",  "language", "qualified", "colors",
+                                         "highlight", "format", "download", "style"};
+const std::set<std::string> kAtParams{"variant",   "group", "language", "qualified", "colors",
+                                      "highlight", "x",     "y",        "style"};
 
 std::string Utf8(const std::wstring& text) {
     return NPlatform::Utf8FromWide(text);
@@ -89,6 +91,7 @@ struct VExplorer::VConfiguration {
     bool mQualified = false;
     bool mColors = false;
     Kelmar::VService* mpHighlight = nullptr;
+    VLumivarStyle mStyle = VLumivarStyle::Full;
 
     // The same text for the same configuration, however it was asked for: a
     // query string with every option spelt out, the language by its id.
@@ -96,7 +99,8 @@ struct VExplorer::VConfiguration {
         return "variant=" + NWebText::UrlQueryValue(Utf8(mpVariant->Id())) +
                "&group=" + NWebText::UrlQueryValue(Utf8(mpGroup->Id())) + "&language=" + std::to_string(mLanguage) +
                "&qualified=" + (mQualified ? "1" : "0") + "&colors=" + (mColors ? "1" : "0") + "&highlight=" +
-               (mpHighlight != nullptr ? NWebText::UrlQueryValue(Utf8(mpHighlight->GetNamePaths())) : "");
+               (mpHighlight != nullptr ? NWebText::UrlQueryValue(Utf8(mpHighlight->GetNamePaths())) : "") +
+               "&style=" + std::string(NOptionValues::StyleName(mStyle));
     }
 
     Kelmar::VStateManager* HighlightManager() const {
@@ -192,7 +196,66 @@ std::string VExplorer::Description(const VQueryParams& params) const {
     return it->second;
 }
 
-VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) const {
+namespace {
+
+// Whether the chart of `group` in `variant` has more parallel edges (edges
+// whose two ends another edge shares, in the same direction) than states: the
+// charts the compact style is the default for.
+bool ParallelEdgesOutnumberStates(Kelmar::VVariant& variant, Kelmar::VStateGroup& group, unsigned int language) {
+    std::vector<Kelmar::VState*> states;
+    for (auto it = group.States().Begin(); it != group.States().End(); ++it) {
+        states.push_back(&**it);
+    }
+    std::map<std::pair<const Kelmar::VState*, const Kelmar::VState*>, std::size_t> edges;
+    for (Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {
+        if (!pInstance->IsActivated()) {
+            continue;
+        }
+        for (const auto& pService : pInstance->Services()) {
+            Kelmar::VStateManager& manager = pService->Transitions().StateManager(group);
+            for (Kelmar::VState* pState : states) {
+                const Kelmar::VState* pTarget = manager.GetExecutiveTransition(*pState);
+                if (pTarget != nullptr && *pTarget->GetName(language) != L'\0' && *pState->GetName(language) != L'\0') {
+                    ++edges[{pState, pTarget}];
+                }
+            }
+        }
+    }
+    std::size_t parallel = 0;
+    for (const auto& [ends, count] : edges) {
+        if (count > 1) {
+            parallel += count;
+        }
+    }
+    return parallel > states.size();
+}
+
+}  // namespace
+
+VLumivarStyle VExplorer::DefaultStyle(const VConfiguration& configuration) {
+    const auto key = std::make_tuple(configuration.mpVariant, configuration.mpGroup, configuration.mLanguage);
+    {
+        const std::lock_guard<std::mutex> lock(mEntriesMutex);
+        const auto found = mDefaultStyles.find(key);
+        if (found != mDefaultStyles.end()) {
+            return found->second;
+        }
+    }
+    bool compact = false;
+    {
+        // The model makes its state managers on first use, so it is walked
+        // only in a rendering's turn.
+        const std::lock_guard<std::mutex> turn(mRenderMutex);
+        compact =
+            ParallelEdgesOutnumberStates(*configuration.mpVariant, *configuration.mpGroup, configuration.mLanguage);
+    }
+    const VLumivarStyle style = compact ? VLumivarStyle::Compact : VLumivarStyle::Full;
+    const std::lock_guard<std::mutex> lock(mEntriesMutex);
+    mDefaultStyles.emplace(key, style);
+    return style;
+}
+
+VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) {
     VConfiguration configuration;
     configuration.mpVariant = &FindById(mpDoc->Variants(), query.Required("variant"), "variant", "variant");
     configuration.mpGroup = &FindById(mpDoc->StateGroups(), query.Required("group"), "group", "state group");
@@ -211,6 +274,13 @@ VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) const {
                                 "highlight: no service '" + highlight + "' in variant '" +
                                     Utf8(configuration.mpVariant->Id()) + "'");
         }
+    }
+    const std::string style = query.Optional("style").value_or("full");
+    if (style == "auto") {
+        configuration.mStyle = DefaultStyle(configuration);
+    } else if (!NOptionValues::StyleFromName(style, configuration.mStyle)) {
+        throw VRequestError(NHttpStatus::BadRequest, "style",
+                            "style: expected full, compact or auto, got '" + style + "'");
     }
     return configuration;
 }
@@ -235,6 +305,9 @@ std::shared_ptr<VExplorer::VEntry> VExplorer::Entry(const VConfiguration& config
         throw VRequestError(NHttpStatus::InternalError, "", "the visualizer could not be created");
     }
     pEntry->mpVisualizer->SetServiceColoring(configuration.mColors);
+    if (!SetLumivarStyle(*pEntry->mpVisualizer, configuration.mStyle)) {
+        throw VRequestError(NHttpStatus::InternalError, "", "the visualizer does not offer the chosen drawing style");
+    }
     // An entry dropped here lives on while a request still uses it.
     mEntries.push_front(pEntry);
     if (mEntries.size() > CacheSize) {
@@ -381,6 +454,9 @@ void VExplorer::DrawImage(VEntry& entry, VProduct product) {
         throw VRequestError(NHttpStatus::InternalError, "", "the visualizer could not be created");
     }
     pVisualizer->SetServiceColoring(configuration.mColors);
+    if (!SetLumivarStyle(*pVisualizer, configuration.mStyle)) {
+        throw VRequestError(NHttpStatus::InternalError, "", "the visualizer does not offer the chosen drawing style");
+    }
     auto pImage = std::make_shared<const std::string>(RenderFile(*pVisualizer, configuration, product));
     (product == VProduct::Svg ? entry.mpSvg : entry.mpPng) = std::move(pImage);
 }
@@ -423,6 +499,7 @@ void VExplorer::DrawLayout(VEntry& entry) {
                                       {"color", pColor != nullptr ? VJson(Utf8(pColor)) : VJson(nullptr)},
                                       {"rgb", pRgb != nullptr ? VJson(Utf8(pRgb)) : VJson(nullptr)}});
     }
+    answer["style"] = std::string(NOptionValues::StyleName(configuration.mStyle));
     answer["highlight"] =
         configuration.mpHighlight != nullptr ? VJson(Utf8(configuration.mpHighlight->GetNamePaths())) : VJson(nullptr);
     answer["grayStates"] = VJson::array();
