@@ -18,6 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 using VJson = nlohmann::json;
 
 // Each part a case below changes is written once, so that the text it
@@ -383,6 +384,53 @@ TEST_F(VEngineDiffTest, SarifHasANoteAtEachChangeInNew) {
     EXPECT_EQ(results[4]["locations"][0]["physicalLocation"]["region"]["startLine"], line);
 }
 
+// The titles of the SVG groups of `kind` ("node", "edge") that carry `mark`,
+// edges with their first label line, per chart section of the page.
+std::vector<std::string> Marked(const std::string& page, const std::string& kind, const std::string& mark) {
+    std::vector<std::string> marked;
+    const std::string tag = "class=\"" + kind + " " + mark + "\">";
+    for (std::size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) {
+        const std::size_t section = page.rfind("data-variant=\"", at);
+        const std::size_t title = page.find("<title>", at) + 7;
+        std::string text = page.substr(title, page.find("</title>", title) - title);
+        for (const auto& [from, to] : {std::pair{"&#45;", "-"}, std::pair{"&gt;", ">"}}) {
+            for (std::size_t i = text.find(from); i != std::string::npos; i = text.find(from)) {
+                text.replace(i, std::string(from).size(), to);
+            }
+        }
+        if (kind == "edge") {
+            const std::size_t label = page.find('>', page.find("<text", title)) + 1;
+            text += " " + page.substr(label, page.find("</text>", label) - label);
+        }
+        marked.push_back(page.substr(section + 14, page.find('"', section + 14) - section - 14) + ": " + text);
+    }
+    return marked;
+}
+
+TEST_F(VEngineDiffTest, PageMarksWhatNewAddedInNewsChartAndWhatItRemovedInOlds) {
+    const VCliResult result = Run({"diff", mOld, mNew, "--format", "html", "-o", "diff.html"});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    std::ifstream file(WorkFile("diff.html"));
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    EXPECT_THAT(Marked(page, "node", "lv-added"),
+                ElementsAre("EngineDiesel: Silent", "EngineHybrid: Silent", "EngineService: Silent"));
+    EXPECT_THAT(Marked(page, "edge", "lv-added"),
+                ElementsAre("EngineDiesel: Receive only->Receive and transmit 28 03"));
+    EXPECT_THAT(Marked(page, "edge", "lv-removed"), ElementsAre("EngineDiesel: Receive only->No communication 28 03"));
+    EXPECT_THAT(Marked(page, "node", "lv-removed"), ElementsAre());
+    // The matrix marks the two changed cells.
+    std::vector<std::string> cells;
+    const std::string cell = "<td class=\"cell changed\" data-service=\"";
+    for (std::size_t at = page.find(cell); at != std::string::npos; at = page.find(cell, at + 1)) {
+        const std::size_t start = at + cell.size();
+        cells.push_back(page.substr(start, page.find("\" title", start) - start));
+    }
+    EXPECT_THAT(cells, UnorderedElementsAre("Data.IdleSpeed.Write\" data-state=\"Level3",
+                                            "CommCtrl.DisableRxTx.Control\" data-state=\"RxOnly"));
+}
+
 TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
     WriteWorkFile("broken.json", R"({ "variants": 3 })");
     const std::string good = Example("body-controller.json");
@@ -399,6 +447,7 @@ TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
         {{good, "broken.json"}, "broken.json: /variants: must be an array"},
         {{"missing.json", good}, "missing.json: cannot read"},
         {{good}, "NEW is required"},
+        {{good, good, "--format", "html"}, "--format html: needs --output FILE"},
     };
     for (const VCase& row : cases) {
         SCOPED_TRACE(row.message);

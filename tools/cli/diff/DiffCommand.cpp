@@ -1,13 +1,16 @@
 #include "tools/cli/diff/DiffCommand.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/Unicode.h"
 #include "platform/WidePath.h"
 #include "tools/cli/common/Document.h"
 #include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/common/UsageError.h"
+#include "tools/cli/diff/DiffPage.h"
 #include "tools/cli/review/DescriptionDiff.h"
 #include "tools/cli/review/DiffOutput.h"
 
@@ -51,6 +54,11 @@ void CheckIds(const std::vector<std::string>& ids, const Elements& oldElements, 
 }  // namespace
 
 int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
+    // The page's charts are drawn in a directory of this process's own.
+    std::optional<VProcessTempDir> tempDir;
+    if (options.mFormat == VDiffOptions::VFormat::Html) {
+        tempDir.emplace();
+    }
     Kelmar::VLoadOptions load;
     load.sourceLocations = true;
     const std::unique_ptr<Kelmar::VEcuDoc> pOld =
@@ -77,7 +85,12 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
         if (!file) {
             throw VUsageError("--output: cannot write '" + options.mOutput + "'");
         }
-        NDiffOutput::Write(entries, options.mFormat, files, file);
+        if (options.mFormat == VDiffOptions::VFormat::Html) {
+            NDiffPage::Write(*pOld, *pNew, entries, options, files,
+                             tempDir->IsMade() ? tempDir->Path() : std::filesystem::temp_directory_path(), file, err);
+        } else {
+            NDiffOutput::Write(entries, options.mFormat, files, file);
+        }
         if (!file) {
             throw VUsageError("--output: writing '" + options.mOutput + "' failed");
         }

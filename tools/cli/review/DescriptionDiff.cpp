@@ -79,15 +79,6 @@ VSourceLocation FirstKnown(std::initializer_list<VSourceLocation> locations) {
     return {};
 }
 
-std::string RequestText(VService& service) {
-    Kelmar::VDiagInstance& instance = service.DiagInstance();
-    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
-    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
-    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
-                       service.DiagClassServiceTemplate().ProtocolService());
-    return Utf8(generator.GetReqStr());
-}
-
 // The language ids whose texts both documents can be compared in: those both
 // declare, or 0 when one of them declares none.
 std::vector<unsigned int> CommonLanguages(const VEcuDoc& oldDoc, const VEcuDoc& newDoc) {
@@ -815,6 +806,15 @@ const std::vector<VKindInfo>& Kinds() {
 std::vector<VDiffEntry> Compare(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc,
                                 const VDiffSettings& settings) {
     return VComparer(oldDoc, newDoc, settings).Run();
+}
+
+std::string RequestText(Kelmar::VService& service) {
+    Kelmar::VDiagInstance& instance = service.DiagInstance();
+    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
+    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
+    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
+                       service.DiagClassServiceTemplate().ProtocolService());
+    return Utf8(generator.GetReqStr());
 }
 
 std::size_t BehaviouralCount(const std::vector<VDiffEntry>& entries) {

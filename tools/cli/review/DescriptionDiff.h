@@ -55,6 +55,10 @@ const std::vector<VKindInfo>& Kinds();
 std::vector<VDiffEntry> Compare(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc,
                                 const VDiffSettings& settings);
 
+// A service's request bytes as upper-case hex separated by blanks ("10 03"),
+// as the charts label its edges.
+std::string RequestText(Kelmar::VService& service);
+
 // How many of the entries are behavioural.
 std::size_t BehaviouralCount(const std::vector<VDiffEntry>& entries);
 
