@@ -130,6 +130,9 @@ std::vector<std::string> ChildArguments(const VRenderOptions& options, const VCh
     if (options.mColors) {
         args.emplace_back("--colors");
     }
+    if (options.mVerbose) {
+        args.emplace_back("--verbose");
+    }
     args.insert(args.end(), {"--style", std::string(NOptionValues::StyleName(options.mStyle))});
     return args;
 }
@@ -280,8 +283,8 @@ void WriteFindings(const std::vector<const VFinding*>& findings, std::ostream& o
     out << "<ul class=\"findings\">\n";
     for (const VFinding* pFinding : findings) {
         out << "<li class=\"" << NCheckOutput::SeverityName(pFinding->mSeverity) << "\"><b>"
-            << NCheckOutput::SeverityName(pFinding->mSeverity) << "</b> " << Html(pFinding->mMessage) << " <code>"
-            << Html(pFinding->mRule) << "</code></li>\n";
+            << NCheckOutput::SeverityName(pFinding->mSeverity) << "</b> " << Html(NCheckRules::FullMessage(*pFinding))
+            << " <code>" << Html(pFinding->mRule) << "</code></li>\n";
     }
     out << "</ul>\n";
 }
@@ -309,7 +312,7 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
     out << "</nav>\n";
     std::vector<const VFinding*> general;
     for (const VFinding& finding : findings) {
-        if (finding.mVariant.empty() && finding.mStateGroup.empty()) {
+        if (finding.mVariants.empty() && finding.mStateGroup.empty()) {
             general.push_back(&finding);
         }
     }
@@ -330,8 +333,7 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
         }
         std::vector<const VFinding*> own;
         for (const VFinding& finding : findings) {
-            if (finding.mStateGroup == chart.mGroup &&
-                (finding.mVariant.empty() || finding.mVariant == chart.mVariant)) {
+            if (finding.mStateGroup == chart.mGroup && (NCheckRules::Concerns(finding, chart.mVariant))) {
                 own.push_back(&finding);
             }
         }
@@ -395,7 +397,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     for (const auto& pVariant : pDoc->Variants()) {
         for (const auto& pGroup : pDoc->StateGroups()) {
             if ((pChosenVariant != nullptr && pVariant.get() != pChosenVariant) ||
-                (pChosenGroup != nullptr && pGroup.get() != pChosenGroup)) {
+                (pChosenGroup != nullptr && pGroup.get() != pChosenGroup) || !pVariant->SeesStateGroup(*pGroup)) {
                 continue;
             }
             VChart chart;
