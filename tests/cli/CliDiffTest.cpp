@@ -27,7 +27,8 @@ const char* const kBase = R"({
   "languages": [ { "id": 1033, "name": "English" } ],
   "stateGroups": [
     { "id": "Session", "states": [
-      { "id": "Default" }, { "id": "Extended" }, { "id": "Programming" }, { "id": "Spare" } ] }
+      { "id": "Default" }, { "id": "Extended" }, { "id": "Programming" }, { "id": "Spare" } ] },
+    { "id": "Security", "states": [ { "id": "Locked" } ] }
   ],
   "protocolServices": [ { "id": "DSC", "request": "10" } ],
   "variants": [ { "id": "Ecu", "classes": [
@@ -137,6 +138,15 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
          R"(["Programming", "Default"])",
          R"(["Programming", "Extended"])",
          {"transition-retargeted", "Session", "Programming", programming, "Default", "Extended"}},
+        {"alternative transition added",
+         R"("preconditions": { "Session": ["Extended", "Programming"] } })",
+         R"("alternativeTransitions": { "Session": [ ["Programming", "Extended", "refused"] ] },
+            "preconditions": { "Session": ["Extended", "Programming"] } })",
+         {"alternative-transition-added", "Session", "Programming", programming, "", "Extended"}},
+        {"group no longer seen",
+         R"({ "id": "Ecu", "classes")",
+         R"({ "id": "Ecu", "stateGroups": ["Session"], "classes")",
+         {"variant-group-removed", "Security", "", "", "", ""}},
         {"service name",
          R"({ "id": "Start", "protocolService": "DSC",
           "transitions": { "Session": [ ["Extended")",
@@ -153,8 +163,8 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
         const VExpected& expected = row.mExpected;
         EXPECT_EQ(entry["kind"], expected.mKind);
         EXPECT_EQ(entry["behavioural"], row.mBehavioural);
-        EXPECT_EQ(entry["variant"], OrNull(expected.mService.empty() ? "" : "Ecu"))
-            << "what the document's groups hold belongs to no variant";
+        const bool ofTheDocument = expected.mKind.rfind("state", 0) == 0 || expected.mKind.rfind("start-state", 0) == 0;
+        EXPECT_EQ(entry["variant"], OrNull(ofTheDocument ? "" : "Ecu"));
         EXPECT_EQ(entry["stateGroup"], OrNull(expected.mStateGroup));
         EXPECT_EQ(entry["state"], OrNull(expected.mState));
         EXPECT_EQ(entry["service"], OrNull(expected.mService));

@@ -37,6 +37,10 @@ struct VDiffEntry {
     std::string mMessage;                  // UTF-8, one line
     Kelmar::VSourceLocation mOldLocation;  // mFile empty: none known
     Kelmar::VSourceLocation mNewLocation;
+    // JSON: the lines on which the locations' pointers' values begin; 0 when
+    // not known.
+    std::size_t mOldPointerLine = 0;
+    std::size_t mNewPointerLine = 0;
 };
 
 struct VKindInfo {
