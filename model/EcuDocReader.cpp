@@ -4,6 +4,7 @@
 #include <climits>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -394,7 +395,9 @@ private:
     }
 
     void ReadService(VDiagInstance& instance, const VId& instanceId, const VValue& value, const VPlace& place) {
-        const VObject object(value, place, {"id", "name", "protocolService", "transitions", "preconditions"});
+        const VObject object(value, place,
+                             {"id", "name", "protocolService", "transitions", "alternativeTransitions",
+                              "preconditions"});
         VId id = ReadId(object, true);
         const VValue& protocolValue = object.Required("protocolService");
         VProtocolService* pProtocol = ProtocolOf(protocolValue, object.At("protocolService"));
@@ -408,6 +411,9 @@ private:
         Locate(pService, object.At("protocolService"), pProtocol);
         if (const VValue* pTransitions = object.Optional("transitions")) {
             ReadTransitions(*pService, *pTransitions, object.At("transitions"));
+        }
+        if (const VValue* pAlternatives = object.Optional("alternativeTransitions")) {
+            ReadAlternatives(*pService, *pAlternatives, object.At("alternativeTransitions"));
         }
         if (const VValue* pPreconditions = object.Optional("preconditions")) {
             ReadPreconditions(*pService, *pPreconditions, object.At("preconditions"));
@@ -464,6 +470,51 @@ private:
                 manager.AddTransition(from, to);
                 Locate(&manager, pairPlace, &from);
             });
+        }
+    }
+
+    // Each alternative is a further outcome from a state the service already
+    // leaves by its transition, so it must name another target than that one
+    // and than the alternatives before it.
+    void ReadAlternatives(VService& service, const VValue& value, const VPlace& place) {
+        RequireType(value, VKind::Object, "object", place);
+        for (const VValue& entries : value) {
+            const std::string_view key = entries.Key();
+            const VPlace groupPlace = place.Member(key);
+            VStateGroup& group = Group(key, groupPlace);
+            VStateManager& manager = service.Transitions().StateManager(group);
+            const std::size_t first = manager.AlternativeTransitions().size();
+            std::set<std::pair<const VState*, const VState*>> given;
+            std::vector<std::string> pointers;
+            ForEachElement(&entries, groupPlace, [&](const VValue& entry, const VPlace& entryPlace) {
+                if (!entry.IsArray() || entry.size() < 2 || entry.size() > 3) {
+                    Fail(entryPlace, std::string("must be [from, to] or [from, to, reason], not ") +
+                                         (entry.IsArray() ? "an array of " + std::to_string(entry.size())
+                                                          : std::string(entry.TypeName())));
+                }
+                VState& from = StateOf(group, key, entry[0], entryPlace.Element(0));
+                VState& to = StateOf(group, key, entry[1], entryPlace.Element(1));
+                std::wstring reason = entry.size() == 3 ? Text(entry[2], entryPlace.Element(2)) : std::wstring();
+                VState* pFirst = manager.GetExecutiveTransition(from);
+                if (!pFirst) {
+                    Fail(entryPlace.Element(0), "state " + Quoted(Utf8(entry[0])) +
+                                                    " has no transition in \"transitions\" for state group " +
+                                                    Quoted(key) + " that this would be an alternative to");
+                }
+                if (pFirst == &to || !given.emplace(&from, &to).second) {
+                    Fail(entryPlace, "the transition from " + Quoted(Utf8(entry[0])) + " to " + Quoted(Utf8(entry[1])) +
+                                         " is given already in state group " + Quoted(key));
+                }
+                manager.AddAlternativeTransition(from, to, std::move(reason));
+                if (mpSources) {
+                    pointers.push_back(entryPlace.Pointer());
+                }
+            });
+            // The elements stand still only once the group's list is complete.
+            for (std::size_t i = 0; i < pointers.size(); ++i) {
+                mpSources->Add(&manager.AlternativeTransitions()[first + i],
+                               VSourceLocation{mSourceName, 0, std::move(pointers[i])});
+            }
         }
     }
 

@@ -49,6 +49,7 @@ Json ServiceJson(VService& service) {
     Json object = Element(service);
     object["protocolService"] = Utf8(service.DiagClassServiceTemplate().ProtocolService().Id());
     Json transitions = Json::object();
+    Json alternatives = Json::object();
     Json preconditions = Json::object();
     for (const auto& pManager : service.Transitions().Managers()) {
         const std::string group = Utf8(pManager->StateGroup().Id());
@@ -56,6 +57,16 @@ Json ServiceJson(VService& service) {
             Json& pairs = transitions[group] = Json::array();
             for (const auto& [pFrom, pTo] : pManager->TransitionList()) {
                 pairs.push_back(Json::array({Utf8(pFrom->Id()), Utf8(pTo->Id())}));
+            }
+        }
+        if (!pManager->AlternativeTransitions().empty()) {
+            Json& entries = alternatives[group] = Json::array();
+            for (const VAlternativeTransition& alternative : pManager->AlternativeTransitions()) {
+                Json entry = Json::array({Utf8(alternative.mpFrom->Id()), Utf8(alternative.mpTo->Id())});
+                if (!alternative.mReason.empty()) {
+                    entry.push_back(Utf8(alternative.mReason));
+                }
+                entries.push_back(std::move(entry));
             }
         }
         if (!pManager->Preconditions().empty()) {
@@ -67,6 +78,9 @@ Json ServiceJson(VService& service) {
     }
     if (!transitions.empty()) {
         object["transitions"] = std::move(transitions);
+    }
+    if (!alternatives.empty()) {
+        object["alternativeTransitions"] = std::move(alternatives);
     }
     if (!preconditions.empty()) {
         object["preconditions"] = std::move(preconditions);

@@ -282,10 +282,21 @@ private:
     VStateCollection mStates;
 };
 
+// A further state a service may lead to from a state that already has its
+// transition, when the outcome depends on the request or the answer (a key
+// accepted or refused). `mReason` says when this one is taken; it may be empty.
+struct VAlternativeTransition {
+    VState* mpFrom;
+    VState* mpTo;
+    std::wstring mReason;
+};
+
 // What one service does within one state group: where it leads from each
 // state, and in which states it may run.
 class KELMAR_API VStateManager {
 public:
+    using VAlternativeTransition = Kelmar::VAlternativeTransition;
+
     explicit VStateManager(VStateGroup& group) : mGroup(group) {}
     VStateManager(const VStateManager&) = delete;
     VStateManager& operator=(const VStateManager&) = delete;
@@ -301,9 +312,17 @@ public:
     // Sets the target from `from`; a later call for the same source wins.
     void AddTransition(VState& from, VState& to);
     void AddPrecondition(VState& state);
+    // Appends a further outcome from `from`. The first transition from a
+    // state stays what GetExecutiveTransition and TransitionList give (and
+    // what a chart draws); alternatives are kept beside it in the order
+    // added. The caller keeps them distinct from it and from each other.
+    void AddAlternativeTransition(VState& from, VState& to, std::wstring reason);
 
     const std::vector<std::pair<VState*, VState*>>& TransitionList() const { return mTransitions; }
     const std::vector<VState*>& Preconditions() const { return mPreconditions; }
+    // Every alternative transition, in the order added; once the document
+    // is loaded the elements no longer move.
+    const std::vector<VAlternativeTransition>& AlternativeTransitions() const { return mAlternatives; }
 
 private:
     // Up to this many entries a scan of the list is as fast as a hash look-up
@@ -314,6 +333,7 @@ private:
     std::vector<std::pair<VState*, VState*>> mTransitions;
     // Source state to its position in mTransitions, once they pass kScanLimit.
     std::unordered_map<const VState*, std::size_t> mTransitionIndex;
+    std::vector<VAlternativeTransition> mAlternatives;
     std::vector<VState*> mPreconditions;
     // Every precondition, once they pass kScanLimit.
     std::unordered_set<const VState*> mPreconditionSet;

@@ -100,6 +100,10 @@ void VStateManager::AddTransition(VState& from, VState& to) {
     mTransitions.emplace_back(&from, &to);
 }
 
+void VStateManager::AddAlternativeTransition(VState& from, VState& to, std::wstring reason) {
+    mAlternatives.push_back(VAlternativeTransition{&from, &to, std::move(reason)});
+}
+
 void VStateManager::AddPrecondition(VState& state) {
     if (!mPreconditions.empty() && MayBeExecuted(state)) {
         return;

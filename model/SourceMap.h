@@ -42,6 +42,7 @@ struct VFormatFinding {
 // what is no object of its own a pair:
 // - a state group, a state, a variant, a service: the object;
 // - a transition: (its VStateManager, its source VState);
+// - an alternative transition: its VAlternativeTransition element;
 // - a precondition: (its VStateManager, the VState it names);
 // - a service's request: (the VService, its VProtocolService).
 class KELMAR_API VSourceMap {

@@ -315,6 +315,9 @@ struct VServiceData {
     VName serviceName;
     VProtocolService* pProtocol = nullptr;
     std::vector<const VChartTransition*> transitions;
+    // Further transitions from a state one of `transitions` leaves, each
+    // with the condition it is taken on (empty without one).
+    std::vector<std::pair<const VChartTransition*, std::wstring>> alternatives;
     std::vector<std::pair<VStateGroup*, VState*>> preconditions;
     // Where the service, its request, each transition and each precondition
     // stand; only when the reader notes that.
@@ -322,6 +325,7 @@ struct VServiceData {
         VSourceLocation service;
         VSourceLocation request;
         std::vector<VSourceLocation> transitions;
+        std::vector<VSourceLocation> alternatives;
         std::vector<VSourceLocation> preconditions;
     };
     std::unique_ptr<VSources> pSources;
@@ -1122,11 +1126,6 @@ private:
         return *pProtocol;
     }
 
-    std::string TransitionText(const VChartTransition& transition, const Node& node) const {
-        return Quoted(ShortName(node)) + " (" + NPlatform::Utf8FromWide(transition.pFrom->Id()) + " -> " +
-               NPlatform::Utf8FromWide(transition.pTo->Id()) + ")";
-    }
-
     // A job's protocol service: one of its own, without bytes, so that jobs
     // stay apart where services of equal bytes share one.
     VProtocolService& JobProtocol(const Node& job) {
@@ -1196,9 +1195,9 @@ private:
             data.pProtocol = &ProtocolFor(std::move(bytes));
         }
 
-        // One target per state: the first transition from a state is kept,
-        // found by its source state (states are unique to their group).
-        std::unordered_map<const VState*, std::pair<const VChartTransition*, Node>> kept;
+        // The first transition from a state is the one drawn; the others
+        // from that state are its alternatives, each target once.
+        std::unordered_map<const VState*, std::vector<const VState*>> targets;
         for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
             const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
             const auto transition = mTransitions.find(EcuKey(node, ecu));
@@ -1210,18 +1209,21 @@ private:
                 continue;
             }
             const VChartTransition& added = transition->second;
-            const auto [same, fresh] = kept.try_emplace(added.pFrom, &added, node);
-            if (fresh) {
+            std::vector<const VState*>& reached = targets[added.pFrom];
+            if (std::find(reached.begin(), reached.end(), added.pTo) != reached.end()) {
+                continue;
+            }
+            reached.push_back(added.pTo);
+            if (reached.size() == 1) {
                 data.transitions.push_back(&added);
                 if (data.pSources) {
                     data.pSources->transitions.push_back(Location(node));
                 }
-            } else if (same->second.first->pTo != added.pTo) {
-                const auto& [pKept, keptNode] = same->second;
-                Warn(container, CommText(service) + ": in chart " +
-                                    Quoted(NPlatform::Utf8FromWide(added.pGroup->Id())) + " transition " +
-                                    TransitionText(added, node) + " is passed over; the drawing keeps " +
-                                    TransitionText(*pKept, keptNode) + ", the first from that state");
+            } else {
+                data.alternatives.emplace_back(&added, ReasonText(ref));
+                if (data.pSources) {
+                    data.pSources->alternatives.push_back(Location(ref));
+                }
             }
         }
         std::unordered_set<const VState*> required;
@@ -1235,11 +1237,9 @@ private:
                 WarnOtherEcu(service, container, "precondition state", node, ecu);
                 continue;
             }
-            if (ref.child("VALUE") || ref.child("IN-PARAM-IF-SNREF")) {
+            if (const VCondition condition = ConditionOf(ref); condition.given) {
                 Warn(container, CommText(service) + ": the condition on precondition state " + Quoted(ShortName(node)) +
-                                    " (parameter " +
-                                    Quoted(ref.child("IN-PARAM-IF-SNREF").attribute("SHORT-NAME").value()) + " = " +
-                                    Quoted(ChildText(ref, "VALUE")) +
+                                    " (parameter " + Quoted(condition.parameter) + " = " + Quoted(condition.value) +
                                     ") is passed over; the drawing takes the precondition as unconditional");
             }
             if (required.insert(state->second).second) {
@@ -1250,6 +1250,33 @@ private:
             }
         }
         return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
+    }
+
+    // The condition a reference to a state or transition carries: the
+    // parameter (by SHORT-NAME, or by its SHORT-NAME-PATH) and the value it
+    // must have; both empty without a condition.
+    struct VCondition {
+        std::string_view parameter;
+        std::string_view value;
+        bool given = false;
+    };
+    static VCondition ConditionOf(const Node& ref) {
+        const Node byName = ref.child("IN-PARAM-IF-SNREF");
+        const Node byPath = ref.child("IN-PARAM-IF-SNPATHREF");
+        VCondition condition;
+        condition.given = ref.child("VALUE") || byName || byPath;
+        condition.parameter =
+            byPath ? Trim(byPath.attribute("SHORT-NAME-PATH").value()) : Trim(byName.attribute("SHORT-NAME").value());
+        condition.value = ChildText(ref, "VALUE");
+        return condition;
+    }
+    // "PARAM = VALUE", the reason an alternative transition is taken.
+    static std::wstring ReasonText(const Node& ref) {
+        const VCondition condition = ConditionOf(ref);
+        if (!condition.given) {
+            return {};
+        }
+        return Wide(condition.parameter) + L" = " + Wide(condition.value);
     }
 
     // "service NAME of layer LAYER", or "job ...".
@@ -1354,6 +1381,19 @@ private:
                 manager.AddTransition(*transition.pFrom, *transition.pTo);
                 if (mpSources && data.pSources) {
                     mpSources->Add(&manager, data.pSources->transitions[i], transition.pFrom);
+                }
+            }
+            for (const auto& [pTransition, reason] : data.alternatives) {
+                pService->Transitions()
+                    .StateManager(*pTransition->pGroup)
+                    .AddAlternativeTransition(*pTransition->pFrom, *pTransition->pTo, reason);
+            }
+            if (mpSources && data.pSources) {
+                // Each manager's list is complete here, so its elements stay where they are.
+                std::unordered_map<const VStateManager*, std::size_t> next;
+                for (std::size_t i = 0; i < data.alternatives.size(); ++i) {
+                    VStateManager& manager = pService->Transitions().StateManager(*data.alternatives[i].first->pGroup);
+                    mpSources->Add(&manager.AlternativeTransitions()[next[&manager]++], data.pSources->alternatives[i]);
                 }
             }
             for (std::size_t i = 0; i < data.preconditions.size(); ++i) {

@@ -231,8 +231,9 @@ TEST_F(VCheckTest, ExamplesReportWhatTheyHold) {
          {"transition-outside-preconditions", "transition-outside-preconditions", "transition-outside-preconditions",
           "unreachable-state", "unreachable-state", "service-never-runs", "service-never-runs", "service-never-runs",
           "service-never-runs"}},
-        // The transition back to Locked is passed over (the first from
-        // SeedSent is kept), so no way leads back, in all three variants.
+        // SendKey's way back to Locked is an alternative transition, which
+        // the rules do not count yet, so no way leads back, in all three
+        // variants.
         {"climate-control.odx-d",
          0,
          {"trap-state", "trap-state", "trap-state", "trap-state", "trap-state", "trap-state"}},

@@ -164,7 +164,7 @@ TEST_P(VOdxCliTest, WarningsGoToStandardErrorPrefixedWithTheFile) {
         ASSERT_EQ(lines.size(), 1u) << pResult->mErr;
         EXPECT_THAT(lines[0],
                     StartsWith(file + (std::string(GetParam()) == "odx" ? "" : "/odx/door.odx-d") + ": warning: "));
-        EXPECT_THAT(lines[0], HasSubstr("SeedToLocked"));
+        EXPECT_THAT(lines[0], HasSubstr("Level.Mode"));
     }
     EXPECT_THAT(list.mOut, Not(HasSubstr("warning")));
 }

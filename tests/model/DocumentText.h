@@ -32,6 +32,16 @@ inline std::vector<std::wstring> Transitions(Kelmar::VService& service, Kelmar::
     return items;
 }
 
+// Each alternative transition as "from->to" with " if REASON" when it has one.
+inline std::vector<std::wstring> Alternatives(Kelmar::VService& service, Kelmar::VStateGroup& group) {
+    std::vector<std::wstring> items;
+    for (const auto& alternative : service.Transitions().StateManager(group).AlternativeTransitions()) {
+        items.push_back(alternative.mpFrom->Id() + L"->" + alternative.mpTo->Id() +
+                        (alternative.mReason.empty() ? L"" : L" if " + alternative.mReason));
+    }
+    return items;
+}
+
 inline std::vector<std::wstring> Keys(const Kelmar::VVariant& variant) {
     std::vector<std::wstring> keys;
     for (const Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {

@@ -270,6 +270,34 @@ INSTANTIATE_TEST_SUITE_P(
             WithService(
                 R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"], ["Default", "Default"] ] } })"),
             S("/transitions/Session/1/0"), "state \"Default\" already has a transition"},
+        ErrorCase{
+            "alternative from a state without a transition",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"] ] }, "alternativeTransitions": { "Session": [ ["Extended", "Default"] ] } })"),
+            S("/alternativeTransitions/Session/0/0"), "state \"Extended\" has no transition in \"transitions\""},
+        ErrorCase{
+            "alternative to the transition's own target",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"] ] }, "alternativeTransitions": { "Session": [ ["Default", "Extended", "again"] ] } })"),
+            S("/alternativeTransitions/Session/0"), "is given already in state group \"Session\""},
+        ErrorCase{
+            "alternative given twice",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"] ] }, "alternativeTransitions": { "Session": [ ["Default", "Default"], ["Default", "Default", "other"] ] } })"),
+            S("/alternativeTransitions/Session/1"), "from \"Default\" to \"Default\" is given already"},
+        ErrorCase{
+            "alternative of four",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"] ] }, "alternativeTransitions": { "Session": [ ["Default", "Default", "a", "b"] ] } })"),
+            S("/alternativeTransitions/Session/0"), "must be [from, to] or [from, to, reason], not an array of 4"},
+        ErrorCase{
+            "alternative reason a number",
+            WithService(
+                R"({ "id": "S", "protocolService": "DSC", "transitions": { "Session": [ ["Default", "Extended"] ] }, "alternativeTransitions": { "Session": [ ["Default", "Default", 0] ] } })"),
+            S("/alternativeTransitions/Session/0/2"), "must be a string, not number"},
+        ErrorCase{"alternative in an unknown group",
+                  WithService(R"({ "id": "S", "protocolService": "DSC", "alternativeTransitions": { "Sesion": [] } })"),
+                  S("/alternativeTransitions/Sesion"), "no state group \"Sesion\""},
         ErrorCase{"precondition in an unknown group",
                   WithService(R"({ "id": "S", "protocolService": "DSC", "preconditions": { "Sec": ["Locked"] } })"),
                   S("/preconditions/Sec"), "no state group \"Sec\""},

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "model/EcuDocLoader.h"
+#include "model/EcuDocWriter.h"
+#include "tests/model/DocumentText.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -138,6 +140,34 @@ TEST(LoaderValidTest, GroupsOfTransitionsKeepTheFileOrder) {
     EXPECT_EQ(managers[0]->StateGroup().Id(), L"B");
     EXPECT_EQ(managers[1]->StateGroup().Id(), L"A");
     EXPECT_EQ(managers[1]->Preconditions().size(), 1u);
+}
+
+// Alternatives stand beside the first transition from their state, which
+// stays the one the chart asks for, and go back out as they came in.
+TEST(LoaderValidTest, AlternativeTransitionsKeepTheFirstAsTheTransition) {
+    const std::string text = R"({
+  "stateGroups": [ { "id": "Security", "states": [ { "id": "Locked" }, { "id": "SeedSent" }, { "id": "Unlocked" } ] } ],
+  "protocolServices": [ { "id": "P", "request": "27 02" } ],
+  "variants": [ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [
+    { "id": "S", "protocolService": "P",
+      "alternativeTransitions": { "Security": [ ["SeedSent", "Locked", "KeyAccepted = 0"], ["SeedSent", "SeedSent"] ] },
+      "transitions": { "Security": [ ["SeedSent", "Unlocked"] ] } } ] } ] } ] } ]
+})";
+    const auto pDoc = Load(text);
+    ASSERT_NE(pDoc, nullptr);
+    VStateGroup& security = *pDoc->FindStateGroup(L"Security");
+    VService& service = *pDoc->Variants()[0]->FindService(L"C.I.S");
+    EXPECT_EQ(service.Transitions().StateManager(security).GetExecutiveTransition(*security.States().Find(L"SeedSent")),
+              security.States().Find(L"Unlocked"));
+    EXPECT_THAT(NDocumentText::Transitions(service, security), ::testing::ElementsAre(L"SeedSent->Unlocked"));
+    EXPECT_THAT(NDocumentText::Alternatives(service, security),
+                ::testing::ElementsAre(L"SeedSent->Locked if KeyAccepted = 0", L"SeedSent->SeedSent"));
+
+    const std::string written = WriteEcuDocJson(*pDoc);
+    EXPECT_THAT(written, ::testing::HasSubstr("\"alternativeTransitions\""));
+    const auto pAgain = Load(written);
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_EQ(WriteEcuDocJson(*pAgain), written);
 }
 
 struct RequestCase {

@@ -146,16 +146,20 @@ TEST_F(VDoorTest, TransitionsAndPreconditionsLandInTheirCharts) {
 }
 
 // Of two transitions from one state chosen by a request parameter, the first
-// is kept and the other reported once, though two variants see the service.
-TEST_F(VDoorTest, APassedOverConditionalTransitionIsAWarning) {
-    EXPECT_THAT(Transitions(Service(*mpFront, L"Security.SendKey.RQ_SendKey"), *mpSecurity),
-                ElementsAre(L"SeedSent->Unlocked"));
-    ASSERT_EQ(mResult.warnings.size(), 1u);
-    const std::string& warning = mResult.warnings[0];
-    EXPECT_THAT(warning, StartsWith("door.odx-d: warning: "));
-    for (const char* pPart : {"\"SendKey\"", "\"SecurityAccess\"", "SeedSent -> Locked", "SeedSent -> Unlocked"}) {
-        EXPECT_THAT(warning, HasSubstr(pPart));
-    }
+// is the one drawn and the other is kept as its alternative with the
+// condition it is taken on. The one warning is the condition on a
+// precondition, whose parameter is given by its path.
+TEST_F(VDoorTest, ASecondTransitionFromAStateIsItsAlternative) {
+    VService& sendKey = Service(*mpFront, L"Security.SendKey.RQ_SendKey");
+    EXPECT_THAT(Transitions(sendKey, *mpSecurity), ElementsAre(L"SeedSent->Unlocked"));
+    EXPECT_THAT(Alternatives(sendKey, *mpSecurity), ElementsAre(L"SeedSent->Locked if KeyValid = 0"));
+    EXPECT_EQ(
+        sendKey.Transitions().StateManager(*mpSecurity).GetExecutiveTransition(*mpSecurity->States().Find(L"SeedSent")),
+        mpSecurity->States().Find(L"Unlocked"));
+    EXPECT_THAT(mResult.warnings,
+                ElementsAre("door.odx-d: warning: service \"RequestSeed\" of layer \"DoorBase\": the condition on "
+                            "precondition state \"Extended\" (parameter \"Level.Mode\" = \"1\") is passed over; the "
+                            "drawing takes the precondition as unconditional"));
 }
 
 // The format is told by content: leading blanks and a byte-order mark, or
@@ -201,6 +205,8 @@ TEST(OdxFormat, JsonWrittenFromTheDocumentReadsBackTheSame) {
     ASSERT_EQ(again.error, "");
     EXPECT_EQ(WriteEcuDocJson(*again.doc), json);
     EXPECT_THAT(json, HasSubstr("\"request\": \"\""));
+    EXPECT_THAT(json, HasSubstr("\"alternativeTransitions\""));
+    EXPECT_THAT(json, HasSubstr("\"KeyValid = 0\""));
 }
 
 // Inheritance deeper than any real description is refused, not followed

@@ -81,6 +81,32 @@ TEST(DotFile, NodesThenEdgesInTheFrame) {
               "\n}\n");
 }
 
+// A service's alternative transitions are for checks and the matrix; the
+// chart draws its first transition from each state only, so the DOT stays
+// byte for byte what it is without them.
+TEST(DotFile, AlternativeTransitionsLeaveTheDocumentAsItIs) {
+    const auto dot = [](bool withAlternatives) {
+        VDotFileFixture fixture;
+        Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"Security", {L"Locked", L"SeedSent", L"Unlocked"});
+        Kelmar::VService& sendKey =
+            fixture.doc.AddService(fixture.doc.AddInstance(L"SendKey"), L"S", group, {{L"SeedSent", L"Unlocked"}});
+        if (withAlternatives) {
+            Kelmar::VStateManager& manager = sendKey.Transitions().StateManager(group);
+            manager.AddAlternativeTransition(fixture.doc.State(group, L"SeedSent"), fixture.doc.State(group, L"Locked"),
+                                             L"KeyAccepted = 0");
+            manager.AddAlternativeTransition(fixture.doc.State(group, L"SeedSent"),
+                                             fixture.doc.State(group, L"SeedSent"), L"");
+        }
+        VLumivarImpl& lumivar = fixture.For(group);
+        lumivar.mDpi = 96;
+        EXPECT_TRUE(lumivar.WriteDotFile());
+        return ReadFile(fixture.DotFile());
+    };
+    const std::string plain = dot(false);
+    EXPECT_NE(plain.find("\"SeedSent\" -> \"Unlocked\""), std::string::npos) << plain;
+    EXPECT_EQ(dot(true), plain);
+}
+
 TEST(DotFile, TextIsAlwaysUtf8) {
     struct VCase {
         std::wstring name;

@@ -532,7 +532,7 @@ TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColorOfItsEdges) {
 }
 
 TEST(ServeApi, TheDescriptionCarriesTheLoadersWarnings) {
-    VServeFixture odx("climate-control.odx-d");
+    VServeFixture odx(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d");
     const VJson warnings = JsonBody(odx.Client().Get("/api/description"))["warnings"];
     ASSERT_EQ(warnings.size(), 1u) << warnings;
     EXPECT_NE(warnings[0].get<std::string>().find(": warning: "), std::string::npos);
