@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "tests/cli/CliFixture.h"
+#include "tests/cli/SarifLog.h"
 #include "tests/support/ZipBuilder.h"
 
 namespace {
@@ -31,17 +32,18 @@ const char* const kFaults = R"({
       { "id": "Default" }, { "id": "Extended" }, { "id": "Programming" }, { "id": "Isolated", "name": "Extended" } ] },
     { "id": "Security", "states": [ { "id": "Locked" }, { "id": "Unlocked" } ] }
   ],
-  "protocolServices": [ { "id": "Session", "request": "10" }, { "id": "Read", "request": "22" } ],
+  "protocolServices": [ { "id": "Session", "request": "10" }, { "id": "Read", "request": "22" },
+                        { "id": "Reset", "request": "11 01" } ],
   "variants": [ { "id": "Ecu", "classes": [
     { "id": "Session", "instances": [
-      { "id": "Extended", "services": [ { "id": "Start", "protocolService": "Session",
+      { "id": "Extended", "staticValue": 3, "services": [ { "id": "Start", "protocolService": "Session",
           "transitions": { "Session": [ ["Default", "Extended"], ["Extended", "Default"] ] } } ] },
-      { "id": "Programming", "services": [ { "id": "Start", "protocolService": "Session",
+      { "id": "Programming", "staticValue": 2, "services": [ { "id": "Start", "protocolService": "Session",
           "transitions": { "Session": [ ["Extended", "Programming"] ] } } ] },
-      { "id": "Hidden", "activated": false, "services": [ { "id": "Start", "protocolService": "Session",
+      { "id": "Hidden", "activated": false, "staticValue": 4, "services": [ { "id": "Start", "protocolService": "Session",
           "transitions": { "Session": [ ["Default", "Isolated"] ] } } ] } ] },
     { "id": "Reset", "instances": [
-      { "id": "Soft", "services": [ { "id": "Run", "protocolService": "Session",
+      { "id": "Soft", "services": [ { "id": "Run", "protocolService": "Reset",
           "transitions": { "Session": [ ["Extended", "Default"] ] },
           "preconditions": { "Session": ["Default"] } } ] } ] },
     { "id": "Data", "instances": [
@@ -58,11 +60,11 @@ const std::set<std::tuple<std::string, std::string, std::string, std::size_t>> k
     {"unreachable-state", "error", "/stateGroups/0/states/3", 5},
     {"trap-state", "warning", "/stateGroups/0/states/2", 5},
     {"transition-outside-preconditions", "error", "/variants/0/classes/1/instances/0/services/0/transitions/Session/0",
-     19},
+     20},
     {"preconditions-name-every-state", "note", "/variants/0/classes/2/instances/0/services/0/preconditions/Session/0",
-     23},
-    {"service-never-runs", "warning", "/variants/0/classes/2/instances/1/services/0/preconditions/Session/0", 25},
-    {"group-without-transitions", "note", "/variants/0", 9},
+     24},
+    {"service-never-runs", "warning", "/variants/0/classes/2/instances/1/services/0/preconditions/Session/0", 26},
+    {"group-without-transitions", "note", "/variants/0", 10},
 };
 
 // An ODX file with the format's own faults, a trap, and one line per element
@@ -110,6 +112,61 @@ const std::set<std::tuple<std::string, std::string, std::size_t>> kOdxFaultFindi
     {"trap-state", "warning", 23},
 };
 
+// One fault of each kind that needs the services of several groups or their
+// requests to be seen: "Hidden" is entered only by Routine.Hide.Run, whose
+// preconditions (Extended with Seed) never hold together, since a seed is
+// requested only in Default and starting Extended drops it; Routine.Switch.On
+// and Routine.Query.Run send one request, may both run in "Off" and lead
+// apart; the SendKey also unlocks straight from Locked.
+const char* const kRequestFaults = R"({
+  "stateGroups": [
+    { "id": "Session", "states": [ { "id": "Default" }, { "id": "Extended" } ] },
+    { "id": "Security", "states": [ { "id": "Locked" }, { "id": "Seed" }, { "id": "Unlocked" } ] },
+    { "id": "Mode", "states": [ { "id": "Off" }, { "id": "On" }, { "id": "Hidden" } ] }
+  ],
+  "protocolServices": [
+    { "id": "Extended", "request": "10 03" }, { "id": "Reset", "request": "11 01" },
+    { "id": "Seed", "request": "27 01" }, { "id": "Key", "request": "27 02" },
+    { "id": "RoutineA", "request": "31 01 AA" }, { "id": "RoutineB", "request": "31 01 BB" }
+  ],
+  "variants": [ { "id": "Ecu", "classes": [
+    { "id": "Session", "instances": [ { "id": "Extended", "services": [ { "id": "Start", "protocolService": "Extended",
+        "transitions": { "Session": [ ["Default", "Extended"] ], "Security": [ ["Seed", "Locked"] ] } } ] } ] },
+    { "id": "Reset", "instances": [ { "id": "Hard", "services": [ { "id": "Run", "protocolService": "Reset",
+        "transitions": { "Session": [ ["Extended", "Default"] ], "Security": [ ["Seed", "Locked"], ["Unlocked", "Locked"] ],
+                         "Mode": [ ["On", "Off"], ["Hidden", "Off"] ] } } ] } ] },
+    { "id": "Security", "instances": [ { "id": "Level1", "services": [
+      { "id": "RequestSeed", "protocolService": "Seed", "transitions": { "Security": [ ["Locked", "Seed"] ] },
+        "preconditions": { "Session": ["Default"] } },
+      { "id": "SendKey", "protocolService": "Key",
+        "transitions": { "Security": [ ["Seed", "Unlocked"], ["Locked", "Unlocked"] ] } } ] } ] },
+    { "id": "Routine", "instances": [
+      { "id": "Switch", "services": [ { "id": "On", "protocolService": "RoutineA",
+          "transitions": { "Mode": [ ["Off", "On"] ] } } ] },
+      { "id": "Query", "services": [ { "id": "Run", "protocolService": "RoutineA" } ] },
+      { "id": "Hide", "services": [ { "id": "Run", "protocolService": "RoutineB",
+          "transitions": { "Mode": [ ["On", "Hidden"] ] },
+          "preconditions": { "Session": ["Extended"], "Security": ["Seed"] } } ] } ] } ] } ]
+})";
+
+const std::set<std::tuple<std::string, std::string, std::string, std::size_t>> kRequestFaultFindings = {
+    {"unreachable-state", "error", "/stateGroups/2/states/2", 5},
+    {"service-never-runs", "warning", "/variants/0/classes/3/instances/2/services/0/preconditions/Session/0", 29},
+    {"ambiguous-request", "error", "/variants/0/classes/3/instances/1/services/0", 26},
+    {"key-without-seed", "warning", "/variants/0/classes/2/instances/0/services/1/transitions/Security/1", 22},
+};
+
+// Two variants with the same services: "B" has no way back in each.
+const char* const kSharedTrap = R"({
+  "stateGroups": [ { "id": "Mode", "states": [ { "id": "A" }, { "id": "B" } ] } ],
+  "protocolServices": [ { "id": "Go", "request": "31 01" } ],
+  "variants": [
+    { "id": "First", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [
+      { "id": "Go", "protocolService": "Go", "transitions": { "Mode": [ ["A", "B"] ] } } ] } ] } ] },
+    { "id": "Second", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [
+      { "id": "Go", "protocolService": "Go", "transitions": { "Mode": [ ["A", "B"] ] } } ] } ] } ] } ]
+})";
+
 class VCheckTest : public VCliTest {
 protected:
     VJson CheckJson(const std::vector<std::string>& arguments, int status) const {
@@ -149,7 +206,7 @@ TEST_F(VCheckTest, PointerLinesFollowEscapedKeys) {
                                 ["Y", "X"] ] },
       "preconditions": { "A\/B": ["X"] } } ] } ] } ] } ]
 })");
-    const VJson findings = CheckJson({file}, 1);
+    VJson findings = CheckJson({file, "--disable-rule", "trap-state"}, 1);
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0]["location"]["pointer"], "/variants/0/classes/0/instances/0/services/0/transitions/A~1B/1");
     EXPECT_EQ(findings[0]["location"]["line"], 7);
@@ -179,8 +236,12 @@ TEST_F(VCheckTest, TextIsOneLinePerFindingAsACompilerWritesThem) {
     ASSERT_EQ(lines.size(), kFaultFindings.size());
     EXPECT_THAT(lines, ::testing::Contains(
                            file + ":/stateGroups/0/states/3: error: state \"Isolated\" of group \"Session\" is "
-                                  "reached by no path of transitions from the first state \"Default\" in "
+                                  "reached by no sequence of services that may run from the start state "
+                                  "\"Default\"; transitions that cannot fire lead into it: "
+                                  "\"Session.Hidden.Start\" from \"Default\", whose instance is not activated in "
                                   "variant \"Ecu\" [unreachable-state]"));
+    // The loader's warning, then the summary.
+    EXPECT_THAT(result.mErr, ::testing::EndsWith("\n2 errors, 3 warnings, 2 notes\n"));
 }
 
 TEST_F(VCheckTest, OdxFileReportsTheFormatsOwnRulesAtTheirLines) {
@@ -223,20 +284,19 @@ TEST_F(VCheckTest, ExamplesReportWhatTheyHold) {
         {"body-controller.json", 0, {}},
         {"seat-module-greek.json", 0, {}},
         {"seat-heater.pdx", 0, {}},
-        // The soft reset leaves the default session its preconditions rule
-        // out, in each of the three variants; the service replacement unit
-        // cannot reach level 3, which its four flash services need.
+        // The soft reset keeps the default session, which its preconditions
+        // rule out, in each of the three variants (each its own place in the
+        // file); the service replacement unit cannot reach level 3, which
+        // its four flash services need.
         {"engine-controller.json",
          1,
-         {"transition-outside-preconditions", "transition-outside-preconditions", "transition-outside-preconditions",
+         {"self-loop-outside-preconditions", "self-loop-outside-preconditions", "self-loop-outside-preconditions",
           "unreachable-state", "unreachable-state", "service-never-runs", "service-never-runs", "service-never-runs",
           "service-never-runs"}},
-        // SendKey's way back to Locked is an alternative transition, which
-        // the rules do not count yet, so no way leads back, in all three
-        // variants.
-        {"climate-control.odx-d",
-         0,
-         {"trap-state", "trap-state", "trap-state", "trap-state", "trap-state", "trap-state"}},
+        // SendKey's way back to Locked (a wrong key) is an alternative
+        // transition, so SeedSent is no trap; nothing leaves Unlocked: one
+        // finding for the three variants that share the chart.
+        {"climate-control.odx-d", 0, {"trap-state"}},
     };
     for (const VCase& row : cases) {
         SCOPED_TRACE(row.file);
@@ -291,46 +351,6 @@ TEST_F(VCheckTest, BadInputExitsTwoNamingIt) {
     }
 }
 
-// What SARIF 2.1.0 requires of a log and of the parts written here: the
-// version, runs with a tool driver's name, results with a message text, a
-// level the format knows, a rule index that names the rule, and locations
-// whose region lines count from 1.
-void ExpectSarif(const VJson& log, std::size_t results) {
-    ASSERT_TRUE(log.is_object());
-    EXPECT_EQ(log["version"], "2.1.0");
-    ASSERT_TRUE(log["runs"].is_array());
-    ASSERT_EQ(log["runs"].size(), 1u);
-    const VJson& run = log["runs"][0];
-    ASSERT_TRUE(run["tool"]["driver"]["name"].is_string());
-    const VJson& rules = run["tool"]["driver"]["rules"];
-    ASSERT_TRUE(rules.is_array());
-    std::set<std::string> ids;
-    for (const VJson& rule : rules) {
-        ASSERT_TRUE(rule["id"].is_string());
-        EXPECT_TRUE(ids.insert(rule["id"].get<std::string>()).second);
-        EXPECT_TRUE(rule["shortDescription"]["text"].is_string());
-    }
-    ASSERT_TRUE(run["results"].is_array());
-    EXPECT_EQ(run["results"].size(), results);
-    const std::set<std::string> levels = {"none", "note", "warning", "error"};
-    for (const VJson& result : run["results"]) {
-        ASSERT_TRUE(result["message"]["text"].is_string());
-        EXPECT_EQ(levels.count(result["level"].get<std::string>()), 1u);
-        ASSERT_TRUE(result["ruleIndex"].is_number_unsigned());
-        ASSERT_LT(result["ruleIndex"].get<std::size_t>(), rules.size());
-        EXPECT_EQ(rules[result["ruleIndex"].get<std::size_t>()]["id"], result["ruleId"]);
-        ASSERT_TRUE(result["locations"].is_array());
-        for (const VJson& location : result["locations"]) {
-            const VJson& physical = location["physicalLocation"];
-            ASSERT_TRUE(physical["artifactLocation"]["uri"].is_string());
-            EXPECT_EQ(physical["artifactLocation"]["uri"].get<std::string>().find(' '), std::string::npos);
-            if (physical.contains("region")) {
-                EXPECT_GE(physical["region"]["startLine"].get<long>(), 1);
-            }
-        }
-    }
-}
-
 TEST_F(VCheckTest, SarifLogHasWhatTheFormatRequires) {
     for (const auto& [name, text, count] : {std::tuple{"faults file.json", kFaults, kFaultFindings.size()},
                                             std::tuple{"faults file.odx-d", kOdxFaults, kOdxFaultFindings.size()}}) {
@@ -347,6 +367,166 @@ TEST_F(VCheckTest, SarifLogHasWhatTheFormatRequires) {
             EXPECT_TRUE(result["locations"][0]["physicalLocation"]["region"]["startLine"].is_number()) << name;
         }
     }
+}
+
+TEST_F(VCheckTest, FaultsAcrossGroupsAndRequestsReportExactlyThoseInEveryFormat) {
+    const std::string file = WriteWorkFile("requests.json", kRequestFaults);
+    std::set<std::tuple<std::string, std::string, std::string, std::size_t>> found;
+    for (const VJson& finding : CheckJson({file}, 1)) {
+        found.emplace(finding["rule"], finding["severity"], finding["location"]["pointer"],
+                      finding["location"]["line"]);
+    }
+    EXPECT_EQ(found, kRequestFaultFindings);
+    const VCliResult text = Run({"check", file});
+    EXPECT_EQ(Lines(text.mOut).size(), kRequestFaultFindings.size());
+    EXPECT_THAT(text.mOut, HasSubstr("\"Routine.Hide.Run\" from \"On\", where its preconditions on other groups "
+                                     "never hold"));
+    EXPECT_EQ(text.mErr, "2 errors, 2 warnings\n");
+    const VJson log = VJson::parse(Run({"check", file, "--format", "sarif"}).mOut);
+    ExpectSarif(log, kRequestFaultFindings.size());
+}
+
+TEST_F(VCheckTest, CleanFileSaysSoOnStandardError) {
+    const VCliResult result = Run({"check", Example("body-controller.json")});
+    EXPECT_EQ(result.mStatus, 0);
+    EXPECT_EQ(result.mOut, "");
+    EXPECT_EQ(result.mErr, "no findings\n");
+}
+
+TEST_F(VCheckTest, FindingsSharedByVariantsAreOneUnlessAskedPerVariant) {
+    const std::string file = WriteWorkFile("shared.json", kSharedTrap);
+    const VJson merged = CheckJson({file}, 0);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0]["rule"], "trap-state");
+    EXPECT_EQ(merged[0]["variants"], VJson({"First", "Second"}));
+    EXPECT_THAT(Run({"check", file}).mOut, HasSubstr("in variants \"First\", \"Second\" [trap-state]"));
+    const VJson apart = CheckJson({file, "--per-variant"}, 0);
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_EQ(apart[0]["variant"], "First");
+    EXPECT_EQ(apart[1]["variant"], "Second");
+}
+
+TEST_F(VCheckTest, RulesAreTurnedOffOrMadeMoreSevereByOptionOrFile) {
+    const std::string file = WriteWorkFile("shared.json", kSharedTrap);
+    WriteWorkFile("other.json", R"({ "disable": ["trap-state"] })");
+    struct VCase {
+        std::vector<std::string> args;
+        std::string config;  // lumivar-check.json beside the file; empty: none
+        int status;
+        std::string severity;  // of the one finding; empty: none
+    };
+    const VCase cases[] = {
+        {{}, "", 0, "warning"},
+        {{"--disable-rule", "trap-state"}, "", 0, ""},
+        {{"--severity", "trap-state=error"}, "", 1, "error"},
+        {{}, R"({ "severity": { "trap-state": "note" } })", 0, "note"},
+        {{"--severity", "trap-state=error"}, R"({ "severity": { "trap-state": "note" } })", 1, "error"},
+        {{"--config", "other.json"}, R"({ "severity": { "trap-state": "error" } })", 0, ""},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(::testing::PrintToString(row.args) + row.config);
+        std::filesystem::remove(Work() / "lumivar-check.json");
+        if (!row.config.empty()) {
+            WriteWorkFile("lumivar-check.json", row.config);
+        }
+        std::vector<std::string> args{file};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const VJson findings = CheckJson(args, row.status);
+        if (row.severity.empty()) {
+            EXPECT_TRUE(findings.empty());
+        } else {
+            ASSERT_EQ(findings.size(), 1u);
+            EXPECT_EQ(findings[0]["severity"], row.severity);
+        }
+    }
+}
+
+TEST_F(VCheckTest, BadRuleControlExitsTwoNamingIt) {
+    const std::string file = WriteWorkFile("shared.json", kSharedTrap);
+    struct VCase {
+        std::vector<std::string> args;
+        std::string config;
+        std::string message;
+    };
+    const VCase cases[] = {
+        {{"--disable-rule", "nope"}, "", "--disable-rule: no rule 'nope' (rules: load-error, "},
+        {{"--severity", "trap-state=fatal"}, "", "--severity: expected error, warning or note, got 'fatal'"},
+        {{"--severity", "trap-state"}, "", "--severity: expected ID=error|warning|note, got 'trap-state'"},
+        {{}, R"({ "disabled": [] })", "lumivar-check.json: /disabled: unknown member"},
+        {{}, R"({ "severity": { "trap-state": 3 } })", "lumivar-check.json: /severity/trap-state: expected error"},
+        {{}, "[", "lumivar-check.json: not a JSON object"},
+        {{"--config", "missing.json"}, "", "missing.json: cannot read"},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(row.message);
+        std::filesystem::remove(Work() / "lumivar-check.json");
+        if (!row.config.empty()) {
+            WriteWorkFile("lumivar-check.json", row.config);
+        }
+        std::vector<std::string> args{"check", file};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const VCliResult result = Run(args);
+        EXPECT_EQ(result.mStatus, 2);
+        EXPECT_THAT(result.mErr, HasSubstr(row.message));
+    }
+}
+
+TEST_F(VCheckTest, FileThatDoesNotLoadIsOneResultInMachineOutput) {
+    WriteWorkFile("broken.json", "{\n  \"variants\": 3\n}");
+    const VCliResult json = Run({"check", "broken.json", "--format", "json"});
+    EXPECT_EQ(json.mStatus, 2);
+    const VJson findings = VJson::parse(json.mOut);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0]["rule"], "load-error");
+    EXPECT_EQ(findings[0]["severity"], "error");
+    EXPECT_EQ(findings[0]["location"]["pointer"], "/variants");
+    EXPECT_EQ(findings[0]["location"]["line"], 2);
+    EXPECT_THAT(findings[0]["message"].get<std::string>(), HasSubstr("/variants: must be an array"));
+    const VCliResult sarif = Run({"check", "broken.json", "--format", "sarif"});
+    EXPECT_EQ(sarif.mStatus, 2);
+    const VJson log = VJson::parse(sarif.mOut);
+    ExpectSarif(log, 1);
+    EXPECT_EQ(log["runs"][0]["results"][0]["ruleId"], "load-error");
+    WriteWorkFile("broken.odx-d", "<ODX>\n<A>\n</ODX>");
+    const VJson xml = VJson::parse(Run({"check", "broken.odx-d", "--format", "json"}).mOut);
+    ASSERT_EQ(xml.size(), 1u);
+    EXPECT_EQ(xml[0]["location"]["line"], 3);
+}
+
+TEST_F(VCheckTest, SarifLocationsAreRelativeToTheSourceRootOrFileUris) {
+    const std::string inside = WriteWorkFile("shared file.json", kSharedTrap);
+    const VJson log = VJson::parse(Run({"check", inside, "--format", "sarif"}).mOut);
+    const VJson& artifact = log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"];
+    EXPECT_EQ(artifact["uri"], "shared%20file.json");
+    EXPECT_EQ(artifact["uriBaseId"], "%SRCROOT%");
+    const std::string root = log["runs"][0]["originalUriBaseIds"]["%SRCROOT%"]["uri"];
+    EXPECT_THAT(root, StartsWith("file:///"));
+    EXPECT_THAT(root, ::testing::EndsWith("/work/"));
+    // An example lies outside the directory the command runs in.
+    const VJson outside = VJson::parse(Run({"check", Example("climate-control.odx-d"), "--format", "sarif"}).mOut);
+    const VJson& far = outside["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"];
+    EXPECT_THAT(far["uri"].get<std::string>(), StartsWith("file:///"));
+    EXPECT_THAT(far["uri"].get<std::string>(), ::testing::EndsWith("/examples/climate-control.odx-d"));
+    EXPECT_FALSE(far.contains("uriBaseId"));
+}
+
+TEST_F(VCheckTest, AlternativeTransitionsCountAndFindingsThatDependOnOneSaySo) {
+    // Go leads from A to B, or to C when refused; only Back leaves B, and
+    // nothing leaves C.
+    const std::string file = WriteWorkFile("alternative.json", R"({
+  "stateGroups": [ { "id": "Mode", "states": [ { "id": "A" }, { "id": "B" }, { "id": "C" } ] } ],
+  "protocolServices": [ { "id": "Go", "request": "31 01" }, { "id": "Back", "request": "31 02" } ],
+  "variants": [ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "services": [
+    { "id": "Go", "protocolService": "Go", "transitions": { "Mode": [ ["A", "B"] ] },
+      "alternativeTransitions": { "Mode": [ ["A", "C", "refused"] ] } },
+    { "id": "Back", "protocolService": "Back", "transitions": { "Mode": [ ["B", "A"] ] } } ] } ] } ] } ]
+})");
+    const VJson findings = CheckJson({file}, 0);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0]["rule"], "trap-state");
+    EXPECT_EQ(findings[0]["states"], VJson({"C", "A"}));
+    EXPECT_THAT(findings[0]["message"].get<std::string>(),
+                HasSubstr("reached only by way of an alternative transition of \"C.I.Go\""));
 }
 
 }  // namespace

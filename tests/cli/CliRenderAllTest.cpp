@@ -54,7 +54,7 @@ TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
     }
     EXPECT_EQ(Entries("charts"), expected);
     // The check's findings go with their charts; plain progress lines off a terminal.
-    EXPECT_THAT(index, HasSubstr("<code>transition-outside-preconditions</code>"));
+    EXPECT_THAT(index, HasSubstr("<code>self-loop-outside-preconditions</code>"));
     EXPECT_THAT(all.mErr, HasSubstr("rendered 12 of 12: "));
     EXPECT_THAT(all.mErr, Not(HasSubstr("\r")));
 }

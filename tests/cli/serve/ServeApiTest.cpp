@@ -105,6 +105,8 @@ struct VHitCase {
     const char* mExample;
     int mDpi;
     std::map<std::string, std::string> mParams;  // variant, group and options
+    // Nodes drawn besides the states: the compact style's mark.
+    std::size_t mMarks = 0;
 };
 
 void PrintTo(const VHitCase& c, std::ostream* pOut) {
@@ -137,9 +139,16 @@ TEST_P(ServeHits, EveryStateCentreAnswersWithTheStateAndItsServices) {
     const VJson description = JsonBody(server.Client().Get("/api/description?language=" + language));
 
     const VJson states = GroupStates(description, group);
-    ASSERT_EQ(areas.size(), states.size());
+    ASSERT_EQ(areas.size(), states.size() + c.mMarks);
     for (const VArea& area : areas) {
-        ASSERT_LT(area.mIndex, states.size());
+        if (area.mIndex >= states.size()) {
+            std::map<std::string, std::string> params = c.mParams;
+            params["x"] = std::to_string(area.mCentreX);
+            params["y"] = std::to_string(area.mCentreY);
+            EXPECT_TRUE(JsonBody(server.Client().Get("/api/at" + Query(params)))["state"].is_null())
+                << "the mark is no state";
+            continue;
+        }
         const VJson& drawn = states[area.mIndex];
         SCOPED_TRACE(drawn.dump());
         std::map<std::string, std::string> params = c.mParams;
@@ -184,6 +193,9 @@ TEST_P(ServeHits, EveryStateCentreAnswersWithTheStateAndItsServices) {
     EXPECT_EQ(layout["startState"], states[0]["id"]);
     ASSERT_EQ(layout["nodes"].size(), states.size());
     for (const VArea& area : areas) {
+        if (area.mIndex >= states.size()) {
+            continue;
+        }
         const VJson& node = layout["nodes"][area.mIndex];
         EXPECT_EQ(node["state"], states[area.mIndex]["id"]);
         EXPECT_EQ(node["name"], states[area.mIndex]["name"]);
@@ -229,8 +241,69 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"variant", "EngineHybrid"},
                   {"group", "Session"},
                   {"highlight", "Data.ParticulateFilterRegeneration.Start"}}},
-        VHitCase{"SeatGreek", "seat-module-greek.json", 72, {{"variant", "SeatModule"}, {"group", "Session"}}}),
+        VHitCase{"SeatGreek", "seat-module-greek.json", 72, {{"variant", "SeatModule"}, {"group", "Session"}}},
+        VHitCase{"EngineSecurityCompactHighlighted",
+                 "engine-controller.json",
+                 96,
+                 {{"variant", "EngineHybrid"},
+                  {"group", "Security"},
+                  {"colors", "1"},
+                  {"style", "compact"},
+                  {"highlight", "SecurityAccess.Level1.SendKey"}},
+                 1},
+        VHitCase{"BodySessionsCompact",
+                 "body-controller.json",
+                 150,
+                 {{"variant", "BodyCtrl"}, {"group", "Session"}, {"style", "compact"}}}),
     [](const auto& info) { return std::string(info.param.mTitle); });
+
+// The style "auto" is compact for a chart with more parallel edges than
+// states, full for the others; either way the configuration names the style
+// drawn, and a service has the same colour in both styles.
+TEST(ServeApi, TheStyleIsChosenPerChartAndKeepsTheServicesColours) {
+    VServeFixture server("engine-controller.json");
+    const std::string security = "/api/layout?variant=EngineHybrid&group=Security&colors=1";
+    const std::string session = "/api/layout?variant=EngineHybrid&group=Session&colors=1";
+    struct VCase {
+        std::string path;
+        const char* style;
+    };
+    for (const VCase& c : {VCase{security, "full"}, VCase{security + "&style=full", "full"},
+                           VCase{security + "&style=compact", "compact"}, VCase{security + "&style=auto", "compact"},
+                           VCase{session + "&style=auto", "compact"}}) {
+        const VJson layout = JsonBody(server.Client().Get(c.path));
+        EXPECT_EQ(layout["style"], c.style) << c.path;
+        const std::string configuration = layout["configuration"];
+        EXPECT_EQ(configuration.substr(configuration.rfind('&')), std::string("&style=") + c.style) << c.path;
+    }
+    const VJson full = JsonBody(server.Client().Get(security));
+    const VJson compact = JsonBody(server.Client().Get(security + "&style=compact"));
+    ASSERT_GE(full["services"].size(), 10u);
+    EXPECT_EQ(compact["services"], full["services"]);
+    EXPECT_EQ(compact["nodes"].size(), full["nodes"].size());
+
+    const httplib::Result bad = server.Client().Get(security + "&style=tidy");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_NE(bad->body.find("style"), std::string::npos) << bad->body;
+
+    // A chain without parallel edges stays full.
+    const NTestEnvironment::VScratchDir scratch("serve-style-");
+    const std::filesystem::path chain = scratch.Path() / "chain.json";
+    std::ofstream(chain) << R"({
+  "languages": [{"id": 1033, "name": "English"}], "defaultLanguage": 1033,
+  "stateGroups": [{"id": "Session", "name": "Session", "states": [
+    {"id": "Default", "name": "Default"}, {"id": "Extended", "name": "Extended"}, {"id": "Programming", "name": "Programming"}]}],
+  "protocolServices": [{"id": "DSC", "request": "10"}],
+  "variants": [{"id": "Ecu", "name": "Ecu", "classes": [{"id": "S", "name": "S", "instances": [
+    {"id": "E", "name": "E", "staticValue": 3, "services": [{"id": "Start", "name": "Start", "protocolService": "DSC",
+       "transitions": {"Session": [["Default", "Extended"], ["Extended", "Extended"]]}}]},
+    {"id": "P", "name": "P", "staticValue": 2, "services": [{"id": "Start", "name": "Start", "protocolService": "DSC",
+       "transitions": {"Session": [["Extended", "Programming"]]}}]}]}]}]
+})";
+    VServeFixture small(chain.string());
+    EXPECT_EQ(JsonBody(small.Client().Get("/api/layout?variant=Ecu&group=Session&style=auto"))["style"], "full");
+}
 
 TEST(ServeApi, DescriptionListsLanguagesGroupsVariantsAndServices) {
     VServeFixture server("body-controller.json");

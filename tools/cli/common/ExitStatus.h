@@ -8,6 +8,8 @@ inline constexpr int Success = 0;
 inline constexpr int NoImage = 1;
 // lumivar check: findings at error level (or warnings, as errors).
 inline constexpr int Findings = 1;
+// lumivar diff with --fail-on-diff: the behaviour changed.
+inline constexpr int Changes = 1;
 // A bad command line or a bad description file; nothing was written.
 inline constexpr int Usage = 2;
 

@@ -2,6 +2,17 @@
 
 namespace NWebText {
 
+std::string Markdown(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '|' || c == '\\' || c == '*' || c == '_' || c == '`') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
 std::string Html(const std::string& text) {
     std::string escaped;
     for (const char c : text) {

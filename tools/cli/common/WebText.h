@@ -9,6 +9,10 @@ namespace NWebText {
 // element content and attribute values alike.
 std::string Html(const std::string& text);
 
+// The text as Markdown shows it literally, in a table cell too: | \ * _ `
+// each behind a backslash.
+std::string Markdown(const std::string& text);
+
 // The text as a relative URL path: letters, digits, "-", "_", ".", "~" and
 // "/" as they are, every other byte percent-encoded.
 std::string UrlPath(const std::string& text);

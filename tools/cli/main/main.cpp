@@ -9,6 +9,7 @@
 #include "tools/cli/common/Document.h"
 #include "tools/cli/common/ExitStatus.h"
 #include "tools/cli/common/ProgramMain.h"
+#include "tools/cli/diff/DiffCommand.h"
 #include "tools/cli/list/ListCommand.h"
 #include "tools/cli/main/ServeHandover.h"
 #include "tools/cli/matrix/MatrixCommand.h"
@@ -32,6 +33,9 @@ int RunCommand(const VCommand& command, const std::vector<std::string>& argument
     }
     if (const auto* pMatrix = std::get_if<VMatrixOptions>(&command)) {
         return NMatrixCommand::Run(*pMatrix, std::cout, std::cerr);
+    }
+    if (const auto* pDiff = std::get_if<VDiffOptions>(&command)) {
+        return NDiffCommand::Run(*pDiff, std::cout, std::cerr);
     }
     if (std::holds_alternative<VServeOptions>(command)) {
         return NServeHandover::HandOver(arguments, std::cerr);

@@ -14,6 +14,18 @@ VCheckParser::VCheckParser(CLI::App& app) {
     mpCommand->add_option("--state-group", o.mStateGroup, "State group to check (default: every one)")->type_name("ID");
     mpCommand->add_option("--format", mFormat, "Output: text, json or sarif (default: text)")->type_name("NAME");
     mpCommand->add_flag("--warnings-as-errors", o.mWarningsAsErrors, "Exit with status 1 on warnings too");
+    mpCommand->add_option("--disable-rule", o.mDisabledRules, "Leave out a rule's findings (repeatable)")
+        ->type_name("ID")
+        ->allow_extra_args(false);
+    mpCommand->add_option("--severity", o.mSeverities, "Report a rule's findings at that severity (repeatable)")
+        ->type_name("ID=error|warning|note")
+        ->allow_extra_args(false);
+    mpCommand
+        ->add_option("--config", o.mConfig,
+                     "Rule configuration file (default: lumivar-check.json beside FILE, when there)")
+        ->type_name("FILE");
+    mpCommand->add_flag("--per-variant", o.mPerVariant,
+                        "One finding per variant, also where several variants share it");
 }
 
 bool VCheckParser::Parsed() const {

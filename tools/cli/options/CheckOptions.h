@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -16,6 +17,10 @@ struct VCheckOptions {
     std::string mStateGroup;  // empty: every state group
     VFormat mFormat = VFormat::Text;
     bool mWarningsAsErrors = false;
+    std::vector<std::string> mDisabledRules;
+    std::vector<std::string> mSeverities;  // "ID=LEVEL"
+    std::string mConfig;                   // empty: lumivar-check.json beside the file, if there
+    bool mPerVariant = false;
 };
 
 namespace NCheckOptions {

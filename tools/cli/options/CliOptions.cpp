@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "tools/cli/common/UsageError.h"
+#include "tools/cli/options/DiffOptions.h"
 #include "tools/cli/options/LimitOptions.h"
 #include "visualizer/CommandText.h"
 
@@ -149,6 +150,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
 
     const NCheckOptions::VCheckParser check(app);
     const NMatrixOptions::VMatrixParser matrix(app);
+    const NDiffOptions::VDiffParser diff(app);
 
     std::optional<NServeOptions::VServeParser> serve;
     if (offerServe) {
@@ -158,8 +160,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); }).empty()) {
-        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, check, " +
-                          (serve ? std::string("matrix or serve") : std::string("or matrix")));
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, check, matrix, " +
+                          (serve ? std::string("diff or serve") : std::string("or diff")));
     }
 
     try {
@@ -181,6 +183,9 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     }
     if (matrix.Parsed()) {
         return VCommand(matrix.Checked());
+    }
+    if (diff.Parsed()) {
+        return VCommand(diff.Checked());
     }
     if (serve && serve->Parsed()) {
         return VCommand(serve->Checked());

@@ -9,6 +9,7 @@
 
 #include "model/EcuDocLoader.h"
 #include "tools/cli/options/CheckOptions.h"
+#include "tools/cli/options/DiffOptions.h"
 #include "tools/cli/options/MatrixOptions.h"
 #include "tools/cli/options/OptionValues.h"
 #include "tools/cli/options/ServeOptions.h"
@@ -42,7 +43,7 @@ struct VListOptions {
     Kelmar::VLoadLimits mLimits;
 };
 
-using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions, VMatrixOptions>;
+using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions, VMatrixOptions, VDiffOptions>;
 
 namespace NCliOptions {
 

@@ -280,8 +280,8 @@ void WriteFindings(const std::vector<const VFinding*>& findings, std::ostream& o
     out << "<ul class=\"findings\">\n";
     for (const VFinding* pFinding : findings) {
         out << "<li class=\"" << NCheckOutput::SeverityName(pFinding->mSeverity) << "\"><b>"
-            << NCheckOutput::SeverityName(pFinding->mSeverity) << "</b> " << Html(pFinding->mMessage) << " <code>"
-            << Html(pFinding->mRule) << "</code></li>\n";
+            << NCheckOutput::SeverityName(pFinding->mSeverity) << "</b> " << Html(NCheckRules::FullMessage(*pFinding))
+            << " <code>" << Html(pFinding->mRule) << "</code></li>\n";
     }
     out << "</ul>\n";
 }
@@ -309,7 +309,7 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
     out << "</nav>\n";
     std::vector<const VFinding*> general;
     for (const VFinding& finding : findings) {
-        if (finding.mVariant.empty() && finding.mStateGroup.empty()) {
+        if (finding.mVariants.empty() && finding.mStateGroup.empty()) {
             general.push_back(&finding);
         }
     }
@@ -330,8 +330,7 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
         }
         std::vector<const VFinding*> own;
         for (const VFinding& finding : findings) {
-            if (finding.mStateGroup == chart.mGroup &&
-                (finding.mVariant.empty() || finding.mVariant == chart.mVariant)) {
+            if (finding.mStateGroup == chart.mGroup && (NCheckRules::Concerns(finding, chart.mVariant))) {
                 own.push_back(&finding);
             }
         }

@@ -18,6 +18,14 @@ const char* SeverityName(VSeverity severity);
 // finding without a location.
 std::string TextLine(const VFinding& finding, const std::string& file);
 
+// The finding of rule load-error for a file that does not load, at the place
+// the loader's one-line message names ("FILE:LINE:COLUMN: ..." or
+// "FILE: /PATH: ...").
+VFinding LoadError(const std::string& file, const std::string& message);
+
+// "3 errors, 2 warnings, 1 note", or "no findings".
+std::string Summary(const std::vector<VFinding>& findings);
+
 void Write(const std::vector<VFinding>& findings, VCheckOptions::VFormat format, const std::string& file,
            std::ostream& out);
 

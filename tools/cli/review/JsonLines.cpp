@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Unicode.h"
@@ -34,9 +36,14 @@ public:
         SkipBlanks();
         return mAt < mText.size() ? mText[mAt] : '\0';
     }
-    std::size_t Line() const {
-        return 1 + static_cast<std::size_t>(
-                       std::count(mText.begin(), mText.begin() + static_cast<std::ptrdiff_t>(mAt), '\n'));
+    void Skip() { ++mAt; }
+    // The line of the current position: the lines before it are counted once
+    // as the position moves on, never again from the start.
+    std::size_t Line() {
+        mLine += static_cast<std::size_t>(std::count(mText.begin() + static_cast<std::ptrdiff_t>(mCounted),
+                                                     mText.begin() + static_cast<std::ptrdiff_t>(mAt), '\n'));
+        mCounted = mAt;
+        return mLine;
     }
 
     // A string's value in UTF-8, its escapes decoded (\u escapes, surrogate
@@ -83,28 +90,8 @@ public:
         return value;
     }
 
-    // Passes over one value of any kind.
-    bool SkipValue() {
-        const char c = Peek();
-        if (c == '"') {
-            return String().has_value();
-        }
-        if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            ++mAt;
-            if (Take(close)) {
-                return true;
-            }
-            do {
-                if (c == '{' && (!String() || !Take(':'))) {
-                    return false;
-                }
-                if (!SkipValue()) {
-                    return false;
-                }
-            } while (Take(','));
-            return Take(close);
-        }
+    // Passes over a number, true, false or null.
+    bool SkipScalar() {
         const std::size_t start = mAt;
         while (mAt < mText.size() && std::string_view(",]} \t\r\n").find(mText[mAt]) == std::string_view::npos) {
             ++mAt;
@@ -126,72 +113,120 @@ private:
 
     std::string_view mText;
     std::size_t mAt = 0;
+    std::size_t mCounted = 0;
+    std::size_t mLine = 1;
 };
 
-// The pointer's reference tokens, "~1" and "~0" undone.
-std::vector<std::string> Tokens(std::string_view pointer) {
-    std::vector<std::string> tokens;
-    if (pointer.empty() || pointer == "/") {
-        return tokens;
-    }
-    std::size_t start = 1;
-    while (start <= pointer.size()) {
-        const std::size_t end = std::min(pointer.find('/', start), pointer.size());
-        std::string token;
-        for (std::size_t i = start; i < end; ++i) {
-            if (pointer[i] == '~' && i + 1 < end) {
-                token += pointer[i + 1] == '1' ? '/' : '~';
-                ++i;
-            } else {
-                token += pointer[i];
-            }
+// A key as a reference token: "~" as "~0", "/" as "~1".
+void AppendToken(std::string& pointer, std::string_view key) {
+    pointer += '/';
+    for (const char c : key) {
+        if (c == '~') {
+            pointer += "~0";
+        } else if (c == '/') {
+            pointer += "~1";
+        } else {
+            pointer += c;
         }
-        tokens.push_back(std::move(token));
-        start = end + 1;
     }
-    return tokens;
+}
+
+// A pointer as the walk below builds it: "" for the document.
+std::string Normalized(std::string_view pointer) {
+    return pointer == "/" ? std::string() : std::string(pointer);
 }
 
 }  // namespace
 
-std::optional<std::size_t> LineOfPointer(std::string_view text, std::string_view pointer) {
+std::vector<std::size_t> LinesOfPointers(std::string_view text, const std::vector<std::string_view>& pointers) {
+    std::vector<std::size_t> lines(pointers.size(), 0);
+    std::unordered_map<std::string, std::vector<std::size_t>> wanted;
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+        wanted[Normalized(pointers[i])].push_back(i);
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
+    // One walk over the text, without recursion, the current value's pointer
+    // kept as the walk goes.
+    struct VFrame {
+        bool object;
+        std::size_t index;
+        std::size_t pointerLength;  // of the container's own pointer
+    };
+    std::vector<VFrame> frames;
+    std::string pointer;
     VScanner scanner(text);
-    for (const std::string& token : Tokens(pointer)) {
-        if (scanner.Take('{')) {
-            bool found = false;
-            while (!found) {
-                const std::optional<std::string> key = scanner.String();
-                if (!key || !scanner.Take(':')) {
-                    return std::nullopt;
-                }
-                found = *key == token;
-                if (!found && (!scanner.SkipValue() || !scanner.Take(','))) {
-                    return std::nullopt;
-                }
+    std::size_t left = pointers.size();
+    // Reads the key of the next member and makes it the pointer's last token.
+    const auto member = [&]() {
+        const std::optional<std::string> key = scanner.String();
+        if (!key || !scanner.Take(':')) {
+            return false;
+        }
+        pointer.resize(frames.back().pointerLength);
+        AppendToken(pointer, *key);
+        return true;
+    };
+    bool expectValue = true;
+    while (left > 0) {
+        if (expectValue) {
+            const char c = scanner.Peek();
+            if (c == '\0' || c == ']' || c == '}' || c == ',' || c == ':') {
+                break;
             }
-        } else if (scanner.Take('[')) {
-            std::size_t index = 0;
-            const auto [pStop, error] = std::from_chars(token.data(), token.data() + token.size(), index);
-            if (token.empty() || error != std::errc() || pStop != token.data() + token.size()) {
-                return std::nullopt;
-            }
-            for (std::size_t i = 0; i < index; ++i) {
-                if (!scanner.SkipValue() || !scanner.Take(',')) {
-                    return std::nullopt;
+            if (const auto found = wanted.find(pointer); found != wanted.end()) {
+                const std::size_t line = scanner.Line();
+                for (const std::size_t i : found->second) {
+                    lines[i] = line;
                 }
+                left -= found->second.size();
+                wanted.erase(found);
             }
+            if (c == '{' || c == '[') {
+                scanner.Skip();
+                frames.push_back(VFrame{c == '{', 0, pointer.size()});
+                if (scanner.Take(c == '{' ? '}' : ']')) {
+                    frames.pop_back();
+                    expectValue = false;
+                } else if (c == '{') {
+                    if (!member()) {
+                        break;
+                    }
+                } else {
+                    pointer += "/0";
+                }
+                continue;
+            }
+            if (!(c == '"' ? scanner.String().has_value() : scanner.SkipScalar())) {
+                break;
+            }
+            expectValue = false;
+            continue;
+        }
+        if (frames.empty()) {
+            break;
+        }
+        VFrame& frame = frames.back();
+        if (scanner.Take(',')) {
+            ++frame.index;
+            if (frame.object) {
+                if (!member()) {
+                    break;
+                }
+            } else {
+                pointer.resize(frame.pointerLength);
+                pointer += "/" + std::to_string(frame.index);
+            }
+            expectValue = true;
+        } else if (scanner.Take(frame.object ? '}' : ']')) {
+            pointer.resize(frame.pointerLength);
+            frames.pop_back();
         } else {
-            return std::nullopt;
+            break;
         }
     }
-    const char next = scanner.Peek();
-    if (next == '\0' || next == ']' || next == '}' || next == ',') {
-        return std::nullopt;
-    }
-    return scanner.Line();
+    return lines;
 }
 
 }  // namespace NJsonLines

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace NJsonLines {
 
-// The line (from 1) on which the value that `pointer` names begins in
-// `text`; "/" and "" name the whole document. Nothing when the text does not
-// hold that value or is not well-formed on the way to it.
-std::optional<std::size_t> LineOfPointer(std::string_view text, std::string_view pointer);
+// The line (from 1) on which the value that each pointer names begins in
+// `text`, from one walk over the text in time proportional to it; "/" and ""
+// name the whole document. 0 for a pointer whose value the text does not
+// hold, or when it is not well-formed on the way to it.
+std::vector<std::size_t> LinesOfPointers(std::string_view text, const std::vector<std::string_view>& pointers);
 
 }  // namespace NJsonLines

@@ -133,22 +133,11 @@ void WriteCsv(const VTable& table, std::ostream& out) {
     }
 }
 
-std::string MarkdownCell(const std::string& text) {
-    std::string cell;
-    for (const char c : text) {
-        if (c == '|' || c == '\\' || c == '*' || c == '_' || c == '`') {
-            cell += '\\';
-        }
-        cell += c;
-    }
-    return cell;
-}
-
 void WriteMarkdown(const VTable& table, std::ostream& out) {
     const std::vector<std::string> titles = ColumnTitles(table);
     out << "| Service | Name |";
     for (const std::string& title : titles) {
-        out << ' ' << MarkdownCell(title) << " |";
+        out << ' ' << NWebText::Markdown(title) << " |";
     }
     out << "\n|---|---|";
     for (std::size_t i = 0; i < titles.size(); ++i) {
@@ -156,13 +145,13 @@ void WriteMarkdown(const VTable& table, std::ostream& out) {
     }
     out << '\n';
     for (const VClass& diagClass : table.mClasses) {
-        out << "| **" << MarkdownCell(diagClass.mName) << "** | |";
+        out << "| **" << NWebText::Markdown(diagClass.mName) << "** | |";
         for (std::size_t i = 0; i < titles.size(); ++i) {
             out << " |";
         }
         out << '\n';
         for (const VRow& row : diagClass.mRows) {
-            out << "| `" << row.mKey << "` | " << MarkdownCell(RowName(row)) << " |";
+            out << "| `" << row.mKey << "` | " << NWebText::Markdown(RowName(row)) << " |";
             for (const VCell& cell : row.mCells) {
                 out << ' ' << CellText(cell) << " |";
             }

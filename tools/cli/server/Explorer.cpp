@@ -15,6 +15,7 @@
 #include "platform/Unicode.h"
 #include "tools/cli/common/Document.h"
 #include "tools/cli/common/WebText.h"
+#include "tools/cli/options/OptionValues.h"
 #include "tools/cli/server/RequestError.h"
 
 using VJson = nlohmann::ordered_json;
@@ -22,10 +23,11 @@ using VJson = nlohmann::ordered_json;
 namespace {
 
 const std::set<std::string> kDescriptionParams{"language"};
-const std::set<std::string> kLayoutParams{"variant", "group", "language", "qualified", "colors", "highlight"};
-const std::set<std::string> kImageParams{"variant", "group",     "language", "qualified",
-                                         "colors",  "highlight", "format",   "download"};
-const std::set<std::string> kAtParams{"variant", "group", "language", "qualified", "colors", "highlight", "x", "y"};
+const std::set<std::string> kLayoutParams{"variant", "group", "language", "qualified", "colors", "highlight", "style"};
+const std::set<std::string> kImageParams{"variant",   "group",  "language", "qualified", "colors",
+                                         "highlight", "format", "download", "style"};
+const std::set<std::string> kAtParams{"variant",   "group", "language", "qualified", "colors",
+                                      "highlight", "x",     "y",        "style"};
 
 std::string Utf8(const std::wstring& text) {
     return NPlatform::Utf8FromWide(text);
@@ -118,6 +120,7 @@ struct VExplorer::VConfiguration {
     bool mQualified = false;
     bool mColors = false;
     Kelmar::VService* mpHighlight = nullptr;
+    VLumivarStyle mStyle = VLumivarStyle::Full;
 
     // The same text for the same configuration, however it was asked for: a
     // query string with every option spelt out, the language by its id.
@@ -125,7 +128,8 @@ struct VExplorer::VConfiguration {
         return "variant=" + NWebText::UrlQueryValue(Utf8(mpVariant->Id())) +
                "&group=" + NWebText::UrlQueryValue(Utf8(mpGroup->Id())) + "&language=" + std::to_string(mLanguage) +
                "&qualified=" + (mQualified ? "1" : "0") + "&colors=" + (mColors ? "1" : "0") + "&highlight=" +
-               (mpHighlight != nullptr ? NWebText::UrlQueryValue(Utf8(mpHighlight->GetNamePaths())) : "");
+               (mpHighlight != nullptr ? NWebText::UrlQueryValue(Utf8(mpHighlight->GetNamePaths())) : "") +
+               "&style=" + std::string(NOptionValues::StyleName(mStyle));
     }
 
     Kelmar::VStateManager* HighlightManager() const {
@@ -222,7 +226,66 @@ std::string VExplorer::Description(const VQueryParams& params) const {
     return it->second;
 }
 
-VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) const {
+namespace {
+
+// Whether the chart of `group` in `variant` has more parallel edges (edges
+// whose two ends another edge shares, in the same direction) than states: the
+// charts the compact style is the default for.
+bool ParallelEdgesOutnumberStates(Kelmar::VVariant& variant, Kelmar::VStateGroup& group, unsigned int language) {
+    std::vector<Kelmar::VState*> states;
+    for (auto it = group.States().Begin(); it != group.States().End(); ++it) {
+        states.push_back(&**it);
+    }
+    std::map<std::pair<const Kelmar::VState*, const Kelmar::VState*>, std::size_t> edges;
+    for (Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {
+        if (!pInstance->IsActivated()) {
+            continue;
+        }
+        for (const auto& pService : pInstance->Services()) {
+            Kelmar::VStateManager& manager = pService->Transitions().StateManager(group);
+            for (Kelmar::VState* pState : states) {
+                const Kelmar::VState* pTarget = manager.GetExecutiveTransition(*pState);
+                if (pTarget != nullptr && *pTarget->GetName(language) != L'\0' && *pState->GetName(language) != L'\0') {
+                    ++edges[{pState, pTarget}];
+                }
+            }
+        }
+    }
+    std::size_t parallel = 0;
+    for (const auto& [ends, count] : edges) {
+        if (count > 1) {
+            parallel += count;
+        }
+    }
+    return parallel > states.size();
+}
+
+}  // namespace
+
+VLumivarStyle VExplorer::DefaultStyle(const VConfiguration& configuration) {
+    const auto key = std::make_tuple(configuration.mpVariant, configuration.mpGroup, configuration.mLanguage);
+    {
+        const std::lock_guard<std::mutex> lock(mEntriesMutex);
+        const auto found = mDefaultStyles.find(key);
+        if (found != mDefaultStyles.end()) {
+            return found->second;
+        }
+    }
+    bool compact = false;
+    {
+        // The model makes its state managers on first use, so it is walked
+        // only in a rendering's turn.
+        const std::lock_guard<std::mutex> turn(mRenderMutex);
+        compact =
+            ParallelEdgesOutnumberStates(*configuration.mpVariant, *configuration.mpGroup, configuration.mLanguage);
+    }
+    const VLumivarStyle style = compact ? VLumivarStyle::Compact : VLumivarStyle::Full;
+    const std::lock_guard<std::mutex> lock(mEntriesMutex);
+    mDefaultStyles.emplace(key, style);
+    return style;
+}
+
+VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) {
     VConfiguration configuration;
     configuration.mpVariant = &FindById(mpDoc->Variants(), query.Required("variant"), "variant", "variant");
     configuration.mpGroup = &FindById(mpDoc->StateGroups(), query.Required("group"), "group", "state group");
@@ -241,6 +304,13 @@ VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) const {
                                 "highlight: no service '" + highlight + "' in variant '" +
                                     Utf8(configuration.mpVariant->Id()) + "'");
         }
+    }
+    const std::string style = query.Optional("style").value_or("full");
+    if (style == "auto") {
+        configuration.mStyle = DefaultStyle(configuration);
+    } else if (!NOptionValues::StyleFromName(style, configuration.mStyle)) {
+        throw VRequestError(NHttpStatus::BadRequest, "style",
+                            "style: expected full, compact or auto, got '" + style + "'");
     }
     return configuration;
 }
@@ -265,6 +335,9 @@ std::shared_ptr<VExplorer::VEntry> VExplorer::Entry(const VConfiguration& config
         throw VRequestError(NHttpStatus::InternalError, "", "the visualizer could not be created");
     }
     pEntry->mpVisualizer->SetServiceColoring(configuration.mColors);
+    if (!SetLumivarStyle(*pEntry->mpVisualizer, configuration.mStyle)) {
+        throw VRequestError(NHttpStatus::InternalError, "", "the visualizer does not offer the chosen drawing style");
+    }
     // An entry dropped here lives on while a request still uses it.
     mEntries.push_front(pEntry);
     if (mEntries.size() > CacheSize) {
@@ -459,8 +532,34 @@ void VExplorer::Draw(VEntry& entry, VProduct product) {
     // The tool lists edges by their tail state, those between the same two
     // states in the order of the DOT text, which is that of entry.mMoves.
     // Each service's colour is read from its first edge (the font colour,
-    // which is the one a service keeps).
-    const VJson edges = tool.value("edges", VJson::array());
+    // which is the one a service keeps). The compact drawing merges edges; a
+    // service has the same colours in either style, handed out in the order
+    // of the first walk, so they are read from the full drawing of a new
+    // visualizer of the same configuration (the entry's own keeps the
+    // geometry of its compact drawing for hit tests).
+    VJson fullTool;
+    if (configuration.mStyle == VLumivarStyle::Compact) {
+        VEntry full;
+        full.mConfiguration = configuration;
+        full.mConfiguration.mStyle = VLumivarStyle::Full;
+        full.mpVisualizer.reset(CreateLumivar(NPlatform::WideFromUtf8(mSettings.mLayoutTool).c_str(),
+                                              *configuration.mpVariant, *configuration.mpGroup));
+        if (full.mpVisualizer == nullptr) {
+            throw VRequestError(NHttpStatus::InternalError, "", "the visualizer could not be created");
+        }
+        full.mpVisualizer->SetServiceColoring(configuration.mColors);
+        fullTool = VJson::parse(RenderFile(full, L"json", "layout-full.json"), nullptr, false);
+        if (!fullTool.is_object()) {
+            throw VRequestError(NHttpStatus::InternalError, "", "the layout tool's JSON output could not be read");
+        }
+        nodeNames.clear();
+        for (const VJson& object : fullTool.value("objects", VJson::array())) {
+            if (object.is_object() && !object.contains("nodes")) {
+                nodeNames[object.value("_gvid", -1LL)] = object.value("name", "");
+            }
+        }
+    }
+    const VJson edges = (fullTool.is_object() ? fullTool : tool).value("edges", VJson::array());
     std::map<std::pair<std::string, std::string>, std::vector<const VJson*>> edgesBetween;
     for (const VJson& edge : edges) {
         if (edge.is_object()) {
@@ -491,6 +590,7 @@ void VExplorer::Draw(VEntry& entry, VProduct product) {
         answer["services"].push_back(
             {{"key", Utf8(pService->GetNamePaths())}, {"name", Utf8(pService->GetName(language))}, {"color", color}});
     }
+    answer["style"] = std::string(NOptionValues::StyleName(configuration.mStyle));
     answer["highlight"] =
         configuration.mpHighlight != nullptr ? VJson(Utf8(configuration.mpHighlight->GetNamePaths())) : VJson(nullptr);
     answer["grayStates"] = VJson::array();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/Kelmar.h"
@@ -69,14 +70,16 @@ public:
     // that language.
     std::string Description(const VQueryParams& params) const;
     // GET /api/image?variant&group[&language&qualified&colors&highlight
-    // &format=png|svg&download=1].
+    // &style=full|compact|auto&format=png|svg&download=1]; the style full
+    // unless named, auto the default for the chart (DefaultStyle).
     VImageAnswer Image(const VQueryParams& params);
     // GET /api/at?...&x&y: the state drawn at that pixel of the PNG, the
     // services leaving and entering it and whether the highlighted service
     // may run there.
     std::string At(const VQueryParams& params);
     // GET /api/layout?...: the PNG's size, each node's box in its pixels, the
-    // start state, the services' colours and the states drawn gray.
+    // start state, the services' colours, the style and the states drawn
+    // gray.
     std::string Layout(const VQueryParams& params);
 
     // Renderings run so far (every format), successful or not.
@@ -87,7 +90,10 @@ private:
     struct VEntry;
     enum class VProduct { Png, Svg, Layout };
 
-    VConfiguration Resolve(const VQuery& query) const;
+    VConfiguration Resolve(const VQuery& query);
+    // The style "auto" stands for: compact for charts with
+    // more parallel edges than states, full for the others.
+    VLumivarStyle DefaultStyle(const VConfiguration& configuration);
     std::shared_ptr<VEntry> Entry(const VConfiguration& configuration);
     // The product of `entry`, drawn first when it is not yet.
     std::shared_ptr<const std::string> Drawn(VEntry& entry, VProduct product);
@@ -100,6 +106,8 @@ private:
 
     std::mutex mEntriesMutex;
     std::list<std::shared_ptr<VEntry>> mEntries;  // most recently used first
-    std::mutex mRenderMutex;                      // held by the rendering under way
+    std::map<std::tuple<const Kelmar::VVariant*, const Kelmar::VStateGroup*, unsigned int>, VLumivarStyle>
+        mDefaultStyles;
+    std::mutex mRenderMutex;  // held by the rendering under way
     std::atomic<int> mRenderCount{0};
 };

@@ -1,0 +1,414 @@
+// lumivar diff: pairs of small descriptions that differ in one thing each
+// give exactly that entry; a service moved to another key is one entry; a
+// description compares equal to its own export; the engine controller with
+// four changes gives exactly those and what follows from them, in every
+// format.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/cli/CliFixture.h"
+#include "tests/cli/SarifLog.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using VJson = nlohmann::json;
+
+// Each part a case below changes is written once, so that the text it
+// replaces is found exactly.
+const char* const kBase = R"({
+  "languages": [ { "id": 1033, "name": "English" } ],
+  "stateGroups": [
+    { "id": "Session", "states": [
+      { "id": "Default" }, { "id": "Extended" }, { "id": "Programming" }, { "id": "Spare" } ] }
+  ],
+  "protocolServices": [ { "id": "DSC", "request": "10" } ],
+  "variants": [ { "id": "Ecu", "classes": [
+    { "id": "Session", "instances": [
+      { "id": "Extended", "staticValue": 3, "services": [ { "id": "Start", "protocolService": "DSC",
+          "transitions": { "Session": [ ["Default", "Extended"], ["Extended", "Extended"] ] },
+          "preconditions": { "Session": ["Default", "Extended"] } } ] },
+      { "id": "Programming", "staticValue": 2, "services": [ { "id": "Start", "protocolService": "DSC",
+          "transitions": { "Session": [ ["Extended", "Programming"], ["Programming", "Default"] ] },
+          "preconditions": { "Session": ["Extended", "Programming"] } } ] } ] } ] } ]
+})";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+bool IsDerived(const VJson& entry) {
+    const std::string kind = entry["kind"];
+    return kind == "matrix-cell-changed" || kind.rfind("finding-", 0) == 0;
+}
+
+class VDiffTest : public VCliTest {
+protected:
+    // The entries of the JSON output, derived ones left out.
+    std::vector<VJson> Entries(const std::string& oldText, const std::string& newText,
+                               const std::vector<std::string>& options = {}) const {
+        std::vector<std::string> args{"diff", WriteWorkFile("old.json", oldText), WriteWorkFile("new.json", newText),
+                                      "--format", "json"};
+        args.insert(args.end(), options.begin(), options.end());
+        const VCliResult result = Run(args);
+        EXPECT_EQ(result.mStatus, 0) << result.mErr;
+        std::vector<VJson> entries;
+        const VJson document = VJson::parse(result.mOut);
+        for (const VJson& entry : document["changes"]) {
+            if (!IsDerived(entry)) {
+                entries.push_back(entry);
+            }
+        }
+        return entries;
+    }
+};
+
+// What a case expects of its one entry; empty fields must be null.
+struct VExpected {
+    std::string mKind;
+    std::string mStateGroup;
+    std::string mState;
+    std::string mService;
+    std::string mOld;
+    std::string mNew;
+};
+
+VJson OrNull(const std::string& text) {
+    return text.empty() ? VJson(nullptr) : VJson(text);
+}
+
+TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
+    struct VCase {
+        const char* pWhat;
+        std::string mFrom;
+        std::string mTo;
+        VExpected mExpected;
+        bool mBehavioural = true;
+    };
+    const std::string extended = "Session.Extended.Start";
+    const std::string programming = "Session.Programming.Start";
+    const VCase cases[] = {
+        {"state renamed",
+         R"({ "id": "Spare" })",
+         R"({ "id": "Spare", "name": "Reserve" })",
+         {"state-renamed", "Session", "Spare", "", "Spare", "Reserve"},
+         false},
+        {"state added",
+         R"({ "id": "Spare" } ])",
+         R"({ "id": "Spare" }, { "id": "Safety" } ])",
+         {"state-added", "Session", "Safety", "", "", ""}},
+        {"state removed", R"(, { "id": "Spare" })", "", {"state-removed", "Session", "Spare", "", "", ""}},
+        {"start state",
+         R"({ "id": "Default" }, { "id": "Extended" },)",
+         R"({ "id": "Extended" }, { "id": "Default" },)",
+         {"start-state-changed", "Session", "", "", "Default", "Extended"}},
+        {"group renamed",
+         R"({ "id": "Session", "states")",
+         R"({ "id": "Session", "name": "Sitzung", "states")",
+         {"state-group-renamed", "Session", "", "", "Session", "Sitzung"},
+         false},
+        {"request",
+         R"("staticValue": 3)",
+         R"("staticValue": 4)",
+         {"request-changed", "", "", extended, "10 03", "10 04"}},
+        {"activation",
+         R"({ "id": "Programming", "staticValue": 2)",
+         R"({ "id": "Programming", "activated": false, "staticValue": 2)",
+         {"activation-changed", "", "", programming, "activated", "not activated"}},
+        {"transition added",
+         R"(["Programming", "Default"] ])",
+         R"(["Programming", "Default"], ["Default", "Default"] ])",
+         {"transition-added", "Session", "Default", programming, "", "Default"}},
+        {"transition removed",
+         R"(["Default", "Extended"], ["Extended", "Extended"] ])",
+         R"(["Default", "Extended"] ])",
+         {"transition-removed", "Session", "Extended", extended, "Extended", ""}},
+        {"transition retargeted",
+         R"(["Programming", "Default"])",
+         R"(["Programming", "Extended"])",
+         {"transition-retargeted", "Session", "Programming", programming, "Default", "Extended"}},
+        {"service name",
+         R"({ "id": "Start", "protocolService": "DSC",
+          "transitions": { "Session": [ ["Extended")",
+         R"({ "id": "Start", "name": "Program", "protocolService": "DSC",
+          "transitions": { "Session": [ ["Extended")",
+         {"service-name-changed", "", "", programming, "Start", "Program"},
+         false},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(row.pWhat);
+        const std::vector<VJson> entries = Entries(kBase, Replaced(kBase, row.mFrom, row.mTo));
+        ASSERT_EQ(entries.size(), 1u) << VJson(entries).dump(1);
+        const VJson& entry = entries.front();
+        const VExpected& expected = row.mExpected;
+        EXPECT_EQ(entry["kind"], expected.mKind);
+        EXPECT_EQ(entry["behavioural"], row.mBehavioural);
+        EXPECT_EQ(entry["variant"], OrNull(expected.mService.empty() ? "" : "Ecu"))
+            << "what the document's groups hold belongs to no variant";
+        EXPECT_EQ(entry["stateGroup"], OrNull(expected.mStateGroup));
+        EXPECT_EQ(entry["state"], OrNull(expected.mState));
+        EXPECT_EQ(entry["service"], OrNull(expected.mService));
+        EXPECT_EQ(entry["old"], OrNull(expected.mOld));
+        EXPECT_EQ(entry["new"], OrNull(expected.mNew));
+    }
+}
+
+TEST_F(VDiffTest, PreconditionsWidenAndNarrowByTheStatesTheyGainAndLose) {
+    // Extended.Start may now run in Programming and no longer in Default;
+    // Programming.Start loses its preconditions, so may run anywhere.
+    const std::string changed = Replaced(Replaced(kBase, R"("preconditions": { "Session": ["Default", "Extended"] })",
+                                                  R"("preconditions": { "Session": ["Extended", "Programming"] })"),
+                                         R"(,
+          "preconditions": { "Session": ["Extended", "Programming"] } } ] } ] } ] } ])",
+                                         R"( } ] } ] } ] } ])");
+    const std::vector<VJson> entries = Entries(kBase, changed);
+    std::vector<std::string> seen;
+    for (const VJson& entry : entries) {
+        seen.push_back(entry["kind"].get<std::string>() + " " + entry["service"].get<std::string>() + " " +
+                       entry["states"].dump());
+    }
+    EXPECT_THAT(seen, ElementsAre(R"(precondition-widened Session.Extended.Start ["Programming"])",
+                                  R"(precondition-narrowed Session.Extended.Start ["Default"])",
+                                  R"(precondition-widened Session.Programming.Start ["Default","Spare"])"));
+}
+
+TEST_F(VDiffTest, NamesAndTextsCanBeLeftOut) {
+    const std::string renamed = Replaced(Replaced(kBase, R"({ "id": "Spare" })", R"({ "id": "Spare", "name": "R" })"),
+                                         R"("name": "English")", R"("name": "Englisch")");
+    EXPECT_EQ(Entries(kBase, renamed).size(), 2u);
+    EXPECT_EQ(Entries(kBase, renamed, {"--ignore", "names"}).size(), 1u);
+    EXPECT_EQ(Entries(kBase, renamed, {"--ignore", "texts"}).size(), 0u);
+}
+
+TEST_F(VDiffTest, AServiceMovedToAnotherKeyIsRenamedUnlessTurnedOff) {
+    const std::string moved =
+        Replaced(kBase, R"({ "id": "Programming", "staticValue")", R"({ "id": "Flash", "staticValue")");
+    const std::vector<VJson> entries = Entries(kBase, moved);
+    ASSERT_EQ(entries.size(), 1u) << VJson(entries).dump(1);
+    EXPECT_EQ(entries[0]["kind"], "service-renamed");
+    EXPECT_EQ(entries[0]["oldService"], "Session.Programming.Start");
+    EXPECT_EQ(entries[0]["service"], "Session.Flash.Start");
+    EXPECT_EQ(entries[0]["behavioural"], false);
+
+    std::vector<std::string> kinds;
+    for (const VJson& entry : Entries(kBase, moved, {"--renames", "off"})) {
+        kinds.push_back(entry["kind"].get<std::string>() + " " + entry["service"].get<std::string>());
+    }
+    EXPECT_THAT(kinds, ElementsAre("service-added Session.Flash.Start", "service-removed Session.Programming.Start"));
+
+    // Moved and changed is no rename.
+    const std::string movedAndChanged = Replaced(moved, R"("staticValue": 2)", R"("staticValue": 5)");
+    EXPECT_EQ(Entries(kBase, movedAndChanged).size(), 2u);
+}
+
+TEST_F(VDiffTest, ADescriptionEqualsItsOwnExport) {
+    for (const char* pExample : {"climate-control.odx-d", "seat-heater.pdx", "engine-controller.json"}) {
+        SCOPED_TRACE(pExample);
+        const VCliResult exported = Run({"list", "--json", Example(pExample)});
+        ASSERT_EQ(exported.mStatus, 0) << exported.mErr;
+        const std::string copy = WriteWorkFile("export.json", exported.mOut);
+        for (const auto& [oldFile, newFile] :
+             {std::pair{Example(pExample), copy}, std::pair{copy, Example(pExample)}}) {
+            const VCliResult result = Run({"diff", oldFile, newFile, "--fail-on-diff"});
+            EXPECT_EQ(result.mStatus, 0) << result.mOut;
+            EXPECT_EQ(result.mOut, "no changes\n");
+        }
+    }
+}
+
+// The text with the first `from` after the first `anchor` replaced.
+std::string ReplacedAfter(std::string text, const std::string& anchor, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from, text.find(anchor));
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+class VEngineDiffTest : public VDiffTest {
+protected:
+    // The engine controller with one transition retargeted and one
+    // precondition widened in EngineDiesel, one request changed (for every
+    // variant) and one state added.
+    VEngineDiffTest() {
+        std::ifstream file(Example("engine-controller.json"));
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string changed = text.str();
+        changed =
+            Replaced(changed, R"({"id": "None", "name": {"1033": "No communication", "1031": "Keine Kommunikation"}})",
+                     R"({"id": "None", "name": {"1033": "No communication", "1031": "Keine Kommunikation"}},
+        {"id": "Silent", "name": "Silent"})");
+        changed =
+            Replaced(changed, R"({"id": "IoControl", "request": "2F"})", R"({"id": "IoControl", "request": "2F 01"})");
+        changed = ReplacedAfter(changed, R"("id": "DisableRxTx")", R"(["RxOnly", "None"])", R"(["RxOnly", "RxTx"])");
+        changed = ReplacedAfter(changed, R"("id": "IdleSpeed")", R"("Security": ["Level1"])",
+                                R"("Security": ["Level1", "Level3"])");
+        mOld = Example("engine-controller.json");
+        mNew = WriteWorkFile("engine-new.json", changed);
+        mNewText = changed;
+    }
+
+    VCliResult Diff(const std::string& format) const {
+        return Run({"diff", mOld, mNew, "--format", format, "--fail-on-diff"});
+    }
+
+    std::string mOld;
+    std::string mNew;
+    std::string mNewText;
+};
+
+// kind, variant, group, state, service, old, new
+const std::vector<std::string> kEngineEntries = {
+    "state-added - Communication Silent - - -",
+    "request-changed EngineDiesel - - Data.ThrottleActuator.Control 2F 03 01|2F 01 03 01",
+    "precondition-widened EngineDiesel Security - Data.IdleSpeed.Write - -",
+    "matrix-cell-changed EngineDiesel Security Level3 Data.IdleSpeed.Write ✗|✓",
+    "transition-retargeted EngineDiesel Communication RxOnly CommCtrl.DisableRxTx.Control None|RxTx",
+    "matrix-cell-changed EngineDiesel Communication RxOnly CommCtrl.DisableRxTx.Control → No communication|→ Receive and "
+    "transmit",
+    "finding-new EngineDiesel Communication Silent - -|unreachable-state",
+    "request-changed EngineHybrid - - Data.ThrottleActuator.Control 2F 03 01|2F 01 03 01",
+    "finding-new EngineHybrid Communication Silent - -|unreachable-state",
+    "request-changed EngineService - - Data.ThrottleActuator.Control 2F 03 01|2F 01 03 01",
+    "finding-new EngineService Communication Silent - -|unreachable-state",
+};
+
+std::string EntryLine(const VJson& entry) {
+    const auto text = [&](const char* pField) {
+        return entry[pField].is_null() ? std::string("-") : entry[pField].get<std::string>();
+    };
+    std::string line =
+        text("kind") + " " + text("variant") + " " + text("stateGroup") + " " + text("state") + " " + text("service");
+    if (!entry["old"].is_null() || !entry["new"].is_null()) {
+        line += " " + (entry["old"].is_null() ? std::string("-") : text("old")) + "|" + text("new");
+    }
+    return entry["old"].is_null() && entry["new"].is_null() ? line + " - -" : line;
+}
+
+TEST_F(VEngineDiffTest, JsonHasExactlyTheChangesAndWhatFollowsFromThem) {
+    const VCliResult result = Diff("json");
+    EXPECT_EQ(result.mStatus, 1);
+    const VJson document = VJson::parse(result.mOut);
+    std::vector<std::string> lines;
+    for (const VJson& entry : document["changes"]) {
+        lines.push_back(EntryLine(entry));
+    }
+    EXPECT_THAT(lines, ElementsAreArray(kEngineEntries));
+    EXPECT_EQ(document["changes"][2]["states"], VJson::array({"Level3"}));
+    EXPECT_EQ(document["behavioural"], kEngineEntries.size());
+}
+
+TEST_F(VEngineDiffTest, TextIsALineAChangeGroupedByVariantAndGroup) {
+    const VCliResult result = Diff("text");
+    EXPECT_EQ(result.mStatus, 1);
+    std::vector<std::string> kinds;
+    std::vector<std::string> headings;
+    for (const std::string& line : Lines(result.mOut)) {
+        if (line.rfind("In ", 0) == 0) {
+            headings.push_back(line);
+        } else if (line.rfind(mNew, 0) == 0) {
+            kinds.push_back(line.substr(line.rfind('[') + 1, line.size() - line.rfind('[') - 2));
+        }
+    }
+    std::vector<std::string> expected;
+    for (const std::string& entry : kEngineEntries) {
+        expected.push_back(entry.substr(0, entry.find(' ')));
+    }
+    EXPECT_THAT(kinds, ElementsAreArray(expected));
+    EXPECT_THAT(
+        headings,
+        ElementsAre("In state group \"Communication\":", "In variant \"EngineDiesel\":",
+                    "In variant \"EngineDiesel\", state group \"Security\":",
+                    "In variant \"EngineDiesel\", state group \"Communication\":", "In variant \"EngineHybrid\":",
+                    "In variant \"EngineHybrid\", state group \"Communication\":", "In variant \"EngineService\":",
+                    "In variant \"EngineService\", state group \"Communication\":"));
+    EXPECT_THAT(result.mOut,
+                HasSubstr(mNew +
+                          ":/variants/0/classes/3/instances/2/services/0/transitions/Communication/1: service "
+                          "\"CommCtrl.DisableRxTx.Control\" in group \"Communication\": from \"RxOnly\" leads to "
+                          "\"RxTx\", was \"None\" [transition-retargeted]\n"));
+    EXPECT_EQ(Lines(result.mOut).back(), "11 changes, 11 of them behavioural");
+}
+
+TEST_F(VEngineDiffTest, MarkdownHasASectionPerVariantWithTablesOfTransitionsAndPreconditions) {
+    const VCliResult result = Diff("markdown");
+    EXPECT_EQ(result.mStatus, 1);
+    const std::vector<std::string> lines = Lines(result.mOut);
+    const auto has = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(has("## Description"), 1);
+    EXPECT_EQ(has("## Variant `EngineDiesel`"), 1);
+    EXPECT_EQ(has("## Variant `EngineHybrid`"), 1);
+    EXPECT_EQ(has("## Variant `EngineService`"), 1);
+    EXPECT_EQ(has("### Transitions"), 1);
+    EXPECT_EQ(has("| `CommCtrl.DisableRxTx.Control` | `Communication` | `RxOnly` | `None` | `RxTx` | "
+                  "transition-retargeted |"),
+              1);
+    EXPECT_EQ(has("### Preconditions"), 1);
+    EXPECT_EQ(has("| `Data.IdleSpeed.Write` | `Security` | may now run in | `Level3` |"), 1);
+    EXPECT_EQ(has("| `Data.IdleSpeed.Write` | `Security` | `Level3` | ✗ | ✓ |"), 1);
+    EXPECT_EQ(has("### Findings"), 3);
+}
+
+TEST_F(VEngineDiffTest, SarifHasANoteAtEachChangeInNew) {
+    const VCliResult result = Diff("sarif");
+    EXPECT_EQ(result.mStatus, 1);
+    const VJson log = VJson::parse(result.mOut);
+    ExpectSarif(log, kEngineEntries.size());
+    const VJson& results = log["runs"][0]["results"];
+    std::vector<std::string> rules;
+    for (const VJson& entry : results) {
+        rules.push_back(entry["ruleId"]);
+        EXPECT_EQ(entry["level"], "note");
+        EXPECT_EQ(entry["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].get<std::string>().find(
+                      "engine-new.json"),
+                  entry["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].get<std::string>().size() -
+                      std::string("engine-new.json").size());
+    }
+    std::vector<std::string> expected;
+    for (const std::string& entry : kEngineEntries) {
+        expected.push_back(entry.substr(0, entry.find(' ')));
+    }
+    EXPECT_THAT(rules, ElementsAreArray(expected));
+    // The retargeted transition is shown on the line that holds it.
+    const std::size_t at = mNewText.find(R"(["RxOnly", "RxTx"])", mNewText.find(R"("id": "DisableRxTx")"));
+    const long line = 1 + std::count(mNewText.begin(), mNewText.begin() + static_cast<long>(at), '\n');
+    EXPECT_EQ(results[4]["locations"][0]["physicalLocation"]["region"]["startLine"], line);
+}
+
+TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
+    WriteWorkFile("broken.json", R"({ "variants": 3 })");
+    const std::string good = Example("body-controller.json");
+    struct VCase {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const VCase cases[] = {
+        {{good, good, "--variant", "Nope"}, "--variant: no variant 'Nope' in either description"},
+        {{good, good, "--state-group", "Nope"}, "--state-group: no state group 'Nope' in either description"},
+        {{good, good, "--format", "xml"}, "--format: expected text, json, markdown"},
+        {{good, good, "--ignore", "colours"}, "--ignore: expected names or texts"},
+        {{good, good, "--renames", "maybe"}, "--renames: expected on or off"},
+        {{good, "broken.json"}, "broken.json: /variants: must be an array"},
+        {{"missing.json", good}, "missing.json: cannot read"},
+        {{good}, "NEW is required"},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> args{"diff"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const VCliResult result = Run(args);
+        EXPECT_EQ(result.mStatus, 2);
+        EXPECT_THAT(result.mErr, HasSubstr(row.message));
+        EXPECT_EQ(result.mOut, "");
+    }
+}
+
+}  // namespace

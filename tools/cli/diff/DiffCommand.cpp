@@ -1,0 +1,89 @@
+#include "tools/cli/diff/DiffCommand.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Unicode.h"
+#include "platform/WidePath.h"
+#include "tools/cli/common/Document.h"
+#include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/common/UsageError.h"
+#include "tools/cli/review/DescriptionDiff.h"
+#include "tools/cli/review/DiffOutput.h"
+
+namespace NDiffCommand {
+namespace {
+
+// The text of a JSON description, for the lines of its pointers; empty for
+// other files.
+std::string JsonText(const Kelmar::VEcuDoc& doc, const std::string& file) {
+    if (doc.Sources() == nullptr || doc.Sources()->Format() != Kelmar::VSourceMap::VFormat::Json) {
+        return {};
+    }
+    std::ifstream stream(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return std::move(text).str();
+}
+
+template <class T>
+bool HasId(const std::vector<std::unique_ptr<T>>& elements, const std::wstring& id) {
+    for (const auto& pElement : elements) {
+        if (pElement->Id() == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every id must name an element of at least one of the files.
+template <class Elements>
+void CheckIds(const std::vector<std::string>& ids, const Elements& oldElements, const Elements& newElements,
+              const std::string& option, const std::string& what) {
+    for (const std::string& id : ids) {
+        const std::wstring wide = NPlatform::WideFromUtf8(id);
+        if (!HasId(oldElements, wide) && !HasId(newElements, wide)) {
+            throw VUsageError(option + ": no " + what + " '" + id + "' in either description");
+        }
+    }
+}
+
+}  // namespace
+
+int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
+    Kelmar::VLoadOptions load;
+    load.sourceLocations = true;
+    const std::unique_ptr<Kelmar::VEcuDoc> pOld =
+        NDocument::Load(options.mOldFile, Kelmar::VLoadLimits(), err, nullptr, load);
+    const std::unique_ptr<Kelmar::VEcuDoc> pNew =
+        NDocument::Load(options.mNewFile, Kelmar::VLoadLimits(), err, nullptr, load);
+    CheckIds(options.mVariants, pOld->Variants(), pNew->Variants(), "--variant", "variant");
+    CheckIds(options.mStateGroups, pOld->StateGroups(), pNew->StateGroups(), "--state-group", "state group");
+
+    NDescriptionDiff::VDiffSettings settings;
+    settings.mVariants = options.mVariants;
+    settings.mStateGroups = options.mStateGroups;
+    settings.mIgnoreNames = options.mIgnoreNames;
+    settings.mIgnoreTexts = options.mIgnoreTexts;
+    settings.mRenames = options.mRenames;
+    const std::vector<NDescriptionDiff::VDiffEntry> entries = NDescriptionDiff::Compare(*pOld, *pNew, settings);
+
+    const NDiffOutput::VFiles files{options.mOldFile, options.mNewFile, JsonText(*pOld, options.mOldFile),
+                                    JsonText(*pNew, options.mNewFile)};
+    if (options.mOutput.empty()) {
+        NDiffOutput::Write(entries, options.mFormat, files, out);
+    } else {
+        std::ofstream file(NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput)), std::ios::binary);
+        if (!file) {
+            throw VUsageError("--output: cannot write '" + options.mOutput + "'");
+        }
+        NDiffOutput::Write(entries, options.mFormat, files, file);
+        if (!file) {
+            throw VUsageError("--output: writing '" + options.mOutput + "' failed");
+        }
+    }
+    const bool changed = NDescriptionDiff::BehaviouralCount(entries) > 0;
+    return options.mFailOnDiff && changed ? NExitStatus::Changes : NExitStatus::Success;
+}
+
+}  // namespace NDiffCommand
