@@ -293,12 +293,15 @@ private:
     }
 
     void ReadStateGroup(const VValue& value, const VPlace& place) {
-        const VObject object(value, place, {"id", "name", "states"});
+        const VObject object(value, place, {"id", "name", "sourceName", "states"});
         VId id = ReadId(object);
         VName name = ReadName(object, id);
         VStateGroup* pGroup = mpDoc->AddStateGroup(std::move(id.text), std::move(name));
         if (!pGroup) {
             Fail(object.At("id"), "duplicate state group id " + Quoted(id.utf8));
+        }
+        if (const VValue* pSourceName = object.Optional("sourceName")) {
+            pGroup->SetSourceName(Text(*pSourceName, object.At("sourceName")));
         }
         mGroupsByUtf8.emplace(id.utf8, pGroup);
         Locate(pGroup, place);
@@ -343,7 +346,7 @@ private:
     }
 
     void ReadVariant(const VValue& value, const VPlace& place) {
-        const VObject object(value, place, {"id", "name", "classes"});
+        const VObject object(value, place, {"id", "name", "stateGroups", "classes"});
         VId id = ReadId(object);
         VName name = ReadName(object, id);
         VVariant* pVariant = mpDoc->AddVariant(std::move(id.text), std::move(name));
@@ -351,6 +354,22 @@ private:
             Fail(object.At("id"), "duplicate variant id " + Quoted(id.utf8));
         }
         Locate(pVariant, place);
+        if (const VValue* pGroups = object.Optional("stateGroups")) {
+            std::vector<VStateGroup*> groups;
+            std::unordered_set<const VStateGroup*> named;
+            ForEachElement(pGroups, object.At("stateGroups"), [&](const VValue& group, const VPlace& groupPlace) {
+                CheckText(group, groupPlace);
+                const auto found = mGroupsByUtf8.find(Utf8(group));
+                if (found == mGroupsByUtf8.end()) {
+                    Fail(groupPlace, "no state group " + Quoted(Utf8(group)));
+                }
+                if (!named.insert(found->second).second) {
+                    Fail(groupPlace, "state group " + Quoted(Utf8(group)) + " is named twice");
+                }
+                groups.push_back(found->second);
+            });
+            pVariant->SetStateGroups(groups);
+        }
         ForEachElement(object.Optional("classes"), object.At("classes"),
                        [&](const VValue& classValue, const VPlace& classPlace) {
                            ReadClass(*pVariant, id, classValue, classPlace);
@@ -438,10 +457,16 @@ private:
     // Transitions and preconditions name groups by the ids of the file;
     // equal UTF-8 ids are equal UTF-16 ids, so a group is looked up by its
     // key as it stands.
-    VStateGroup& Group(std::string_view key, const VPlace& place) const {
+    // The group must be one the service's variant sees.
+    VStateGroup& Group(std::string_view key, const VPlace& place, const VService& service) const {
         const auto found = mGroupsByUtf8.find(key);
         if (found == mGroupsByUtf8.end()) {
             Fail(place, "no state group " + Quoted(key));
+        }
+        const VVariant& variant = service.DiagInstance().DiagClassTemplate().Variant();
+        if (!variant.SeesStateGroup(*found->second)) {
+            Fail(place, "state group " + Quoted(key) + " is not among the \"stateGroups\" of variant " +
+                            Quoted(NPlatform::Utf8FromWide(variant.Id())));
         }
         return *found->second;
     }
@@ -453,7 +478,7 @@ private:
         for (const VValue& pairs : value) {
             const std::string_view key = pairs.Key();
             const VPlace groupPlace = place.Member(key);
-            VStateGroup& group = Group(key, groupPlace);
+            VStateGroup& group = Group(key, groupPlace, service);
             VStateManager& manager = service.Transitions().StateManager(group);
             ForEachElement(&pairs, groupPlace, [&](const VValue& pair, const VPlace& pairPlace) {
                 if (!pair.IsArray() || pair.size() != 2) {
@@ -481,7 +506,7 @@ private:
         for (const VValue& entries : value) {
             const std::string_view key = entries.Key();
             const VPlace groupPlace = place.Member(key);
-            VStateGroup& group = Group(key, groupPlace);
+            VStateGroup& group = Group(key, groupPlace, service);
             VStateManager& manager = service.Transitions().StateManager(group);
             const std::size_t first = manager.AlternativeTransitions().size();
             std::set<std::pair<const VState*, const VState*>> given;
@@ -523,7 +548,7 @@ private:
         for (const VValue& states : value) {
             const std::string_view key = states.Key();
             const VPlace groupPlace = place.Member(key);
-            VStateGroup& group = Group(key, groupPlace);
+            VStateGroup& group = Group(key, groupPlace, service);
             VStateManager& manager = service.Transitions().StateManager(group);
             ForEachElement(&states, groupPlace, [&](const VValue& state, const VPlace& statePlace) {
                 VState& precondition = StateOf(group, key, state, statePlace);

@@ -94,6 +94,12 @@ Json VariantJson(const VVariant& variant) {
         instancesOf[&pInstance->DiagClassTemplate()].push_back(pInstance);
     }
     Json object = Element(variant);
+    if (variant.HasOwnStateGroups()) {
+        Json& groups = object["stateGroups"] = Json::array();
+        for (const VStateGroup* pGroup : variant.StateGroups()) {
+            groups.push_back(Utf8(pGroup->Id()));
+        }
+    }
     Json& classes = object["classes"] = Json::array();
     for (const auto& pClass : variant.DiagClasses()) {
         Json classObject = Element(*pClass);
@@ -133,6 +139,9 @@ std::string WriteEcuDocJson(VEcuDoc& doc) {
     Json& groups = root["stateGroups"] = Json::array();
     for (const auto& pGroup : doc.StateGroups()) {
         Json group = Element(*pGroup);
+        if (pGroup->SourceName() != pGroup->Id()) {
+            group["sourceName"] = Utf8(pGroup->SourceName());
+        }
         Json& states = group["states"] = Json::array();
         for (auto state = pGroup->States().Begin(); state != pGroup->States().End(); ++state) {
             states.push_back(Element(**state));

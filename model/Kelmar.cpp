@@ -119,6 +119,26 @@ VDiagClassTemplate* VVariant::AddDiagClass(std::wstring id, VName name) {
     return AddById(mClasses, mClassById, std::move(diagClass));
 }
 
+std::vector<VStateGroup*> VVariant::StateGroups() const {
+    std::vector<VStateGroup*> groups;
+    for (const auto& pGroup : mDoc.StateGroups()) {
+        if (!mOwnGroups || mGroups.count(pGroup.get()) != 0) {
+            groups.push_back(pGroup.get());
+        }
+    }
+    return groups;
+}
+
+bool VVariant::SeesStateGroup(const VStateGroup& group) const {
+    return !mOwnGroups || mGroups.count(&group) != 0;
+}
+
+void VVariant::SetStateGroups(const std::vector<VStateGroup*>& groups) {
+    std::unordered_set<const VStateGroup*> seen(groups.begin(), groups.end());
+    mGroups = std::move(seen);
+    mOwnGroups = true;
+}
+
 VService* VVariant::FindService(std::wstring_view namePaths) const {
     if (!mKeysCollide) {
         return mServiceByKey.Find(namePaths);

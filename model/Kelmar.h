@@ -278,8 +278,15 @@ public:
     // that call reads, which in a large group is seldom in the cache.
     void PrefetchState(std::wstring_view id) const { mStates.mById.Prefetch(id); }
 
+    // The name the description file gives the group, where that differs
+    // from the id the document gives it: an ODX chart's SHORT-NAME
+    // ("Session" for the group "Engine.Session"). Else the id.
+    const std::wstring& SourceName() const { return mSourceName.empty() ? Id() : mSourceName; }
+    void SetSourceName(std::wstring name) { mSourceName = std::move(name); }
+
 private:
     VStateCollection mStates;
+    std::wstring mSourceName;
 };
 
 // A further state a service may lead to from a state that already has its
@@ -483,6 +490,18 @@ public:
     // Finds a service by its GetNamePaths() text; null when there is none.
     VService* FindService(std::wstring_view namePaths) const;
 
+    // The state groups the variant sees, in the document's order. A
+    // description may give each variant its own (an ODX variant sees the
+    // charts of its own and its inherited layers); where it does not, as in
+    // the JSON format, every variant sees every group of the document.
+    std::vector<VStateGroup*> StateGroups() const;
+    // Whether the variant sees the group. Constant time.
+    bool SeesStateGroup(const VStateGroup& group) const;
+    // Restricts the variant to these groups of its document.
+    void SetStateGroups(const std::vector<VStateGroup*>& groups);
+    // Whether SetStateGroups restricted it.
+    bool HasOwnStateGroups() const { return mOwnGroups; }
+
 private:
     friend class VDiagClassTemplate;
     friend class VDiagInstance;
@@ -499,6 +518,8 @@ private:
     // then FindService walks the instances, so the first in walk order wins.
     VIdIndex<VService, VKeyByNamePaths> mServiceByKey;
     bool mKeysCollide = false;
+    bool mOwnGroups = false;
+    std::unordered_set<const VStateGroup*> mGroups;
 };
 
 // The hooks a walk of an ECU document calls. The base versions walk on into

@@ -285,6 +285,7 @@ struct VVariantData {
     VName displayName;
     std::string path;                           // of its element, for messages
     std::vector<const VServiceData*> services;  // those drawn, in the order seen
+    std::vector<VStateGroup*> groups;           // of the charts it sees
     VSourceLocation location;                   // only when the reader notes where objects stand
 };
 
@@ -770,6 +771,9 @@ private:
                 pGroup = mpDoc->AddStateGroup(id, DisplayName(chart));
                 if (!pGroup) {
                     Fail(chart, container, "two state groups would have the id " + Quoted(NPlatform::Utf8FromWide(id)));
+                }
+                if (id != Wide(chartName)) {
+                    pGroup->SetSourceName(Wide(chartName));
                 }
                 mGroups.emplace(std::pair{ecu, chartName}, pGroup);
                 Locate(pGroup, chart);
@@ -1333,8 +1337,8 @@ private:
                 if (!names.insert(name).second) {
                     Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
                 }
-                VVariantData variant{std::string(name),  Wide(name), DisplayName(pLayer->node),
-                                     Path(pLayer->node), {},         {}};
+                VVariantData variant{
+                    std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}, {}, {}};
                 if (mpSources) {
                     variant.location = Location(pLayer->node);
                 }
@@ -1342,6 +1346,13 @@ private:
                 for (const VCommRef& comm : pLayer->visible) {
                     if (Drawn(comm)) {
                         variant.services.push_back(&Service(comm, ecu));
+                    }
+                }
+                for (const VLayer* pSeen : Inherited(*pLayer)) {
+                    for (const Node chart : pSeen->node.child("STATE-CHARTS").children("STATE-CHART")) {
+                        if (const auto found = mGroups.find({ecu, ShortName(chart)}); found != mGroups.end()) {
+                            variant.groups.push_back(found->second);
+                        }
                     }
                 }
                 pLayer->variant = std::move(variant);
@@ -1363,6 +1374,7 @@ private:
         if (mpSources) {
             mpSources->Add(pVariant, variant.location);
         }
+        pVariant->SetStateGroups(variant.groups);
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
         for (const VServiceData* pData : variant.services) {
             const VServiceData& data = *pData;

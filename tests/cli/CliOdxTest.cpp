@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -235,6 +236,20 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
     const std::string converted = WriteWorkFile("two.json", json.mOut);
     EXPECT_EQ(Run({"list", converted}).mOut, list.mOut);
     EXPECT_EQ(DrawDot(converted, "Engine", "Engine.Session", {"--qualified-labels"}), qualified);
+
+    // Another ECU's chart is no chart of this variant, in either form; its
+    // own one group needs no --state-group.
+    for (const std::string& description : {file, converted}) {
+        const VCliResult other = Run({"render", description, "--variant", "Engine", "--state-group", "Brake.Session",
+                                      "-o", WorkFile("other.png")});
+        EXPECT_EQ(other.mStatus, 2);
+        EXPECT_THAT(other.mErr, HasSubstr("--state-group: variant 'Engine' does not see state group 'Brake.Session'; "
+                                          "its state groups are Engine.Session"));
+        EXPECT_FALSE(std::filesystem::exists(WorkFile("other.png")));
+        const VCliResult own =
+            Run({"render", description, "--variant", "Engine", "-o", WorkFile("own.gv"), "--format", "dot"});
+        EXPECT_EQ(own.mStatus, 0) << own.mErr;
+    }
 }
 
 // The ODX examples: every state group of every variant draws, one node per

@@ -208,6 +208,30 @@ TEST_F(VTwoEcuTest, EachEcuHasItsOwnQualifiedStateGroups) {
     EXPECT_EQ(RequestText(Service(*mpEngine, L"TESTING.TesterPresent.RQ_TesterPresent")), L"3E 80");
 }
 
+// Each variant sees the groups of its own ECU's charts only; a group keeps
+// the chart's SHORT-NAME beside its qualified id, and both go through the
+// JSON description and back.
+TEST_F(VTwoEcuTest, AVariantSeesTheGroupsOfItsOwnEcu) {
+    const auto ids = [](const VVariant& variant) {
+        std::vector<std::wstring> seen;
+        for (const VStateGroup* pGroup : variant.StateGroups()) {
+            seen.push_back(pGroup->Id());
+        }
+        return seen;
+    };
+    EXPECT_THAT(ids(*mpEngine), ElementsAre(L"Engine.Session"));
+    EXPECT_THAT(ids(*mpRear), ElementsAre(L"Brake.Session"));
+    EXPECT_FALSE(mpEngine->SeesStateGroup(*mpBrakeSession));
+    EXPECT_TRUE(mpRear->SeesStateGroup(*mpBrakeSession));
+    EXPECT_EQ(mpEngineSession->SourceName(), L"Session");
+
+    const VLoadResult again = LoadEcuDocText(WriteEcuDocJson(*mResult.doc), "two.json");
+    ASSERT_NE(again.doc, nullptr) << again.error;
+    EXPECT_THAT(ids(*again.doc->FindVariant(L"Engine")), ElementsAre(L"Engine.Session"));
+    EXPECT_EQ(again.doc->FindStateGroup(L"Brake.Session")->SourceName(), L"Session");
+    EXPECT_EQ(WriteEcuDocJson(*again.doc), WriteEcuDocJson(*mResult.doc));
+}
+
 // The ids depend neither on the members' order nor on which ECUs share a
 // chart's name.
 TEST_F(VTwoEcuTest, GroupIdsDoNotDependOnTheMembersOrder) {

@@ -103,6 +103,31 @@ Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VEcuDoc& doc, const std::str
     return ChooseById(doc.StateGroups(), id, "state group", "--state-group");
 }
 
+Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VVariant& variant, const std::string& id) {
+    const std::vector<Kelmar::VStateGroup*> seen = variant.StateGroups();
+    std::string ids;
+    for (const Kelmar::VStateGroup* pGroup : seen) {
+        ids += (ids.empty() ? "" : ", ") + NPlatform::Utf8FromWide(pGroup->Id());
+    }
+    const std::string variantId = NPlatform::Utf8FromWide(variant.Id());
+    if (id.empty()) {
+        if (seen.size() == 1) {
+            return *seen.front();
+        }
+        if (seen.empty()) {
+            throw VUsageError("variant '" + variantId + "' sees no state group");
+        }
+        throw VUsageError("variant '" + variantId + "' sees several state groups; choose one with --state-group (" +
+                          ids + ")");
+    }
+    Kelmar::VStateGroup& group = ChooseStateGroup(variant.EcuDoc(), id);
+    if (!variant.SeesStateGroup(group)) {
+        throw VUsageError("--state-group: variant '" + variantId + "' does not see state group '" + id + "'" +
+                          (ids.empty() ? std::string("; it sees none") : "; its state groups are " + ids));
+    }
+    return group;
+}
+
 unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id) {
     if (id == 0) {
         return doc.Languages().GetDefault().Id();

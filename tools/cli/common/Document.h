@@ -41,6 +41,10 @@ Kelmar::VVariant& ChooseVariant(const Kelmar::VEcuDoc& doc, const std::string& i
 // The state group with that id; for an empty id the document's only one.
 Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VEcuDoc& doc, const std::string& id);
 
+// The same among the groups the variant sees: a group of the document the
+// variant does not see is refused, naming the variant's groups.
+Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VVariant& variant, const std::string& id);
+
 // The language names are drawn in: the given id when the document has that
 // language, the default language's id for 0.
 unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id);

@@ -49,6 +49,8 @@ void AddRender(CLI::App& app, VRawRender& raw) {
             ->type_name("ID");
     pRender->add_flag("--qualified-labels", o.mQualifiedLabels, "Label edges with class, instance and service names");
     pRender->add_flag("--colors", o.mColors, "Give each service its own colour");
+    pRender->add_flag("--verbose", o.mVerbose,
+                      "Show the source position of each message of the component (for a fault report)");
     pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)")
         ->type_name("KEY");
     pRender

@@ -130,6 +130,9 @@ std::vector<std::string> ChildArguments(const VRenderOptions& options, const VCh
     if (options.mColors) {
         args.emplace_back("--colors");
     }
+    if (options.mVerbose) {
+        args.emplace_back("--verbose");
+    }
     args.insert(args.end(), {"--style", std::string(NOptionValues::StyleName(options.mStyle))});
     return args;
 }
@@ -394,7 +397,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     for (const auto& pVariant : pDoc->Variants()) {
         for (const auto& pGroup : pDoc->StateGroups()) {
             if ((pChosenVariant != nullptr && pVariant.get() != pChosenVariant) ||
-                (pChosenGroup != nullptr && pGroup.get() != pChosenGroup)) {
+                (pChosenGroup != nullptr && pGroup.get() != pChosenGroup) || !pVariant->SeesStateGroup(*pGroup)) {
                 continue;
             }
             VChart chart;

@@ -31,7 +31,7 @@ struct VRenderPlan {
 VRenderPlan Plan(const Kelmar::VEcuDoc& doc, const VRenderOptions& options) {
     VRenderPlan plan;
     plan.mpVariant = &NDocument::ChooseVariant(doc, options.mVariant);
-    plan.mpStateGroup = &NDocument::ChooseStateGroup(doc, options.mStateGroup);
+    plan.mpStateGroup = &NDocument::ChooseStateGroup(*plan.mpVariant, options.mStateGroup);
     plan.mNameLanguage = NDocument::ChooseLanguage(doc, options.mLanguage);
     if (!options.mHighlight.empty()) {
         plan.mpSelectedService = &NDocument::ChooseService(*plan.mpVariant, options.mHighlight);
