@@ -189,6 +189,53 @@ TEST_P(VUnknownIdTest, ListsTheIdsAndNamesOneOfOtherCase) {
 INSTANTIATE_TEST_SUITE_P(Ids, VUnknownIdTest, ::testing::ValuesIn(kUnknownIds),
                          [](const auto& info) { return std::string(info.param.mName); });
 
+struct VUnexpectedCase {
+    const char* mName;
+    std::vector<std::string> mArgs;  // "{doc}" stands for the description
+    std::string mMessage;            // the whole line
+};
+
+void PrintTo(const VUnexpectedCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
+
+const VUnexpectedCase kUnexpected[] = {
+    {"NearOption",
+     {"render", "{doc}", "-o", "out.png", "--colour"},
+     "lumivar: The following argument was not expected: --colour; did you mean --colors? "
+     "('lumivar render --help' lists the options)"},
+    {"NearOptionWithValue",
+     {"render", "{doc}", "-o", "out.png", "--stategroup=Session"},
+     "lumivar: The following argument was not expected: --stategroup=Session; did you mean --state-group? "
+     "('lumivar render --help' lists the options)"},
+    {"NearOptionOfOtherCommand",
+     {"list", "--jsn", "{doc}"},
+     "lumivar: The following argument was not expected: --jsn; did you mean --json? "
+     "('lumivar list --help' lists the options)"},
+    {"NothingNear",
+     {"render", "{doc}", "-o", "out.png", "--frobnicate"},
+     "lumivar: The following argument was not expected: --frobnicate ('lumivar render --help' lists the options)"},
+    {"ExtraArgument",
+     {"list", "{doc}", "more"},
+     "lumivar: The following argument was not expected: more ('lumivar list --help' lists the options)"},
+};
+
+class VUnexpectedTest : public VCliTest, public ::testing::WithParamInterface<VUnexpectedCase> {};
+
+TEST_P(VUnexpectedTest, SuggestsTheNearestOptionAndNamesHelp) {
+    const std::string doc = WriteWorkFile("doc.json", kDoc);
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().mArgs) {
+        args.push_back(arg == "{doc}" ? doc : arg);
+    }
+    const VCliResult result = Run(args);
+    EXPECT_EQ(result.mStatus, 2);
+    EXPECT_EQ(result.mErr, GetParam().mMessage + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, VUnexpectedTest, ::testing::ValuesIn(kUnexpected),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
 // The same document is drawable once the choices are made, so the cases
 // above fail for the option they name and for nothing else.
 TEST_F(VCliTest, TheUsageDocumentRendersWithValidChoices) {

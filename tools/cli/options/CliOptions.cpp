@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
+#include "platform/Unicode.h"
+#include "platform/WidePath.h"
 #include "tools/cli/common/UsageError.h"
 #include "tools/cli/options/DiffOptions.h"
 #include "tools/cli/options/LimitOptions.h"
@@ -128,6 +131,18 @@ VRenderOptions Checked(VRawRender& raw) {
     }
     if (options.mLayoutTool.empty()) {
         throw VUsageError("--layout-tool: the text is empty");
+    }
+    // A directory named like an image would be taken for one, and would keep
+    // the image from being written later.
+    if (options.mAll && NOptionValues::HasImageExtension(options.mOutput)) {
+        throw VUsageError("--output: with --all it names the directory to draw into, not an image file: '" +
+                          options.mOutput + "'");
+    }
+    std::error_code ignored;
+    const std::filesystem::path output = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));
+    if (options.mAll && std::filesystem::exists(output, ignored) && !std::filesystem::is_directory(output, ignored)) {
+        throw VUsageError("--output: with --all it names the directory to draw into, and '" + options.mOutput +
+                          "' is a file");
     }
     return options;
 }
