@@ -716,15 +716,20 @@ private:
         return nullptr;
     }
 
+    // The one variant of a finding checked per variant; empty for none.
+    static std::string VariantOf(const VFinding& finding) {
+        return finding.mVariants.empty() ? std::string() : finding.mVariants.front();
+    }
+
     // What tells a finding apart from others across the two versions: its
     // rule and the ids it names (old service keys as NEW calls them).
     std::string FindingKey(const VFinding& finding, bool old) const {
-        std::string key = finding.mRule + '\x1F' + finding.mVariant + '\x1F' + finding.mStateGroup;
+        std::string key = finding.mRule + '\x1F' + VariantOf(finding) + '\x1F' + finding.mStateGroup;
         for (const std::string& state : finding.mStates) {
             key += '\x1F' + state;
         }
         key += '\x1E';
-        const auto renamed = mOldKeyToNew.find(finding.mVariant);
+        const auto renamed = mOldKeyToNew.find(VariantOf(finding));
         for (const std::string& service : finding.mServices) {
             std::string name = service;
             if (old && renamed != mOldKeyToNew.end()) {
@@ -740,12 +745,15 @@ private:
     }
 
     std::vector<VFinding> FindingsOf(const VEcuDoc& doc) const {
-        std::vector<VFinding> findings = NCheckRules::Check(doc, nullptr, nullptr);
+        // One finding per variant, so that each compares with its own.
+        VCheckConfig config;
+        config.mPerVariant = true;
+        std::vector<VFinding> findings = NCheckRules::Check(doc, nullptr, nullptr, config);
         std::erase_if(findings, [&](const VFinding& finding) {
             const auto outside = [](const std::vector<std::string>& ids, const std::string& id) {
                 return !ids.empty() && !id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end();
             };
-            return outside(mSettings.mVariants, finding.mVariant) ||
+            return outside(mSettings.mVariants, VariantOf(finding)) ||
                    outside(mSettings.mStateGroups, finding.mStateGroup);
         });
         return findings;
@@ -765,9 +773,9 @@ private:
         const auto report = [&](const VFinding& finding, bool isNew) {
             VDiffEntry& entry = Add(isNew ? "finding-new" : "finding-gone", true,
                                     std::string(isNew ? "new finding: " : "finding gone: ") +
-                                        NCheckOutput::SeverityName(finding.mSeverity) + ": " + finding.mMessage + " [" +
-                                        finding.mRule + "]");
-            entry.mVariant = finding.mVariant;
+                                        NCheckOutput::SeverityName(finding.mSeverity) + ": " +
+                                        NCheckRules::FullMessage(finding) + " [" + finding.mRule + "]");
+            entry.mVariant = VariantOf(finding);
             entry.mStateGroup = finding.mStateGroup;
             entry.mState = finding.mStates.empty() ? "" : finding.mStates.front();
             entry.mService = finding.mServices.empty() ? "" : finding.mServices.front();

@@ -36,7 +36,7 @@ std::size_t LineOf(const Kelmar::VSourceLocation& location, const std::string& j
     if (json.empty() || location.mPath.empty()) {
         return 0;
     }
-    return NJsonLines::LineOfPointer(json, location.mPath).value_or(0);
+    return NJsonLines::LinesOfPointers(json, {location.mPath}).front();
 }
 
 VJson OrNull(const std::string& text) {
