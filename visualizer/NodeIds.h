@@ -94,16 +94,23 @@ public:
         return state.GetName(mLanguageId);
     }
 
+    // The state drawn under `id` where that is not the state's name; null
+    // for any other ID.
+    Kelmar::VState* RenamedState(std::wstring_view id) const {
+        if (mStatesByRenamed.empty()) {
+            return nullptr;
+        }
+        const auto found = mStatesByRenamed.find(std::wstring(id));
+        return found != mStatesByRenamed.end() ? found->second : nullptr;
+    }
+
     // The state of the group drawn under `id`; null when none is.
     Kelmar::VState* StateOf(std::wstring_view id) const {
         if (mpGroup == nullptr) {
             return nullptr;
         }
-        if (!mStatesByRenamed.empty()) {
-            const auto found = mStatesByRenamed.find(std::wstring(id));
-            if (found != mStatesByRenamed.end()) {
-                return found->second;
-            }
+        if (Kelmar::VState* pRenamed = RenamedState(id)) {
+            return pRenamed;
         }
         // The first state of a name is drawn under it, and no other ID
         // equals a state's name.
