@@ -61,9 +61,7 @@ public:
     }
 
 private:
-    static void Write(const fs::path& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
-    }
+    static void Write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
     fs::path mDir;
 };

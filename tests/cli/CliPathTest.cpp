@@ -82,8 +82,10 @@ TEST_F(VPathTest, SequencesHoldEveryPreconditionAndAreShortest) {
         std::map<std::string, std::string> start;
         std::vector<std::string> services;  // the shortest sequence, as worked out from the file
     };
-    const std::map<std::string, std::string> start = {
-        {"Session", "Default"}, {"Security", "Locked"}, {"DtcSetting", "On"}, {"Communication", "RxTx"}};
+    const std::map<std::string, std::string> start = {{"Session", "Default"},
+                                                      {"Security", "Locked"},
+                                                      {"DtcSetting", "On"},
+                                                      {"Communication", "RxTx"}};
     const VCase cases[] = {
         // Programming only from Extended; level 3 only in Programming or
         // Safety, by its seed and its key.

@@ -88,13 +88,14 @@ int Run(const VPathOptions& options, std::ostream& out, std::ostream& err) {
     const NPathSearch::VAnswer answer = NPathSearch::Search(variant, to, from);
     const std::string variantId = Utf8(variant.Id());
     const std::string reason =
-        "no sequence of services of variant " + variantId + " leads from " + NPathSearch::Text(answer.mFrom) +
-        " to " + NPathSearch::Text(to) +
-        (answer.mLimited ? " within the walk's limit of combinations" : "") + "; nearest reached: " +
-        NPathSearch::Text(answer.mNearest) + " (" + std::to_string(answer.mNearestMatches) + " of " +
-        std::to_string(to.size()) + " right, " + std::to_string(answer.mSteps.size()) + " steps)";
+        "no sequence of services of variant " + variantId + " leads from " + NPathSearch::Text(answer.mFrom) + " to " +
+        NPathSearch::Text(to) + (answer.mLimited ? " within the walk's limit of combinations" : "") +
+        "; nearest reached: " + NPathSearch::Text(answer.mNearest) + " (" + std::to_string(answer.mNearestMatches) +
+        " of " + std::to_string(to.size()) + " right, " + std::to_string(answer.mSteps.size()) + " steps)";
     if (options.mFormat == VPathOptions::VFormat::Json) {
-        VJson json = {{"variant", variantId}, {"from", States(answer.mFrom)}, {"to", States(to)},
+        VJson json = {{"variant", variantId},
+                      {"from", States(answer.mFrom)},
+                      {"to", States(to)},
                       {"found", answer.mFound}};
         if (answer.mFound) {
             json["steps"] = Steps(answer.mSteps, language);
@@ -104,9 +105,8 @@ int Run(const VPathOptions& options, std::ostream& out, std::ostream& err) {
         }
         out << json.dump(2) << '\n' << std::flush;
     } else if (answer.mFound) {
-        out << "Variant " << variantId << " from " << NPathSearch::Text(answer.mFrom) << " to "
-            << NPathSearch::Text(to) << ": " << answer.mSteps.size()
-            << (answer.mSteps.size() == 1 ? " step" : " steps") << '\n';
+        out << "Variant " << variantId << " from " << NPathSearch::Text(answer.mFrom) << " to " << NPathSearch::Text(to)
+            << ": " << answer.mSteps.size() << (answer.mSteps.size() == 1 ? " step" : " steps") << '\n';
         WriteSteps(answer.mSteps, language, out);
         out.flush();
     }

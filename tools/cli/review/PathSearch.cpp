@@ -33,7 +33,8 @@ VAnswer Search(const Kelmar::VVariant& variant, const VCombination& to, const VC
     }
     std::vector<const Kelmar::VStateGroup*> groups;
     for (const auto& set : NStateSpace::DependentSets(variant, every)) {
-        if (std::any_of(set.begin(), set.end(), [&](const Kelmar::VStateGroup* pGroup) { return named.count(pGroup); })) {
+        if (std::any_of(set.begin(), set.end(),
+                        [&](const Kelmar::VStateGroup* pGroup) { return named.count(pGroup); })) {
             groups.insert(groups.end(), set.begin(), set.end());
         }
     }
@@ -95,7 +96,8 @@ VAnswer Search(const Kelmar::VVariant& variant, const VCombination& to, const VC
          edge = space.FirstEdgeInto(space.Edges()[*edge].mFrom)) {
         const NStateSpace::VEdge& step = space.Edges()[*edge];
         const NStateSpace::VMove& move = space.Moves()[step.mMove];
-        reversed.push_back(VStep{move.pService, NStateSpace::RequestText(*move.pService), CombinationOf(space, step.mTo)});
+        reversed.push_back(
+            VStep{move.pService, NStateSpace::RequestText(*move.pService), CombinationOf(space, step.mTo)});
     }
     answer.mSteps.assign(reversed.rbegin(), reversed.rend());
     return answer;
@@ -104,8 +106,8 @@ VAnswer Search(const Kelmar::VVariant& variant, const VCombination& to, const VC
 std::string Text(const VCombination& combination) {
     std::string text;
     for (const auto& [pGroup, pState] : combination) {
-        text += (text.empty() ? "" : ", ") + NPrintableText::Utf8(pGroup->Id()) + "=" +
-                NPrintableText::Utf8(pState->Id());
+        text +=
+            (text.empty() ? "" : ", ") + NPrintableText::Utf8(pGroup->Id()) + "=" + NPrintableText::Utf8(pState->Id());
     }
     return text;
 }

@@ -26,11 +26,11 @@ struct VStep {
 
 struct VAnswer {
     bool mFound = false;
-    VCombination mFrom;            // every walked group's state at the start
-    std::vector<VStep> mSteps;     // to the target, or to the nearest combination
-    VCombination mNearest;         // without a way: the reached combination closest to the target
+    VCombination mFrom;               // every walked group's state at the start
+    std::vector<VStep> mSteps;        // to the target, or to the nearest combination
+    VCombination mNearest;            // without a way: the reached combination closest to the target
     std::size_t mNearestMatches = 0;  // how many of the target's groups it has right
-    bool mLimited = false;         // the walk stopped at its limits
+    bool mLimited = false;            // the walk stopped at its limits
 };
 
 // `to` names at least one group; `from` may name none. Each group once.
