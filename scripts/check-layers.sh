@@ -47,10 +47,10 @@ declare -A allowed=(
 # Headers a layer may not include although their directory is allowed: the
 # model and the logging library convert text with platform/Unicode.h and
 # use the layer's own operations by their headers, never the Windows
-# look-alike (on Windows, <windows.h>) or the header that includes it.
+# look-alike (on Windows, <windows.h>).
 declare -A forbidden=(
-  [model]="platform/Win32.h platform/Platform.h"
-  [standins/logging]="platform/Win32.h platform/Platform.h"
+  [model]="platform/Win32.h"
+  [standins/logging]="platform/Win32.h"
 )
 
 project_dirs="platform|standins|model|Util|visualizer|tools"

@@ -35,6 +35,28 @@ struct NodeGeometry {
     std::int32_t height = 0;
 };
 
+// One node box of the hit test in the layout tool's points, all four bounds
+// inside, and the state drawn in it.
+struct VHitBox {
+    double left;
+    double right;
+    double bottom;
+    double top;
+    Kelmar::VState* pState;
+};
+
+// What the hit boxes were made from: they are made again when any of it
+// changes.
+struct VHitBoxesKey {
+    const Kelmar::VStateGroup* pGroup = nullptr;
+    std::size_t states = 0;
+    unsigned int language = 0;
+    int dpi = 0;
+    std::uint64_t geometryRevision = 0;
+    std::size_t geometryEntries = 0;
+    bool operator==(const VHitBoxesKey&) const = default;
+};
+
 // The drawing's bounding box in the layout tool's points: its left and top
 // edges (the tool's y axis grows upward), and the margin the tool draws
 // around it on the image, left and right (padX) and top and bottom (padY):
@@ -133,6 +155,8 @@ private:
     // that is some state's name or another such ID. Groups without shared
     // names keep both maps empty.
     void PrepareNodeIds();
+    // Makes mHitBoxes from mNodeGeometry and the current state group.
+    void PrepareHitBoxes();
     // The state's node ID, given its name as GetName gave it just now.
     void AppendNodeId(std::wstring& out, const Kelmar::VState& state, std::wstring_view name) const;
     // The compact style: what DescendService keeps of the service being
@@ -175,6 +199,8 @@ public:
     bool mQualifiedLabels = false;
     bool mServiceColoring;
     std::map<std::wstring, NodeGeometry> mNodeGeometry;
+    // Counts the layout runs that changed mNodeGeometry.
+    std::uint64_t mNodeGeometryRevision = 0;
     std::map<std::wstring, unsigned int> mServiceColors;
     std::vector<std::wstring> mPalette;
     unsigned int mColorCounter;
@@ -210,6 +236,13 @@ public:
     std::string mLayoutBytes;
     // The group's names one after another, while the node IDs are made.
     std::wstring mNodeNameText;
+
+    // The node boxes GetStateAt searches, in the table's key order, and what
+    // they were made from; made at the first call that finds them out of
+    // date, under their own lock.
+    std::vector<VHitBox> mHitBoxes;
+    std::optional<VHitBoxesKey> mHitBoxesMadeFor;
+    std::mutex mHitBoxMutex;
 
     // One Render of the object at a time, and the thread running it.
     std::mutex mRenderMutex;

@@ -349,6 +349,40 @@ TEST(HitTesting, KeyOrderStatesOfTheGroupAndDuplicates) {
     EXPECT_EQ(pState, other.States().Find(L"Gone"));
 }
 
+// Between two calls each thing the answer depends on changes once: every
+// call must answer from what holds at that time, not from what an earlier
+// call saw.
+TEST(HitTesting, AnswersFollowEveryChangeBetweenCalls) {
+    VGeometryFixture fixture;
+    VLumivarImpl& lumivar = fixture.lumivar;
+    lumivar.mNodeGeometry[L"State A"] = NodeGeometry{99, 18, 120, 48};
+    lumivar.mNodeGeometry[L"Late"] = NodeGeometry{400, 18, 120, 48};
+    Kelmar::VState* pStateA = fixture.group.States().Find(L"State A");
+    ASSERT_EQ(lumivar.GetStateAt(100, 20), pStateA);
+    EXPECT_EQ(lumivar.GetStateAt(533, 20), nullptr);
+
+    // A state added to the group under a name the table holds.
+    Kelmar::VState* pLate = fixture.group.AddState(L"Late", Kelmar::VName(L"Late"));
+    EXPECT_EQ(lumivar.GetStateAt(533, 20), pLate);
+
+    // Another resolution: the box is half as many points wide.
+    lumivar.mDpi = 192;
+    EXPECT_EQ(lumivar.GetStateAt(200, 40), nullptr);
+    EXPECT_EQ(lumivar.GetStateAt(232, 30), pStateA);
+    lumivar.mDpi = 96;
+
+    // A layout reading that moves the box.
+    lumivar.ReadLayout(std::string_view("digraph {\n\"State A\" [pos=\"300,18\", width=1.25, height=0.5];\n}\n"));
+    EXPECT_EQ(lumivar.GetStateAt(100, 20), nullptr);
+    EXPECT_EQ(lumivar.GetStateAt(400, 20), pStateA);
+
+    // Another group set: only its names match.
+    Kelmar::VStateGroup& other = fixture.doc.AddGroup(L"Other", {L"Late"});
+    lumivar.SetStateGroup(other);
+    EXPECT_EQ(lumivar.GetStateAt(400, 20), nullptr);
+    EXPECT_EQ(lumivar.GetStateAt(533, 20), other.States().Find(L"Late"));
+}
+
 TEST(HitTesting, ExtremePositionsAndResolutionsDoNotFault) {
     VGeometryFixture fixture;
     fixture.lumivar.mNodeGeometry[L"State A"] = NodeGeometry{2147483647, -2147483647 - 1, 2147483647, 2147483647};

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/Unicode.h"
+#include "tools/cli/common/Document.h"
 #include "tools/cli/common/WebText.h"
 #include "tools/cli/options/OptionValues.h"
 #include "tools/cli/server/RequestError.h"
@@ -45,11 +46,8 @@ VRequestError NotFound(const std::string& parameter, const std::string& what, co
 template <class T>
 T& FindById(const std::vector<std::unique_ptr<T>>& all, const std::string& id, const std::string& parameter,
             const std::string& what) {
-    const std::wstring wideId = NPlatform::WideFromUtf8(id);
-    for (const auto& pElement : all) {
-        if (pElement->Id() == wideId) {
-            return *pElement;
-        }
+    if (T* pFound = NDocument::FindById(all, id)) {
+        return *pFound;
     }
     throw NotFound(parameter, what, id);
 }
