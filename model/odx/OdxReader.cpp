@@ -835,7 +835,8 @@ private:
     // A state chart: in each ECU whose variants see it, its states join the
     // state group of its SHORT-NAME, the start state first; its transitions
     // are kept for the services.
-    void ReadChart(const Node& chart, const VLayer& layer, const std::vector<std::pair<std::size_t, std::wstring>>& groups) {
+    void ReadChart(const Node& chart, const VLayer& layer,
+                   const std::vector<std::pair<std::size_t, std::wstring>>& groups) {
         VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
         // By SHORT-NAME, each state's place in `order`, where the
@@ -1528,8 +1529,8 @@ private:
 
     // Whether a reference into `chart` counts for the variant: the chart is
     // of the variant's ECU, and the variant sees no other chart of its name.
-    bool InSeenChart(const VCommRef& comm, const VLayer& variant, std::size_t ecu, const Node& chart,
-                     const char* pWhat, const Node& target) {
+    bool InSeenChart(const VCommRef& comm, const VLayer& variant, std::size_t ecu, const Node& chart, const char* pWhat,
+                     const Node& target) {
         const VLayer* pOwner = LayerOf(chart);
         const std::vector<std::size_t> ecus = pOwner ? EcusOf(*pOwner) : std::vector<std::size_t>{};
         if (std::find(ecus.begin(), ecus.end(), ecu) == ecus.end()) {

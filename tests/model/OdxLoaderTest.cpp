@@ -300,11 +300,12 @@ TEST(OdxInheritance, ParentsRankByLayerType) {
             row.own ? "<DIAG-COMMS><DIAG-SERVICE ID=\"B_X\" SEMANTIC=\"OWN\"><SHORT-NAME>X</SHORT-NAME></DIAG-SERVICE>"
                       "</DIAG-COMMS>"
                     : "";
-        const VLoadResult result = LoadEcuDocText(
-            "<ODX><DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME>" + lists +
-                "<BASE-VARIANTS><BASE-VARIANT ID=\"B\"><SHORT-NAME>B</SHORT-NAME>" + own + "<PARENT-REFS>" + parents +
-                "</PARENT-REFS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>",
-            "ranks.odx-d");
+        const VLoadResult result =
+            LoadEcuDocText("<ODX><DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME>" + lists +
+                               "<BASE-VARIANTS><BASE-VARIANT ID=\"B\"><SHORT-NAME>B</SHORT-NAME>" + own +
+                               "<PARENT-REFS>" + parents +
+                               "</PARENT-REFS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>",
+                           "ranks.odx-d");
         if (row.key.empty()) {
             EXPECT_EQ(result.doc, nullptr);
             EXPECT_THAT(result.error, HasSubstr(row.refusal));
