@@ -280,6 +280,8 @@ TEST(ServeApi, TheStyleIsChosenPerChartAndKeepsTheServicesColours) {
     const VJson compact = JsonBody(server.Client().Get(security + "&style=compact"));
     ASSERT_GE(full["services"].size(), 10u);
     EXPECT_EQ(compact["services"], full["services"]);
+    EXPECT_EQ(full["anyStateMark"], false);
+    EXPECT_EQ(compact["anyStateMark"], true);
     EXPECT_EQ(compact["nodes"].size(), full["nodes"].size());
 
     const httplib::Result bad = server.Client().Get(security + "&style=tidy");

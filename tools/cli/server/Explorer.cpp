@@ -510,12 +510,17 @@ void VExplorer::Draw(VEntry& entry, VProduct product) {
     answer["startState"] = states.empty() ? VJson(nullptr) : VJson(Utf8(states.front()->Id()));
     answer["nodes"] = VJson::array();
     std::map<long long, std::string> nodeNames;  // by the tool's node number
+    bool anyStateMark = false;
     for (const VJson& object : tool.value("objects", VJson::array())) {
         if (!object.is_object() || object.contains("nodes") || !object.contains("pos")) {
             continue;  // a subgraph
         }
         const std::string name = object.value("name", "");
         nodeNames[object.value("_gvid", -1LL)] = name;
+        // The compact style's mark for any state, the one node drawn as a point.
+        if (object.value("shape", "") == "point") {
+            anyStateMark = true;
+        }
         Kelmar::VState* pState = stateNamed(name);
         double x = 0.0;
         double y = 0.0;
@@ -593,6 +598,7 @@ void VExplorer::Draw(VEntry& entry, VProduct product) {
             {{"key", Utf8(pService->GetNamePaths())}, {"name", Utf8(pService->GetName(language))}, {"color", color}});
     }
     answer["style"] = std::string(NOptionValues::StyleName(configuration.mStyle));
+    answer["anyStateMark"] = anyStateMark;
     answer["highlight"] =
         configuration.mpHighlight != nullptr ? VJson(Utf8(configuration.mpHighlight->GetNamePaths())) : VJson(nullptr);
     answer["grayStates"] = VJson::array();
