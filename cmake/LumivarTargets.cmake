@@ -23,6 +23,27 @@ function(lumivar_target_warnings target)
     endif()
   endif()
   set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ${LUMIVAR_WERROR})
+  lumivar_target_relative_paths(${target})
+endfunction()
+
+# lumivar_target_relative_paths(TARGET): source positions that TARGET's
+# objects keep (__FILE__ in messages and assertions, the debug information)
+# name files relative to the source tree, so that no binary holds the path
+# of the machine it was built on. The build tree gets the same treatment
+# where it lies outside the source tree.
+function(lumivar_target_relative_paths target)
+  if(MSVC)
+    return()
+  endif()
+  set(maps "")
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" NORMALIZE inside)
+  if(NOT inside)
+    list(APPEND maps "${PROJECT_BINARY_DIR}/=build/")
+  endif()
+  list(APPEND maps "${PROJECT_SOURCE_DIR}/=")
+  foreach(map IN LISTS maps)
+    target_compile_options(${target} PRIVATE "-ffile-prefix-map=${map}" "-fmacro-prefix-map=${map}")
+  endforeach()
 endfunction()
 
 # lumivar_warnings_below(DIR): lumivar_target_warnings for every target that

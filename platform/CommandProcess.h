@@ -9,6 +9,12 @@
 
 namespace NPlatform {
 
+// The log entry for a command interpreter that "ComSpec" does not name:
+// what to set it to on this system. Whether the text ends with a line end
+// is part of it (Windows hosts' logs expect one; elsewhere the sinks end
+// their lines themselves).
+LUMIVAR_PLATFORM_API const wchar_t* MissingInterpreterMessage();
+
 // How a command run through VCommandProcess came to its end.
 struct VCommandOutcome {
     enum class VEnd { Running, Exited, Signalled };

@@ -23,10 +23,10 @@ public:
     VModule(const VModule&) = delete;
     VModule& operator=(const VModule&) = delete;
 
-    bool IsLoaded() const;
+    bool IsLoaded() const { return mpHandle != nullptr; }
     // Why it is not loaded: one line, the file's name, a colon and the
     // system's reason; empty when it is loaded.
-    const std::string& Error() const;
+    const std::string& Error() const { return mError; }
 
     // The function the module exports under the C name `name`, as a pointer
     // of type F, which must be the type the module defines it with; null when

@@ -123,6 +123,12 @@ LUMIVAR_PLATFORM_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 // for no window.
 LUMIVAR_PLATFORM_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
 LUMIVAR_PLATFORM_API DWORD GetCurrentProcessId();
+// The calling thread's id, as GetWindowThreadProcessId names a window's
+// owner.
+LUMIVAR_PLATFORM_API DWORD GetCurrentThreadId();
+// Whether the calling thread owns a window (with a FALSE argument; no thread
+// is converted).
+LUMIVAR_PLATFORM_API BOOL IsGUIThread(BOOL bConvert);
 
 // Processes, by the handles NPlatform::VCommandProcess gives out. The handle
 // is signalled when the process has ended; CloseHandle on it reaps the

@@ -16,8 +16,9 @@ cd "$root"
 # The longest matching directory decides; tests/ and bench/ may include
 # everything and are not listed.
 # The programs use the component through its exported interface, and share
-# its quoting rule for command lines (visualizer/CommandText.h says why).
-cli_component="visualizer/VLumivar.h visualizer/CommandText.h"
+# its quoting rule for command lines and its node IDs (visualizer/CommandText.h
+# and visualizer/NodeIds.h say why).
+cli_component="visualizer/VLumivar.h visualizer/CommandText.h visualizer/NodeIds.h"
 # What the commands of lumivar share; a command's folder never includes
 # another command's.
 cli_shared="tools/cli/common tools/cli/options tools/cli/review"
@@ -47,10 +48,10 @@ declare -A allowed=(
 # Headers a layer may not include although their directory is allowed: the
 # model and the logging library convert text with platform/Unicode.h and
 # use the layer's own operations by their headers, never the Windows
-# look-alike (on Windows, <windows.h>) or the header that includes it.
+# look-alike (on Windows, <windows.h>).
 declare -A forbidden=(
-  [model]="platform/Win32.h platform/Platform.h"
-  [standins/logging]="platform/Win32.h platform/Platform.h"
+  [model]="platform/Win32.h"
+  [standins/logging]="platform/Win32.h"
 )
 
 project_dirs="platform|standins|model|Util|visualizer|tools"

@@ -23,13 +23,14 @@ constexpr std::wstring_view kCommandPrefix = L"/C ";
 constexpr std::size_t kMaxCommandLength = 4092;
 constexpr std::size_t kCommandLineCapacity = kCommandPrefix.size() + 1 + kMaxCommandLength + 1 + 1;
 
-// The foreground window when it belongs to this process, else null. Another
-// program's window is not this host's to disable, and enabling it sends a
-// message to that program's thread and waits until it is handled.
+// The foreground window when the calling thread owns it, else null.
+// Another program's window is not this host's to disable, and disabling or
+// enabling a window of another thread sends it a message and waits until
+// that thread has handled it: a user-interface thread that waits for this
+// rendering meanwhile (or joins this thread) would never return.
 HWND OwnForegroundWindow() {
     const HWND window = GetForegroundWindow();
-    DWORD processId = 0;
-    if (window == nullptr || GetWindowThreadProcessId(window, &processId) == 0 || processId != GetCurrentProcessId()) {
+    if (window == nullptr || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
         return nullptr;
     }
     return window;
@@ -219,11 +220,11 @@ bool VLumivarImpl::ExecuteCommand(const wchar_t* command) {
 
     const wchar_t* pComSpec = _wgetenv(L"ComSpec");
     if (pComSpec == nullptr) {
-        auto* pMessage = new std::wostringstream;
-        *pMessage << L"The path to the windows commandline interpreter (cmd.exe) was not found!";
-        *pMessage << L" To solve this problem, please add the environment variable 'ComSpec'";
-        *pMessage << L" to your windows environment variables and set as its value, the path to cmd.exe.";
-        LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kMissingInterpreter, static_cast<Logging::VLevel>(0));
+        // Logged whole: the text ends as this system's logs expect.
+        if (Logging::LoggingIsInitialized()) {
+            Logging::Log(__FILE__, __LINE__, NLogCodes::kMissingInterpreter, static_cast<Logging::VLevel>(0),
+                         NPlatform::MissingInterpreterMessage());
+        }
         return false;
     }
     const std::wstring interpreter = pComSpec;

@@ -33,9 +33,8 @@ bool VLumivarImpl::WriteDotFile() {
         header += L"\"];";
     }
 
-    // The rendering's turn comes only now, so that a rendering refused it has
-    // walked the model as one that could not open the file. Outside a
-    // rendering it is held while the file is written.
+    // A rendering holds its turn from before it stored its options; outside
+    // one, the turn is held while the file is written.
     struct VTurnRelease {
         VLumivarImpl& lumivar;
         ~VTurnRelease() {

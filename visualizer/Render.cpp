@@ -1,6 +1,7 @@
 // One rendering: the options, the DOT file, the image, the node geometry and
 // the removal of the temporary files.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/MessageWait.h"
 #include "platform/NarrowPaths.h"
 #include "platform/WidePath.h"
 #include "visualizer/CommandText.h"
@@ -40,7 +42,8 @@ public:
                 return;
             }
         } else {
-            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex);
+            NPlatform::LockDispatchingMessages(mLumivar.mRenderMutex);
+            mLock = std::unique_lock<std::mutex>(mLumivar.mRenderMutex, std::adopt_lock);
         }
         mLumivar.mRenderingThread.store(std::this_thread::get_id());
         ++tGuardsHeld;
@@ -65,11 +68,14 @@ private:
 
 thread_local int VObjectGuard::tGuardsHeld = 0;
 
-// Keeps the rendering's turn, once the DOT file writer has taken it, until
-// the rendering ends.
+// Takes the rendering's turn and keeps it until the rendering ends; the DOT
+// file writer and the layout run use it.
 class VTurnForTheRendering {
 public:
-    explicit VTurnForTheRendering(VLumivarImpl& lumivar) : mLumivar(lumivar) { mLumivar.mKeepRenderingTurn = true; }
+    explicit VTurnForTheRendering(VLumivarImpl& lumivar) : mLumivar(lumivar) {
+        mLumivar.mpRenderingTurn = std::make_unique<VRenderingTurn>(mLumivar.mTempDir);
+        mLumivar.mKeepRenderingTurn = true;
+    }
     ~VTurnForTheRendering() {
         mLumivar.mKeepRenderingTurn = false;
         mLumivar.mpRenderingTurn.reset();
@@ -77,8 +83,44 @@ public:
     VTurnForTheRendering(const VTurnForTheRendering&) = delete;
     VTurnForTheRendering& operator=(const VTurnForTheRendering&) = delete;
 
+    bool IsHeld() const { return mLumivar.mpRenderingTurn->IsHeld(); }
+
 private:
     VLumivarImpl& mLumivar;
+};
+
+// The output file's path for the layout tool. Where that is its short name,
+// which a file has only once it exists, a missing file is made empty first;
+// the file so made is removed again at the end unless something was written
+// into it, so that a failed rendering leaves no file of its own.
+class VMadeOutputFile {
+public:
+    explicit VMadeOutputFile(const wchar_t* outputFile) : mPath(NPlatform::PathFromWide(outputFile)) {
+        mToolPath = NPlatform::NarrowArgumentPath(outputFile);
+        if (mToolPath) {
+            return;
+        }
+        std::error_code error;
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(mPath, error));
+        std::ofstream(mPath, std::ios::app);  // kept as it is if it exists
+        mMade = !existed && std::filesystem::exists(mPath, error);
+        mToolPath = NPlatform::NarrowArgumentPath(outputFile);
+    }
+    ~VMadeOutputFile() {
+        std::error_code error;
+        if (mMade && std::filesystem::is_regular_file(mPath, error) && std::filesystem::file_size(mPath, error) == 0) {
+            std::filesystem::remove(mPath, error);
+        }
+    }
+    VMadeOutputFile(const VMadeOutputFile&) = delete;
+    VMadeOutputFile& operator=(const VMadeOutputFile&) = delete;
+
+    const std::optional<std::wstring>& ToolPath() const { return mToolPath; }
+
+private:
+    std::filesystem::path mPath;
+    std::optional<std::wstring> mToolPath;
+    bool mMade = false;
 };
 
 void ReportUnquotablePath(const std::wstring& path) {
@@ -102,16 +144,12 @@ void ReportPathWithoutNarrowForm(const std::wstring& path) {
 bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int dpi, const wchar_t* fontName,
                           unsigned int languageId, bool qualifiedLabels, Kelmar::VStateManager* stateManager,
                           Kelmar::VService* selectedService) {
+    // A call that returns false before it holds both the object's guard and
+    // the turn leaves the object as it was: nothing is stored before then.
     const VObjectGuard guard(*this);
     if (!guard.IsHeld()) {
         return false;
     }
-    mDpi = dpi;
-    mpSelectedService = selectedService;
-    mpStateManager = stateManager;
-    mQualifiedLabels = qualifiedLabels;
-    mFontName = fontName != nullptr ? fontName : L"";
-    mLanguageId = languageId != 0 ? languageId : mpVariant->EcuDoc().Languages().GetDefault().Id();
 
     // Every path that goes between quotes: the output file and the two
     // temporary files (the directory itself always ends in a separator,
@@ -129,21 +167,32 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
 
     // A layout tool whose main takes narrow arguments (most do) would lose
     // what the ANSI code page lacks: such a path goes by its short name, for
-    // which the output file must exist.
+    // which the output file must exist. The empty file made for that goes
+    // again unless an image was written into it.
     const std::optional<std::wstring> toolTempDir = NPlatform::NarrowArgumentPath(mTempDir);
     if (!toolTempDir) {
         ReportPathWithoutNarrowForm(mTempDir);
         return false;
     }
-    std::optional<std::wstring> toolOutput = NPlatform::NarrowArgumentPath(outputFile);
-    if (!toolOutput) {
-        std::ofstream(NPlatform::PathFromWide(outputFile), std::ios::app);  // kept as it is if it exists
-        toolOutput = NPlatform::NarrowArgumentPath(outputFile);
-    }
+    VMadeOutputFile madeOutput(outputFile);
+    const std::optional<std::wstring> toolOutput = madeOutput.ToolPath();
     if (!toolOutput) {
         ReportPathWithoutNarrowForm(outputFile);
         return false;
     }
+
+    // Held to the deletion of the DOT file.
+    const VTurnForTheRendering turn(*this);
+    if (!turn.IsHeld()) {
+        return false;
+    }
+
+    mDpi = dpi;
+    mpSelectedService = selectedService;
+    mpStateManager = stateManager;
+    mQualifiedLabels = qualifiedLabels;
+    mFontName = fontName != nullptr ? fontName : L"";
+    mLanguageId = languageId != 0 ? languageId : mpVariant->EcuDoc().Languages().GetDefault().Id();
 
     std::wstring command = mLayoutTool;
     command += L" -T";
@@ -156,9 +205,6 @@ bool VLumivarImpl::Render(const wchar_t* outputFile, const wchar_t* format, int 
     command += kTempDotFileName;
     command += L'"';
 
-    // Taken by the DOT file writer just before it opens the file, held to
-    // the deletion of the file.
-    const VTurnForTheRendering turn(*this);
     if (!WriteDotFile()) {
         return false;
     }

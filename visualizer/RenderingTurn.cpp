@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/MessageWait.h"
 #include "visualizer/TempFile.h"
 #include "visualizer/VLumivarImpl.h"
 
@@ -21,7 +22,9 @@ VRenderingTurn::VRenderingTurn(const std::wstring& tempDir) {
     if (tRendering) {
         return;
     }
-    mLock = std::unique_lock<std::mutex>(RenderingMutex());
+    // A thread that owns windows keeps dispatching its messages meanwhile.
+    NPlatform::LockDispatchingMessages(RenderingMutex());
+    mLock = std::unique_lock<std::mutex>(RenderingMutex(), std::adopt_lock);
     // What may throw comes before the thread counts as rendering.
     const std::wstring lockFile = TempFilePath(tempDir, kTempLockFileName);
     mpLockFile = std::make_unique<NPlatform::VPrivateFile>(lockFile, NPlatform::VPrivateFile::VMode::Keep);

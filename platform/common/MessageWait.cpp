@@ -14,6 +14,9 @@ namespace {
 
 // How long a lock wait sleeps between tries when no input arrives.
 constexpr std::chrono::milliseconds kLockRetryInterval{25};
+// The same for a lock of this process, released soon after its holder's
+// rendering ends.
+constexpr DWORD kMutexRetryMs = 5;
 
 }  // namespace
 
@@ -26,6 +29,21 @@ void DispatchWaitingMessages() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+void LockDispatchingMessages(std::mutex& mutex) {
+    if (mutex.try_lock()) {
+        return;
+    }
+    if (!IsGUIThread(FALSE)) {
+        mutex.lock();
+        return;
+    }
+    do {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, kMutexRetryMs, 0xFF) == WAIT_OBJECT_0) {
+            DispatchWaitingMessages();
+        }
+    } while (!mutex.try_lock());
 }
 
 VPrivateFile::VLock VPrivateFile::LockExclusive(std::optional<std::chrono::steady_clock::time_point> deadline) {

@@ -99,6 +99,12 @@ private:
 
 namespace NPlatform {
 
+const wchar_t* MissingInterpreterMessage() {
+    return L"The command interpreter was not found: the environment variable ComSpec is not set."
+           L" Set ComSpec to the path of lumivar-cmd, the interpreter installed with the component"
+           L" (PREFIX/bin/lumivar-cmd).";
+}
+
 struct VCommandProcess::VState {
     pid_t pid = -1;
     HANDLE process = nullptr;

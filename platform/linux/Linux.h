@@ -64,6 +64,12 @@ std::shared_ptr<VChildProcess> FindChild(HANDLE handle);
 // handle can be had.
 HANDLE AdoptChild(pid_t pid, int pidFd);
 
+// Waits for the child `pid` to end and reaps it.
+void ReapChild(pid_t pid);
+// Ends the child `pid` and reaps it: a child that was started but cannot be
+// handed out.
+void AbandonChild(pid_t pid);
+
 // ---- Program starts (Spawn.cpp)
 
 // How StartProgram prepares the child before its exec.

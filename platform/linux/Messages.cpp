@@ -240,8 +240,7 @@ HWND CreateWindow(Handler handler) {
         if (!pQueue) {
             return nullptr;
         }
-        VWindow window{std::make_shared<const Handler>(std::move(handler)), pQueue, true,
-                       static_cast<DWORD>(::gettid())};
+        VWindow window{std::make_shared<const Handler>(std::move(handler)), pQueue, true, GetCurrentThreadId()};
         const std::uintptr_t number = NewObjectNumber();
         VWindowTable& table = Windows();
         const std::lock_guard<std::mutex> lock(table.mutex);
@@ -350,6 +349,20 @@ DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) {
         *lpdwProcessId = GetCurrentProcessId();
     }
     return it->second.threadId;
+}
+
+DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(::gettid());
+}
+
+BOOL IsGUIThread(BOOL /*bConvert*/) {
+    const DWORD self = GetCurrentThreadId();
+    VWindowTable& table = Windows();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    return std::any_of(table.windows.begin(), table.windows.end(),
+                       [self](const auto& entry) { return entry.second.threadId == self; })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {

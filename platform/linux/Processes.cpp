@@ -44,17 +44,20 @@ VHandleTable& Handles() {
     return *pTable;
 }
 
-// Ends and reaps a child that was started but cannot be handed out.
-void Abandon(pid_t pid) {
-    ::kill(pid, SIGKILL);
+}  // namespace
+
+namespace NLinuxPlatform {
+
+void ReapChild(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
-}  // namespace
-
-namespace NLinuxPlatform {
+void AbandonChild(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ReapChild(pid);
+}
 
 std::uintptr_t NewObjectNumber() {
     return gNextObjectNumber.fetch_add(4, std::memory_order_relaxed);
@@ -75,11 +78,7 @@ void VChildProcess::Reap() const noexcept {
         return;  // reaped now, or by someone else (ECHILD)
     }
     try {
-        std::thread([pid = mPid] {
-            int endStatus = 0;
-            while (::waitpid(pid, &endStatus, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        std::thread([pid = mPid] { ReapChild(pid); }).detach();
     } catch (...) {
         // No thread to be had: the child stays a zombie once it ends.
     }
@@ -101,7 +100,7 @@ std::shared_ptr<VChildProcess> RecordChild(pid_t pid, int pidFd) {
         return std::make_shared<VChildProcess>(pid, pidFd);
     } catch (...) {
         ::close(pidFd);
-        Abandon(pid);
+        AbandonChild(pid);
         return nullptr;
     }
 }

@@ -155,9 +155,7 @@ bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], 
     }
     if (request.error != 0) {
         ::close(pidFd);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        ReapChild(pid);
         errno = request.error;
         return false;
     }

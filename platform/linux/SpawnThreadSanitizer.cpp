@@ -110,10 +110,7 @@ bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], 
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidFd < 0) {
         const int openError = errno;
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        AbandonChild(pid);
         errno = openError;
         return false;
     }

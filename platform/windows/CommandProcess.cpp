@@ -165,6 +165,12 @@ std::wstring InterpreterEnvironment() {
 
 namespace NPlatform {
 
+const wchar_t* MissingInterpreterMessage() {
+    return L"The path to the windows commandline interpreter (cmd.exe) was not found!"
+           L" To solve this problem, please add the environment variable 'ComSpec'"
+           L" to your windows environment variables and set as its value, the path to cmd.exe.\n";
+}
+
 struct VCommandProcess::VState {
     VOwnedHandle job;
     VOwnedHandle process;

@@ -53,14 +53,6 @@ VModule::~VModule() {
     }
 }
 
-bool VModule::IsLoaded() const {
-    return mpHandle != nullptr;
-}
-
-const std::string& VModule::Error() const {
-    return mError;
-}
-
 VModule::VAnyFunction VModule::Address(const char* name) const {
     if (mpHandle == nullptr) {
         return nullptr;

@@ -123,7 +123,10 @@ TEST_F(VRenderAllTest, BadInputExitsTwoAndWritesNothing) {
     };
     const VCase cases[] = {
         {{"-o", WorkFile("charts"), "--variant", "Nope"}, "--variant: no variant 'Nope'"},
-        {{"-o", WorkFile("file")}, "--output: cannot make the directory"},
+        {{"-o", WorkFile("file")},
+         "--output: with --all it names the directory to draw into, and '" + WorkFile("file") + "' is a file"},
+        {{"-o", WorkFile("charts.png")}, "--output: with --all it names the directory to draw into, not an image file"},
+        {{"-o", WorkFile("charts.SVG")}, "--output: with --all it names the directory to draw into, not an image file"},
         {{"-o", WorkFile("file/charts")}, "--output: cannot make the directory"},
         {{"-o", WorkFile("charts"), "--jobs", "0"}, "--jobs: expected an integer from 1 to 1024"},
         {{"-o", WorkFile("charts"), "--at", "1,1"}, "--at: not with --all"},
@@ -137,6 +140,7 @@ TEST_F(VRenderAllTest, BadInputExitsTwoAndWritesNothing) {
         EXPECT_EQ(result.mStatus, 2);
         EXPECT_THAT(result.mErr, HasSubstr(row.message));
         EXPECT_FALSE(std::filesystem::exists(Work() / "charts"));
+        EXPECT_EQ(WorkEntries(), std::set<std::string>{"file"});
     }
     const VCliResult jobs = Run({"render", Example("body-controller.json"), "--state-group", "Session", "-o",
                                  WorkFile("one.png"), "--jobs", "2"});

@@ -382,7 +382,7 @@ TEST_F(VCliTest, TheInterpreterIsFoundBesideTheProgram) {
     EXPECT_EQ(alone.mStatus, 1) << alone.mErr;
     // The component's own message about the missing interpreter reaches
     // standard error through the logging the program starts.
-    EXPECT_NE(alone.mErr.find("'ComSpec'"), std::string::npos) << alone.mErr;
+    EXPECT_NE(alone.mErr.find("ComSpec"), std::string::npos) << alone.mErr;
     EXPECT_FALSE(std::filesystem::exists(Work() / "graph.png"));
 
     std::filesystem::copy_file(NTestEnvironment::InterpreterPath(),

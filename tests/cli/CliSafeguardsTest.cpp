@@ -394,6 +394,28 @@ TEST_F(VSafeguardTest, ARenderingOfAnotherProcessDoesNotWaitForOneThatIsHeld) {
     EXPECT_EQ(TempEntries(), std::set<std::string>{});
 }
 
+// The component's messages reach the user as the command's own, without the
+// source position they were logged at; --verbose adds it for a fault report.
+TEST_F(VSafeguardTest, MessagesShowSourcePositionsOnlyWhenVerbose) {
+    const std::string tool = Script("fails.sh", "echo 'tool: broken' >&2\nexit 3\n");
+    struct VCase {
+        bool verbose;
+        const char* lineStart;
+    };
+    for (const VCase& c : {VCase{false, "lumivar: error 2: The command failed with exit status 3"},
+                           VCase{true, "visualizer/CommandExecution.cpp:"}}) {
+        SCOPED_TRACE(c.verbose);
+        std::vector<std::string> extra = {"--layout-tool", tool};
+        if (c.verbose) {
+            extra.emplace_back("--verbose");
+        }
+        const VCliResult result = Run(Render("g.png", extra));
+        EXPECT_EQ(result.mStatus, 1);
+        EXPECT_THAT(result.mErr, ::testing::StartsWith(c.lineStart));
+        EXPECT_THAT(result.mErr, HasSubstr("tool: broken"));
+    }
+}
+
 }  // namespace
 
 #else  // _WIN32

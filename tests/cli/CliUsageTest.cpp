@@ -144,6 +144,98 @@ TEST_P(VUsageTest, ExitsWithTwoAndOneLineAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(BadOptions, VUsageTest, ::testing::ValuesIn(kUsageCases),
                          [](const auto& info) { return std::string(info.param.mName); });
 
+struct VUnknownIdCase {
+    const char* mName;
+    std::vector<std::string> mChoice;  // the variant and the state group chosen
+    std::string mMessage;              // the whole line
+};
+
+void PrintTo(const VUnknownIdCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
+
+const VUnknownIdCase kUnknownIds[] = {
+    {"Variant",
+     {"--variant", "Back", "--state-group", "Session"},
+     "lumivar: --variant: no variant 'Back' in the description (variants: Front, Rear)"},
+    {"VariantOfOtherCase",
+     {"--variant", "rEAR", "--state-group", "Session"},
+     "lumivar: --variant: no variant 'rEAR' in the description; 'Rear' differs only in case (variants: Front, Rear)"},
+    {"StateGroupOfOtherCase",
+     {"--variant", "Front", "--state-group", "session"},
+     "lumivar: --state-group: no state group 'session' in the description; 'Session' differs only in case "
+     "(state groups: Session, Zugriffsstufe-für-Werkstätten)"},
+    {"StateGroupOfOtherCaseBeyondAscii",
+     {"--variant", "Front", "--state-group", "ZUGRIFFSSTUFE-FÜR-WERKSTÄTTEN"},
+     "lumivar: --state-group: no state group 'ZUGRIFFSSTUFE-FÜR-WERKSTÄTTEN' in the description; "
+     "'Zugriffsstufe-für-Werkstätten' differs only in case (state groups: Session, Zugriffsstufe-für-Werkstätten)"},
+    // Letters that differ otherwise too are no case of it.
+    {"StateGroupNearlyOfOtherCase",
+     {"--variant", "Front", "--state-group", "sessions"},
+     "lumivar: --state-group: no state group 'sessions' in the description "
+     "(state groups: Session, Zugriffsstufe-für-Werkstätten)"},
+};
+
+class VUnknownIdTest : public VCliTest, public ::testing::WithParamInterface<VUnknownIdCase> {};
+
+TEST_P(VUnknownIdTest, ListsTheIdsAndNamesOneOfOtherCase) {
+    std::vector<std::string> args = {"render", WriteWorkFile("doc.json", kDoc), "-o", WorkFile("out.png")};
+    args.insert(args.end(), GetParam().mChoice.begin(), GetParam().mChoice.end());
+    const VCliResult result = Run(args);
+    EXPECT_EQ(result.mStatus, 2);
+    EXPECT_EQ(result.mErr, GetParam().mMessage + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, VUnknownIdTest, ::testing::ValuesIn(kUnknownIds),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
+struct VUnexpectedCase {
+    const char* mName;
+    std::vector<std::string> mArgs;  // "{doc}" stands for the description
+    std::string mMessage;            // the whole line
+};
+
+void PrintTo(const VUnexpectedCase& c, std::ostream* pOut) {
+    *pOut << c.mName;
+}
+
+const VUnexpectedCase kUnexpected[] = {
+    {"NearOption",
+     {"render", "{doc}", "-o", "out.png", "--colour"},
+     "lumivar: The following argument was not expected: --colour; did you mean --colors? "
+     "('lumivar render --help' lists the options)"},
+    {"NearOptionWithValue",
+     {"render", "{doc}", "-o", "out.png", "--stategroup=Session"},
+     "lumivar: The following argument was not expected: --stategroup=Session; did you mean --state-group? "
+     "('lumivar render --help' lists the options)"},
+    {"NearOptionOfOtherCommand",
+     {"list", "--jsn", "{doc}"},
+     "lumivar: The following argument was not expected: --jsn; did you mean --json? "
+     "('lumivar list --help' lists the options)"},
+    {"NothingNear",
+     {"render", "{doc}", "-o", "out.png", "--frobnicate"},
+     "lumivar: The following argument was not expected: --frobnicate ('lumivar render --help' lists the options)"},
+    {"ExtraArgument",
+     {"list", "{doc}", "more"},
+     "lumivar: The following argument was not expected: more ('lumivar list --help' lists the options)"},
+};
+
+class VUnexpectedTest : public VCliTest, public ::testing::WithParamInterface<VUnexpectedCase> {};
+
+TEST_P(VUnexpectedTest, SuggestsTheNearestOptionAndNamesHelp) {
+    const std::string doc = WriteWorkFile("doc.json", kDoc);
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().mArgs) {
+        args.push_back(arg == "{doc}" ? doc : arg);
+    }
+    const VCliResult result = Run(args);
+    EXPECT_EQ(result.mStatus, 2);
+    EXPECT_EQ(result.mErr, GetParam().mMessage + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, VUnexpectedTest, ::testing::ValuesIn(kUnexpected),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
 // The same document is drawable once the choices are made, so the cases
 // above fail for the option they name and for nothing else.
 TEST_F(VCliTest, TheUsageDocumentRendersWithValidChoices) {

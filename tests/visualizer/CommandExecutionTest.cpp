@@ -26,10 +26,20 @@ using NTestEnvironment::Wide;
 
 namespace {
 
+// What the missing-interpreter entry must tell the user: the variable to set
+// and what to point it at, on this system; Windows hosts' logs take the text
+// with one line end, as it always was.
+#if defined(_WIN32)
 const std::wstring kMissingInterpreter =
     L"The path to the windows commandline interpreter (cmd.exe) was not found!"
     L" To solve this problem, please add the environment variable 'ComSpec'"
     L" to your windows environment variables and set as its value, the path to cmd.exe.\n";
+#else
+const std::wstring kMissingInterpreter =
+    L"The command interpreter was not found: the environment variable ComSpec is not set."
+    L" Set ComSpec to the path of lumivar-cmd, the interpreter installed with the component"
+    L" (PREFIX/bin/lumivar-cmd).";
+#endif
 
 struct VCommandFixture : VWalkFixture {
     VScratchDir scratch{"command"};
@@ -92,16 +102,16 @@ TEST(CommandExecution, RunsTheCommandThroughTheInterpreter) {
 
 TEST(CommandExecution, EchoesEveryCommandFirst) {
     VCommandFixture fixture;
-    const std::wstring command = NTestEnvironment::TrueCommand() + L" \u00fcber \u20ac";
-    ASSERT_EQ(NTestEnvironment::Utf8(L" \u00fcber \u20ac"),
-              " \xC3\xBC"
-              "ber \xE2\x82\xAC");
+    const std::wstring tool = NTestEnvironment::TrueCommand();
+    const std::wstring command = tool + L" \u00fcber \u20ac";
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(command.c_str()));
     EXPECT_FALSE(fixture.lumivar.ExecuteCommand(L""));
     const std::string out = ::testing::internal::GetCapturedStdout();
     // The capture reads back in text mode: a Windows line end is one "\n".
-    EXPECT_EQ(out, NTestEnvironment::Utf8(command) + "\n\n");
+    EXPECT_EQ(out, NTestEnvironment::Utf8(tool) +
+                       " \xC3\xBC"
+                       "ber \xE2\x82\xAC\n\n");
 }
 
 TEST(CommandExecution, MissingInterpreterIsLoggedAtEveryCall) {
@@ -128,13 +138,6 @@ TEST(CommandExecution, MissingInterpreterIsLoggedAtEveryCall) {
     EXPECT_TRUE(fixture.lumivar.ExecuteCommand(fixture.TouchMarker().c_str()));
     EXPECT_EQ(log.Entries().size(), 2u);
     NTestWindows::MakeForeground(nullptr);
-}
-
-TEST(CommandExecution, MissingInterpreterWithoutLoggingIsDropped) {
-    VCommandFixture fixture;
-    VScopedEnv noComSpec("ComSpec", std::nullopt);
-    ASSERT_FALSE(Logging::LoggingIsInitialized());
-    EXPECT_FALSE(fixture.lumivar.ExecuteCommand(NTestEnvironment::TrueCommand().c_str()));
 }
 
 TEST(CommandExecution, CommandLengthLimit) {

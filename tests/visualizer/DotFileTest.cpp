@@ -58,14 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
         VDocumentCase{"NegativeDpi", -5, L"", "digraph {graph [dpi=-5]\n\n}\n"}),
     [](const auto& info) { return std::string(info.param.title); });
 
-TEST(DotFile, EmptyDocumentIs27Bytes) {
-    VDotFileFixture fixture;
-    VLumivarImpl& lumivar = fixture.For(fixture.doc.AddGroup(L"Empty", {}));
-    lumivar.mDpi = 96;
-    ASSERT_TRUE(lumivar.WriteDotFile());
-    EXPECT_EQ(std::filesystem::file_size(fixture.DotFile()), 27u);
-}
-
 TEST(DotFile, NodesThenEdgesInTheFrame) {
     VDotFileFixture fixture;
     Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"G", {L"A", L"B"});

@@ -252,16 +252,128 @@ TEST(ObjectGuard, RenderingTheSameObjectFromWithinItsRenderingIsRefused) {
     EXPECT_NE(fixture.lumivar.GetStateAt(153, 29), nullptr);
 }
 
-// Without a temporary directory to write in, the rendering still walks the
-// model as the one whose DOT file would not open: statements and colours.
-TEST(ObjectGuard, ARenderingRefusedItsTurnHasWalkedTheModel) {
+// A user-interface thread that renders while a worker renders, on the same
+// visualizer or on another: it waits for the guard or the turn handling its
+// window's messages, and the worker leaves that thread's foreground window
+// alone (disabling it would send that thread a message and wait for it).
+TEST(ObjectGuard, AWindowThreadWaitingBehindAWorkerKeepsDispatching) {
+    NTestEnvironment::RequireDot();
+    for (const bool sameObject : {true, false}) {
+        SCOPED_TRACE(sameObject ? "same visualizer" : "another visualizer");
+        VChain fixture;
+        const std::string slowDot = (fixture.output.Path() / "slow-dot.sh").string();
+        NTestEnvironment::WriteFile(slowDot, "#!/bin/sh\nsleep 0.4\nexec dot \"$@\"\n");
+        ::chmod(slowDot.c_str(), 0755);
+        fixture.lumivar.mLayoutTool = Wide(slowDot);
+        NSampleDocs::VChainDoc other = NSampleDocs::MakeChainDoc();
+        VLumivarImpl second(L"dot", *other.pVariant, *other.pSession);
+        VLumivarImpl& mine = sameObject ? fixture.lumivar : second;
+
+        std::atomic<bool> workerDone{false};
+        std::atomic<int> handledDuringWorker{0};
+        std::atomic<int> handledDisabled{0};
+        const HWND window = NWindowStandIn::CreateWindow([&](HWND self, UINT, WPARAM, LPARAM) -> LRESULT {
+            handledDuringWorker += workerDone ? 0 : 1;
+            handledDisabled += IsWindowEnabled(self) == FALSE ? 1 : 0;
+            return 0;
+        });
+        NWindowStandIn::SetForegroundWindow(window);
+        const std::wstring workerFile = fixture.WideOutput("worker.png");
+        bool workerResult = false;
+        std::thread worker([&] {
+            workerResult = fixture.lumivar.Render(workerFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+            workerDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::thread poster([window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            NWindowStandIn::PostMessageW(window, WM_USER, 0, 0);
+        });
+        const std::wstring myFile = fixture.WideOutput("mine.png");
+        const bool mineResult = mine.Render(myFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+        poster.join();
+        worker.join();
+        NWindowStandIn::SetForegroundWindow(nullptr);
+        NWindowStandIn::DestroyWindow(window);
+        EXPECT_TRUE(workerResult);
+        EXPECT_TRUE(mineResult);
+        EXPECT_EQ(handledDuringWorker, 1) << "the message waited for the end of the worker's rendering";
+        EXPECT_EQ(handledDisabled, 0) << "the worker disabled the window of another thread";
+    }
+}
+
+// What a refused Render must leave as it was: the stored options and the
+// answers of the hit test over the whole image, pixel row by row.
+struct VObjectState {
+    int dpi;
+    unsigned int language;
+    bool qualified;
+    std::wstring font;
+    std::wstring nodes;
+    std::size_t colours;
+    std::vector<const Kelmar::VState*> answers;
+    std::size_t hits;
+
+    explicit VObjectState(VLumivarImpl& lumivar)
+        : dpi(lumivar.mDpi),
+          language(lumivar.mLanguageId),
+          qualified(lumivar.mQualifiedLabels),
+          font(lumivar.mFontName),
+          nodes(lumivar.mNodes),
+          colours(lumivar.mServiceColors.size()),
+          hits(0) {
+        for (int y = 0; y < 120; y += 4) {
+            for (int x = 0; x < 400; x += 4) {
+                answers.push_back(lumivar.GetStateAt(x, y));
+                hits += answers.back() != nullptr ? 1 : 0;
+            }
+        }
+    }
+    bool operator==(const VObjectState&) const = default;
+};
+
+// A rendering refused its turn, here because no lock file can be made in a
+// temporary directory that does not exist, stores nothing: neither the
+// options nor the statements of a walk.
+TEST(ObjectGuard, ARenderingRefusedItsTurnChangesNothing) {
+    NTestEnvironment::RequireDot();
     VChain fixture;
+    ASSERT_TRUE(fixture.Render("first.png"));
+    const VObjectState before(fixture.lumivar);
+    ASSERT_GT(before.hits, 0u);
+    const std::wstring tempDir = fixture.lumivar.mTempDir;
     fixture.lumivar.mTempDir = (fixture.output.Path() / "missing" / "").wstring();
     fixture.lumivar.SetServiceColoring(true);
-    EXPECT_FALSE(fixture.Render("none.png"));
-    EXPECT_NE(fixture.lumivar.mNodes.find(L"\"Extended\""), std::wstring::npos);
-    EXPECT_NE(fixture.lumivar.mEdges.find(L"\"Default\" -> \"Extended\""), std::wstring::npos);
-    EXPECT_EQ(fixture.lumivar.mServiceColors.size(), 2u);
+    EXPECT_FALSE(fixture.lumivar.Render(fixture.WideOutput("none.png").c_str(), L"svg", 192, L"Serif",
+                                        NSampleDocs::kGerman, true, nullptr, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(fixture.Output("none.png")));
+    fixture.lumivar.mTempDir = tempDir;
+    EXPECT_TRUE(VObjectState(fixture.lumivar) == before);
+}
+
+// Two visualizers on one thread: while the first renders, a message handler
+// renders the second, which is refused (the thread is rendering already)
+// and must stay as its last rendering left it.
+TEST(ObjectGuard, ARefusalFromAnotherObjectsRenderingChangesNothing) {
+    NTestEnvironment::RequireDot();
+    VChain fixture;
+    NSampleDocs::VChainDoc other = NSampleDocs::MakeChainDoc();
+    VLumivarImpl second(L"dot", *other.pVariant, *other.pSession);
+    const std::wstring secondFile = fixture.WideOutput("second.png");
+    ASSERT_TRUE(second.Render(secondFile.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr));
+    const VObjectState before(second);
+    ASSERT_GT(before.hits, 0u);
+
+    const std::string slowDot = (fixture.output.Path() / "slow-dot.sh").string();
+    NTestEnvironment::WriteFile(slowDot, "#!/bin/sh\nsleep 0.5\nexec dot \"$@\"\n");
+    ::chmod(slowDot.c_str(), 0755);
+    fixture.lumivar.mLayoutTool = Wide(slowDot);
+    int innerResult = -1;
+    EXPECT_TRUE(fixture.RenderRunningAMessage("first.png", [&] {
+        innerResult = second.Render(secondFile.c_str(), L"png", 192, L"", 0, false, nullptr, nullptr) ? 1 : 0;
+    }));
+    EXPECT_EQ(innerResult, 0);
+    EXPECT_TRUE(VObjectState(second) == before);
 }
 
 }  // namespace

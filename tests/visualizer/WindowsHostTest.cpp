@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +63,7 @@ public:
     HWND Handle() const { return mWindow; }
     bool MakeForeground() const { return SetForegroundWindow(mWindow) && GetForegroundWindow() == mWindow; }
     static int TimesDisabled() { return gDisabled; }
+    static void ResetCount() { gDisabled = 0; }
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -223,6 +225,91 @@ TEST(WindowsHost, TwoProcessesRenderingWithOneForegroundWindowBothFinish) {
     EXPECT_EQ(NTestEnvironment::ReadFile(output.Path() / "other.png").substr(0, 4), "\x89PNG");
 }
 
+// Host designs in which a user-interface thread that owns the foreground
+// window and worker threads render at once. None may hang: the workers do
+// not disable that window (which would wait for the user-interface thread to
+// handle a message), and the user-interface thread waits for a guard or the
+// turn dispatching its messages. A watchdog ends the test program if a run
+// does not finish, so that the suite fails rather than hangs.
+enum class VHostDesign { WorkerThenSameVisualizer, WorkerThenOtherVisualizer, TwoWorkersAndAJoiningThread };
+
+class HangProbe : public ::testing::TestWithParam<VHostDesign> {};
+
+TEST_P(HangProbe, EveryRenderingFinishes) {
+    NTestEnvironment::RequireDot();
+    NTestEnvironment::VRenderEnvironment environment;
+    NTestEnvironment::VScratchDir output("out");
+    VCountingWindow window;
+    ForegroundOrSkip(window);
+    constexpr int kRuns = 10;
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 30s * kRuns;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        if (!done) {
+            std::fputs("HangProbe: the renderings did not finish; the threads wait on each other\n", stderr);
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    });
+    auto chain = NSampleDocs::MakeChainDoc();
+    auto otherChain = NSampleDocs::MakeChainDoc();
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        VLumivarImpl worked(L"ping -n 2 127.0.0.1 > nul & dot", *chain.pVariant, *chain.pSession);
+        VLumivarImpl other(L"dot", *otherChain.pVariant, *otherChain.pSession);
+        const auto render = [&](VLumivarImpl& lumivar, const char* name) {
+            const std::wstring image = (output.Path() / name).wstring();
+            return lumivar.Render(image.c_str(), L"png", 96, L"", 0, false, nullptr, nullptr);
+        };
+        bool first = false;
+        bool second = false;
+        std::thread worker([&] { first = render(worked, "worker.png"); });
+        std::thread secondWorker;
+        std::this_thread::sleep_for(300ms);
+        switch (GetParam()) {
+            case VHostDesign::WorkerThenSameVisualizer:
+                second = render(worked, "ui.png");
+                break;
+            case VHostDesign::WorkerThenOtherVisualizer:
+                second = render(other, "ui.png");
+                break;
+            case VHostDesign::TwoWorkersAndAJoiningThread:
+                secondWorker = std::thread([&] { second = render(worked, "second.png"); });
+                secondWorker.join();
+                break;
+        }
+        worker.join();
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(second);
+        if (GetParam() == VHostDesign::TwoWorkersAndAJoiningThread) {
+            EXPECT_EQ(VCountingWindow::TimesDisabled(), 0) << "a worker disabled another thread's window";
+        }
+        EXPECT_TRUE(IsWindowEnabled(window.Handle()));
+        VCountingWindow::ResetCount();
+    }
+    done = true;
+    watchdog.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, HangProbe,
+                         ::testing::Values(VHostDesign::WorkerThenSameVisualizer,
+                                           VHostDesign::WorkerThenOtherVisualizer,
+                                           VHostDesign::TwoWorkersAndAJoiningThread),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case VHostDesign::WorkerThenSameVisualizer:
+                                     return std::string("WorkerThenSameVisualizer");
+                                 case VHostDesign::WorkerThenOtherVisualizer:
+                                     return std::string("WorkerThenOtherVisualizer");
+                                 case VHostDesign::TwoWorkersAndAJoiningThread:
+                                     break;
+                             }
+                             return std::string("TwoWorkersAndAJoiningThread");
+                         });
+
 // The interpreter looks for a program in the current directory before the
 // search path unless its environment holds NoDefaultCurrentDirectoryInExePath.
 TEST(WindowsHost, ADotBatchFileInTheCurrentDirectoryIsNotRun) {
@@ -287,6 +374,19 @@ TEST(WindowsHost, ANarrowArgumentToolGetsPathsItsCodePageCannotHold) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.greekTemp), {}), 1);
     EXPECT_TRUE(std::filesystem::exists(fixture.greekTemp / "lumivar.lock"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.output.Path()), {}), 1);
+}
+
+// The empty file made for an output name the code page cannot hold goes
+// again when no image was written into it; a file that was there stays.
+TEST(WindowsHost, AFailedRenderingLeavesNoFileMadeForAShortName) {
+    VNarrowTool fixture;
+    fixture.lumivar.mLayoutTool = L"lumivar-no-such-tool";
+    const std::filesystem::path image = fixture.output.Path() / L"\u03a9fail.png";
+    EXPECT_TRUE(fixture.Render(image));
+    EXPECT_FALSE(std::filesystem::exists(image));
+    NTestEnvironment::WriteFile(image, "old image");
+    EXPECT_TRUE(fixture.Render(image));
+    EXPECT_EQ(NTestEnvironment::ReadFile(image), "old image");
 }
 
 // An output in a directory that does not exist has no short name: refused

@@ -1,5 +1,7 @@
 #include "tools/cli/common/Document.h"
 
+#include <algorithm>
+
 #include "model/EcuDocLoader.h"
 #include "platform/Unicode.h"
 #include "platform/WidePath.h"
@@ -9,31 +11,62 @@
 namespace NDocument {
 namespace {
 
+// A UTF-16 unit in lower case, for the letters of the Latin-1, Greek and
+// Cyrillic alphabets (the ids of descriptions are written in these); other
+// units as they are.
+wchar_t Lower(wchar_t unit) {
+    const bool upper = (unit >= L'A' && unit <= L'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7) ||
+                       (unit >= 0x391 && unit <= 0x3AB && unit != 0x3A2) || (unit >= 0x410 && unit <= 0x42F);
+    if (upper) {
+        return static_cast<wchar_t>(unit + 0x20);
+    }
+    if (unit >= 0x400 && unit <= 0x40F) {
+        return static_cast<wchar_t>(unit + 0x50);
+    }
+    return unit;
+}
+
+// Whether two ids are the same but for the case of their letters.
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return Lower(x) == Lower(y); });
+}
+
 // The only element of `all`, or the one whose id is `id`; `what` names the
 // kind of element and `option` the option that picks one, for messages.
 template <class T>
 T& ChooseById(const std::vector<std::unique_ptr<T>>& all, const std::string& id, const std::string& what,
               const std::string& option) {
-    if (id.empty()) {
-        if (all.size() == 1) {
-            return *all.front();
+    if (all.empty()) {
+        throw VUsageError(id.empty() ? "the description has no " + what
+                                     : option + ": no " + what + " '" + id + "': the description has no " + what);
+    }
+    if (id.empty() && all.size() == 1) {
+        return *all.front();
+    }
+    if (!id.empty()) {
+        if (T* pFound = FindById(all, id)) {
+            return *pFound;
         }
-        if (all.empty()) {
-            throw VUsageError("the description has no " + what);
-        }
-        std::string ids;
-        for (const auto& pElement : all) {
-            ids += (ids.empty() ? "" : ", ") + NPlatform::Utf8FromWide(pElement->Id());
-        }
-        throw VUsageError("the description has several " + what + "s; choose one with " + option + " (" + ids + ")");
     }
     const std::wstring wideId = NPlatform::WideFromUtf8(id);
+    std::string ids;
+    std::string sameButCase;
     for (const auto& pElement : all) {
-        if (pElement->Id() == wideId) {
-            return *pElement;
+        const std::string elementId = NPlatform::Utf8FromWide(pElement->Id());
+        ids += (ids.empty() ? "" : ", ") + elementId;
+        if (sameButCase.empty() && !id.empty() && EqualIgnoringCase(pElement->Id(), wideId)) {
+            sameButCase = elementId;
         }
     }
-    throw VUsageError(option + ": no " + what + " '" + id + "' in the description");
+    if (id.empty()) {
+        throw VUsageError("the description has several " + what + "s; choose one with " + option + " (" + ids + ")");
+    }
+    std::string message = option + ": no " + what + " '" + id + "' in the description";
+    if (!sameButCase.empty()) {
+        message += "; '" + sameButCase + "' differs only in case";
+    }
+    throw VUsageError(message + " (" + what + "s: " + ids + ")");
 }
 
 // Where a limit refused the file, the option that raises it.

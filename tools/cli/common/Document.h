@@ -9,8 +9,22 @@
 
 #include "model/EcuDocLoader.h"
 #include "model/Kelmar.h"
+#include "platform/Unicode.h"
 
 namespace NDocument {
+
+// The element of `all` (variants, state groups) whose id is `id`, compared
+// exactly; null when none has it.
+template <class T>
+T* FindById(const std::vector<std::unique_ptr<T>>& all, const std::string& id) {
+    const std::wstring wideId = NPlatform::WideFromUtf8(id);
+    for (const auto& pElement : all) {
+        if (pElement->Id() == wideId) {
+            return pElement.get();
+        }
+    }
+    return nullptr;
+}
 
 // The whole document; VUsageError with the loader's message for a bad file.
 // The loader's warnings go to `err`, one line each, and, when given, into
@@ -20,6 +34,8 @@ std::unique_ptr<Kelmar::VEcuDoc> Load(const std::string& file, const Kelmar::VLo
                                       const Kelmar::VLoadOptions& options = {});
 
 // The variant with that id; for an empty id the document's only variant.
+// VUsageError for an id no variant has, which lists the ids there are and
+// names one that differs from it only in case.
 Kelmar::VVariant& ChooseVariant(const Kelmar::VEcuDoc& doc, const std::string& id);
 
 // The state group with that id; for an empty id the document's only one.

@@ -5,8 +5,10 @@
 
 namespace NLogWatch {
 
-// Logging from construction to destruction, entries written as the logging
-// library's default does.
+// Logging from construction to destruction. Entries go to standard error as
+// "lumivar: LEVEL CODE: text", a message for the user; with source positions
+// shown, as the logging library's default writes them ("file:line: LEVEL
+// CODE: text"), for a report of a fault.
 class VScope {
 public:
     VScope();
@@ -14,6 +16,10 @@ public:
     VScope(const VScope&) = delete;
     VScope& operator=(const VScope&) = delete;
 };
+
+// Whether entries show the source position they were logged at; off until
+// set.
+void ShowSourcePositions(bool show);
 
 // Error entries logged so far.
 unsigned long ErrorCount();

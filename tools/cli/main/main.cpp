@@ -8,6 +8,7 @@
 #include "tools/cli/check/CheckCommand.h"
 #include "tools/cli/common/Document.h"
 #include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/common/LogWatch.h"
 #include "tools/cli/common/ProgramMain.h"
 #include "tools/cli/diff/DiffCommand.h"
 #include "tools/cli/list/ListCommand.h"
@@ -41,6 +42,7 @@ int RunCommand(const VCommand& command, const std::vector<std::string>& argument
         return NServeHandover::HandOver(arguments, std::cerr);
     }
     const VRenderOptions& render = std::get<VRenderOptions>(command);
+    NLogWatch::ShowSourcePositions(render.mVerbose);
     if (render.mAll) {
         return NRenderAll::Run(render, std::cout, std::cerr);
     }

@@ -1,8 +1,14 @@
 #include "tools/cli/options/CliOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
+#include "platform/Unicode.h"
+#include "platform/WidePath.h"
 #include "tools/cli/common/UsageError.h"
 #include "tools/cli/options/DiffOptions.h"
 #include "tools/cli/options/LimitOptions.h"
@@ -46,6 +52,8 @@ void AddRender(CLI::App& app, VRawRender& raw) {
             ->type_name("ID");
     pRender->add_flag("--qualified-labels", o.mQualifiedLabels, "Label edges with class, instance and service names");
     pRender->add_flag("--colors", o.mColors, "Give each service its own colour");
+    pRender->add_flag("--verbose", o.mVerbose,
+                      "Show the source position of each message of the component (for a fault report)");
     pRender->add_option("--highlight", o.mHighlight, "Highlight the service with this key (class.instance.service)")
         ->type_name("KEY");
     pRender
@@ -124,7 +132,103 @@ VRenderOptions Checked(VRawRender& raw) {
     if (options.mLayoutTool.empty()) {
         throw VUsageError("--layout-tool: the text is empty");
     }
+    // A directory named like an image would be taken for one, and would keep
+    // the image from being written later.
+    if (options.mAll && NOptionValues::HasImageExtension(options.mOutput)) {
+        throw VUsageError("--output: with --all it names the directory to draw into, not an image file: '" +
+                          options.mOutput + "'");
+    }
+    std::error_code ignored;
+    const std::filesystem::path output = NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput));
+    if (options.mAll && std::filesystem::exists(output, ignored) && !std::filesystem::is_directory(output, ignored)) {
+        throw VUsageError("--output: with --all it names the directory to draw into, and '" + options.mOutput +
+                          "' is a file");
+    }
     return options;
+}
+
+// The number of single characters to insert, delete or replace to make one
+// text the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Whether `command` has an option of that name ("--name" or "-n").
+bool HasOption(const CLI::App& command, std::string_view name) {
+    for (const CLI::Option* pOption : command.get_options()) {
+        for (const std::string& longName : pOption->get_lnames()) {
+            if (name == "--" + longName) {
+                return true;
+            }
+        }
+        for (const std::string& shortName : pOption->get_snames()) {
+            if (name == "-" + shortName) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What to add to CLI11's message about arguments it did not expect: the
+// known option nearest to the first unknown one, when one is near, and where
+// the command's options are listed.
+std::string UnexpectedArgumentHint(CLI::App& app, int argc, const char* const* argv) {
+    CLI::App* pCommand = nullptr;
+    std::string unknown;
+    for (int i = 1; i < argc && unknown.empty(); ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            break;
+        }
+        if (pCommand == nullptr && !argument.empty() && argument[0] != '-') {
+            const std::vector<CLI::App*> named =
+                app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(std::string(argument)); });
+            pCommand = named.empty() ? nullptr : named.front();
+            continue;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            continue;
+        }
+        const std::string_view name = argument.substr(0, argument.find('='));
+        if (!HasOption(pCommand != nullptr ? *pCommand : app, name)) {
+            unknown = std::string(name);
+        }
+    }
+    const std::string help = "lumivar " + (pCommand != nullptr ? pCommand->get_name() + " " : std::string()) + "--help";
+    if (unknown.empty() || unknown.rfind("--", 0) != 0) {
+        return " ('" + help + "' lists the options)";
+    }
+    std::string nearest;
+    std::size_t nearestDistance = 0;
+    for (const CLI::Option* pOption : (pCommand != nullptr ? *pCommand : app).get_options()) {
+        for (const std::string& longName : pOption->get_lnames()) {
+            const std::size_t distance = EditDistance(unknown, "--" + longName);
+            if (nearest.empty() || distance < nearestDistance) {
+                nearest = "--" + longName;
+                nearestDistance = distance;
+            }
+        }
+    }
+    // Near: a slip of a character or two, or of a third of a longer name.
+    const std::size_t near = std::max<std::size_t>(2, (unknown.size() - 2) / 3);
+    if (nearest.empty() || nearestDistance > near) {
+        return " ('" + help + "' lists the options)";
+    }
+    return "; did you mean " + nearest + "? ('" + help + "' lists the options)";
 }
 
 }  // namespace
@@ -170,6 +274,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
         // --help and --version end parsing through an exception of their own.
         app.exit(helpOrVersion, out, std::cerr);
         return std::nullopt;
+    } catch (const CLI::ExtrasError& error) {
+        throw VUsageError(error.what() + UnexpectedArgumentHint(app, argc, argv));
     } catch (const CLI::ParseError& error) {
         throw VUsageError(error.what());
     }

@@ -34,6 +34,7 @@ struct VRenderOptions {
     // Every chosen variant and state group into the directory mOutput.
     bool mAll = false;
     unsigned int mJobs = 0;  // renderings at once; 0: one per processor
+    bool mVerbose = false;   // the component's messages with their source positions
     Kelmar::VLoadLimits mLimits;
 };
 

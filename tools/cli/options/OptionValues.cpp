@@ -1,8 +1,10 @@
 #include "tools/cli/options/OptionValues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -89,6 +91,16 @@ std::string FormatForOutput(const std::string& outputFile) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return extension;
+}
+
+bool HasImageExtension(const std::string& file) {
+    std::string extension = std::filesystem::path(file).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    static constexpr std::string_view kImages[] = {".png", ".svg",  ".svgz", ".gif", ".jpg", ".jpeg", ".bmp", ".webp",
+                                                   ".tif", ".tiff", ".ico",  ".pdf", ".ps",  ".eps",  ".gv",  ".dot"};
+    return std::find(std::begin(kImages), std::end(kImages), extension) != std::end(kImages);
 }
 
 bool IsUtf8(std::string_view text) {

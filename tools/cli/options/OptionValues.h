@@ -59,4 +59,8 @@ VLumivarStyle ParseStyle(std::string_view text);
 // Whether the text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
+// Whether the file name ends in the extension of an image or document format
+// the layout tool writes (.png, .svg, .pdf, ...), in any letter case.
+bool HasImageExtension(const std::string& file);
+
 }  // namespace NOptionValues

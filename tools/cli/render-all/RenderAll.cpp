@@ -130,6 +130,9 @@ std::vector<std::string> ChildArguments(const VRenderOptions& options, const VCh
     if (options.mColors) {
         args.emplace_back("--colors");
     }
+    if (options.mVerbose) {
+        args.emplace_back("--verbose");
+    }
     args.insert(args.end(), {"--style", std::string(NOptionValues::StyleName(options.mStyle))});
     return args;
 }
