@@ -25,14 +25,13 @@ void VLumivarImpl::PrepareHitBoxes() {
         Kelmar::VState& state = **it;
         firstByName.emplace(state.GetName(mLanguageId), &state);
     }
-    const bool renamedIds = mpNodeIdGroup == mpStateGroup && !mStatesByRenamedId.empty();
+    const bool renamedIds = mNodeIds.AreFor(*mpStateGroup, mLanguageId);
     const std::int64_t dpi = mDpi;
     mHitBoxes.reserve(mNodeGeometry.size());
     for (const auto& [name, geometry] : mNodeGeometry) {
         Kelmar::VState* pState = nullptr;
         if (renamedIds) {
-            const auto renamed = mStatesByRenamedId.find(name);
-            pState = renamed != mStatesByRenamedId.end() ? renamed->second : nullptr;
+            pState = mNodeIds.RenamedState(name);
         }
         if (pState == nullptr) {
             const auto named = firstByName.find(name);

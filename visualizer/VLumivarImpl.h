@@ -19,10 +19,12 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/Kelmar.h"
 #include "standins/logging/Logging.h"
+#include "visualizer/NodeIds.h"
 #include "visualizer/VLumivar.h"
 
 // Where the layout tool placed one node: the centre in points, with the
@@ -70,6 +72,15 @@ struct VLayoutFrame {
     double right = 0.0;
     double bottom = 0.0;
 };
+
+// A colour of the services' palette: the layout tool's name for it, and the
+// same colour as "#rrggbb".
+struct VPaletteColor {
+    const wchar_t* pName;
+    const wchar_t* pRgb;
+};
+// The palette, in the order services are given its colours.
+extern const VPaletteColor kPalette[19];
 
 // Names of the temporary files, directly behind the temporary directory.
 extern const wchar_t* const kTempDotFileName;   // "tempDotFile.tmp"
@@ -122,6 +133,11 @@ public:
     bool DeleteDotFile();
     // The colour name of the service with this key.
     std::wstring GetServiceColor(const wchar_t* key);
+    // What GetLumivarStateBox, GetLumivarImageSize and
+    // GetLumivarServiceColor answer.
+    bool GetStateBox(const Kelmar::VState& state, double& left, double& top, double& width, double& height) const;
+    bool GetImageSize(double& width, double& height) const;
+    const wchar_t* GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) const;
     // The same, without a copy: the palette entry, or "black" with colouring
     // off; valid as long as the object.
     std::wstring_view ServiceColor(const std::wstring& key);
@@ -131,6 +147,9 @@ public:
     // down to fit its largest side; the image's own size, where it can be
     // read, has the last word.
     void SettleImageScale(const wchar_t* outputFile, const wchar_t* format);
+    // The image's size in whole pixels as the layout tool reckons it from
+    // mLayoutFrame at mDpi, before any fitting; none without a frame.
+    std::optional<std::pair<double, double>> LayoutImageSize() const;
 
     // Reads the layout tool's DOT output into mNodeGeometry and mLayoutFrame:
     // drops the first line, then reads every statement of the others.
@@ -148,13 +167,6 @@ private:
     // The edge statement from `source` to `target` of the service being
     // walked, unless one of the two has no name.
     void AppendEdge(const Kelmar::VState& source, const Kelmar::VState& target);
-    // Node IDs of the drawn group's states in the rendering's language, into
-    // mRenamedNodeIds and mStatesByRenamedId: a state's ID is its name,
-    // unless an earlier state of the group has that name; then it is the
-    // name followed by " (N)", N counting from 2 and passing over every text
-    // that is some state's name or another such ID. Groups without shared
-    // names keep both maps empty.
-    void PrepareNodeIds();
     // Makes mHitBoxes from mNodeGeometry and the current state group.
     void PrepareHitBoxes();
     // The state's node ID, given its name as GetName gave it just now.
@@ -215,11 +227,11 @@ public:
     // The image's pixels per pixel of its layout at mDpi; 1 unless the image
     // was drawn at another size (SettleImageScale).
     double mImageScale = 1.0;
-    // The node IDs that differ from their state's name, both ways, and the
-    // group they were made for in the walk that made them last.
-    std::unordered_map<const Kelmar::VState*, std::wstring> mRenamedNodeIds;
-    std::unordered_map<std::wstring, Kelmar::VState*> mStatesByRenamedId;
-    const Kelmar::VStateGroup* mpNodeIdGroup = nullptr;
+    // The last image's size in pixels where its header was read (a PNG);
+    // the layout's reckoning can be a pixel off.
+    std::optional<std::pair<double, double>> mImageSize;
+    // The node IDs of the drawn group, as the last walk made them.
+    NNodeIds::VNodeIds mNodeIds;
 
     // Working buffers, kept so that their memory is reused from one rendering
     // to the next: of the DOT writer the document's opening lines, and per
@@ -234,8 +246,6 @@ public:
     // Whether the last command run was not started, failed, or was ended.
     bool mLastCommandFailed = false;
     std::string mLayoutBytes;
-    // The group's names one after another, while the node IDs are made.
-    std::wstring mNodeNameText;
 
     // The node boxes GetStateAt searches, in the table's key order, and what
     // they were made from; made at the first call that finds them out of

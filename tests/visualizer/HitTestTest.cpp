@@ -177,7 +177,29 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
         for (const auto& [x, y] : inside) {
             EXPECT_EQ(lumivar.GetStateAt(x, y), states[area.index]) << "at " << x << "," << y;
         }
+        // The box the component gives for the state is the tool's area.
+        double left = 0.0;
+        double top = 0.0;
+        double width = 0.0;
+        double height = 0.0;
+        ASSERT_TRUE(GetLumivarStateBox(lumivar, *states[area.index], left, top, width, height));
+        EXPECT_NEAR(left, area.left, 2.0);
+        EXPECT_NEAR(top, area.top, 2.0);
+        EXPECT_NEAR(left + width, area.right, 2.0);
+        EXPECT_NEAR(top + height, area.bottom, 2.0);
     }
+    double imageWidth = 0.0;
+    double imageHeight = 0.0;
+    ASSERT_TRUE(GetLumivarImageSize(lumivar, imageWidth, imageHeight));
+    const std::string png = NTestEnvironment::ReadFile(fixture.output.Path() / "hit.png");
+    ASSERT_GE(png.size(), 24u);
+    const auto word = [&png](std::size_t at) {
+        return static_cast<double>(
+            static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+            static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(imageWidth, word(16));
+    EXPECT_EQ(imageHeight, word(20));
 
     // The image's margin and the gaps between states side by side.
     EXPECT_EQ(lumivar.GetStateAt(0, 0), nullptr);
