@@ -17,6 +17,7 @@
     highlight: byId('highlight'),
     qualified: byId('qualified'),
     colors: byId('colors'),
+    style: byId('style'),
     warnings: byId('warnings'),
     warningsSummary: byId('warnings-summary'),
     warningsList: byId('warnings-list'),
@@ -60,15 +61,17 @@
   let view = { fit: true, zoom: 1 };
 
   const zoomSteps = [0.1, 0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.25, 1.5, 2, 3, 4, 6, 8];
-  // Colours of the layout tool's palette that CSS has no name for.
-  const toolColors = {
-    blue4: '#00008b', brown3: '#cd3333', darkolivegreen4: '#6e8b3d', darkorchid4: '#68228b',
-    deeppink4: '#8b0a50', deepskyblue4: '#00688b', firebrick2: '#ee2c2c', cadetblue4: '#53868b',
-    goldenrod4: '#8b6914', green4: '#008b00', burlywood4: '#8b7355', magenta4: '#8b008b',
-    olivedrab4: '#698b22', orchid4: '#8b4789', palevioletred4: '#8b475d', springgreen4: '#008b45',
-    violetred4: '#8b2252',
+  // A colour as the browser resolves it, so that the layout tool's name for
+  // it in the chart and the "#rrggbb" the layout gives compare equal.
+  const colorProbe = document.createElement('span');
+  const resolvedColor = (color) => {
+    colorProbe.style.color = '';
+    colorProbe.style.color = color || '';
+    document.body.append(colorProbe);
+    const value = getComputedStyle(colorProbe).color;
+    colorProbe.remove();
+    return value;
   };
-  const cssColor = (name) => toolColors[name] || name;
 
   const query = (params) => new URLSearchParams(params).toString();
 
@@ -154,6 +157,8 @@
     if (ui.qualified.checked) params.qualified = '1';
     if (ui.colors.checked) params.colors = '1';
     if (ui.highlight.value) params.highlight = ui.highlight.value;
+    // "auto" lets the server choose per chart; the address leaves it out.
+    params.style = ui.style.value;
     return params;
   }
 
@@ -163,6 +168,7 @@
 
   function writeAddress(step = false) {
     const params = new URLSearchParams(chosen());
+    if (params.get('style') === 'auto') params.delete('style');
     if (selected) params.set('state', selected);
     const address = `${location.pathname}?${params}`;
     if (address === location.pathname + location.search) return;
@@ -188,6 +194,7 @@
     pick(ui.highlight, 'highlight', '');
     ui.qualified.checked = params.get('qualified') === '1';
     ui.colors.checked = params.get('colors') === '1';
+    pick(ui.style, 'style', 'auto');
     selected = params.get('state');
     return unknown;
   }
@@ -459,16 +466,25 @@
     return item;
   }
 
-  // The labels of the chart's edges by the colour they are drawn in.
+  // The labels of the chart's edges by the colour they are drawn in. A
+  // compact chart's edge lists several services, a line each in the
+  // service's colour.
   function drawnLabels() {
     const labels = new Map();
-    for (const edge of ui.chart.querySelectorAll('g.edge')) {
-      const path = edge.querySelector('path');
-      const text = [...edge.querySelectorAll('text')].map((t) => t.textContent).join(' ');
-      if (!path || !text) continue;
-      const color = (path.getAttribute('stroke') || '').toLowerCase();
+    const add = (color, text) => {
       if (!labels.has(color)) labels.set(color, new Set());
       labels.get(color).add(text);
+    };
+    for (const edge of ui.chart.querySelectorAll('g.edge')) {
+      const path = edge.querySelector('path');
+      const texts = [...edge.querySelectorAll('text')];
+      if (!path || !texts.length) continue;
+      const stroke = path.getAttribute('stroke');
+      if (shown.layout.style === 'compact') {
+        for (const t of texts) add(resolvedColor(t.getAttribute('fill') || stroke), t.textContent);
+      } else {
+        add(resolvedColor(stroke), texts.map((t) => t.textContent).join(' '));
+      }
     }
     return labels;
   }
@@ -490,19 +506,32 @@
     const services = drawn.filter((entry) => (layout.highlight ? entry.key === layout.highlight : colored));
     const labels = drawnLabels();
     const qualified = shown.params.qualified === '1';
-    const shared = (color) => services.filter((e) => cssColor(e.color).toLowerCase() === color).length > 1;
+    const shared = (color) => services.filter((e) => resolvedColor(e.rgb) === color).length > 1;
     for (const entry of services) {
-      const color = cssColor(entry.color).toLowerCase();
+      const color = resolvedColor(entry.rgb);
       const texts = labels.get(color);
       const label = document.createElement('span');
       label.className = 'drawn';
       // Unqualified, the chart labels a service's edges with its request;
       // the label drawn in this service's colour alone is its.
       if (!qualified && texts && texts.size === 1 && !shared(color)) label.textContent = `${[...texts][0]} `;
-      const item = legendItem({ color: cssColor(entry.color), line: true }, label, serviceName(entry.key));
+      const item = legendItem({ color: entry.rgb, line: true }, label, serviceName(entry.key));
       item.dataset.service = entry.key;
       item.dataset.color = entry.color;
       items.push(item);
+    }
+    if (layout.style === 'compact' && (colored || layout.highlight) && drawn.length > 1) {
+      items.push(legendItem({ color: 'black', line: true },
+        'Black: an edge of several services, each line of its label in the colour of its service'));
+    }
+    // The compact style's mark for any state: the one node the layout tool
+    // draws as a filled point.
+    if (layout.style === 'compact' && ui.chart.querySelector('g.node ellipse[fill="black"]')) {
+      const mark = document.createElement('li');
+      mark.className = 'mark';
+      mark.textContent = '● any state: a service listed on its edge leads from every other state to the target '
+        + '(but the states named after “except”)';
+      items.push(mark);
     }
     if (!colored && !layout.highlight && drawn.length) {
       items.push(legendItem({ color: 'black', line: true }, 'A transition; tick Colours to tell the services apart'));
@@ -609,6 +638,8 @@
       if (!sameChart) ui.picture.scrollTo(0, 0);
       lastAnswer = answer && answer.state ? answer : null;
       selected = lastAnswer ? lastAnswer.state.id : null;
+      ui.style.options[0].textContent = params.style !== 'auto' ? 'Automatic'
+        : `Automatic (${layout.style === 'compact' ? 'compact' : 'every transition'})`;
       writeAddress();
       setDownloads(params);
       fillStates();
@@ -673,7 +704,7 @@
     fillHighlight();
     chosenAnew();
   });
-  for (const chooser of [ui.group, ui.highlight, ui.qualified, ui.colors]) {
+  for (const chooser of [ui.group, ui.highlight, ui.qualified, ui.colors, ui.style]) {
     chooser.addEventListener('change', chosenAnew);
   }
 
