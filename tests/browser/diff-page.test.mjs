@@ -120,7 +120,12 @@ async function marked(page, className, within = 'body') {
     const title = g.querySelector(':scope > title').textContent;
     const text = kind === 'edge' ? ` ${g.querySelector('text')?.textContent ?? ''}` : '';
     const shape = g.querySelector('path, ellipse, polygon');
-    return { what: `${chart} ${kind} ${title}${text}`.trim(), stroke: getComputedStyle(shape).stroke };
+    return {
+      what: `${chart} ${kind} ${title}${text}`.trim(),
+      title: `${kind} ${title}`,
+      lines: [...g.querySelectorAll('text')].map((t) => t.textContent),
+      stroke: getComputedStyle(shape).stroke,
+    };
   }), [className, within]);
 }
 
@@ -161,9 +166,13 @@ try {
   await served.goto(`${url}?variant=EngineDiesel&group=Communication`);
   await served.waitForSelector('#diff-panel');
   await served.waitForFunction(() => document.querySelector('#chart g.lv-added') !== null);
+  // The page may draw this chart in the compact style, one edge per pair of
+  // states listing its services: the marked edge is the pair's, and one of
+  // its label lines is the changed service's request.
   const shown = await marked(served, 'lv-added', '#chart');
-  assert.deepEqual(shown.map((m) => m.what.replace(/^ */, '')).sort(),
-    expectedAdded.filter((m) => m.startsWith('EngineDiesel ')).map((m) => m.replace('EngineDiesel ', '')).sort());
+  assert.deepEqual(shown.map((m) => m.title).sort(),
+    ['node Silent', `edge ${edgeTitle(newDoc, 'RxOnly', 'RxTx')}`].sort());
+  assert.ok(shown.find((m) => m.title.startsWith('edge')).lines.some((line) => line.includes(label)));
   for (const m of shown) assert.equal(m.stroke, 'rgb(26, 127, 55)', m.what);
   const changes = await served.$$eval('#diff-changes li', (items) => items.map((li) => li.className));
   assert.deepEqual(changes, ['state-added', 'request-changed', 'transition-retargeted', 'matrix-cell-changed',
