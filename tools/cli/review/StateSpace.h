@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,23 +25,25 @@ struct VLimits {
     std::size_t mEvaluations = 20000000;  // services tried, summed over the combinations
 };
 
-// What one service does in one group of a space: targets by source state
-// index (first the transition, then the alternatives), and in which states
-// it may run (empty: in every state).
+// What one service does in one group of a space: its transitions as
+// (source, target) state indexes ordered by source, of one source the
+// transition first and then its alternatives; and in which states it may run
+// (empty: in every state).
 struct VGroupMove {
+    using VTransition = std::pair<std::uint32_t, std::uint32_t>;
+
     std::size_t mGroup = 0;  // index in the space's groups
-    std::vector<std::vector<std::uint32_t>> mTargets;
-    // Beside each target after the first, when its alternative gives one.
-    std::vector<std::vector<std::wstring>> mReasons;
+    std::vector<VTransition> mTransitions;
     std::vector<bool> mAllowed;
+
+    // The transitions from a state.
+    std::span<const VTransition> From(std::uint32_t state) const;
 };
 
 struct VMove {
     Kelmar::VService* pService = nullptr;
     bool mActivated = true;
     std::vector<VGroupMove> mGroups;  // only the groups the service has anything in
-    // The request as hex bytes ("27 01"), empty without bytes.
-    std::string mRequest;
 };
 
 // One step of the walk: from a combination, by a service, to a combination.
