@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/Unicode.h"
 #include "tools/cli/common/PrintableText.h"
 #include "tools/cli/review/CheckOutput.h"
 #include "tools/cli/review/CheckRules.h"
@@ -231,6 +232,17 @@ private:
         return entry;
     }
 
+    // An entry of a value that changed, with both values and places.
+    VDiffEntry& AddChange(const char* pKind, std::string message, std::string oldValue, std::string newValue,
+                          VSourceLocation oldAt, VSourceLocation newAt) {
+        VDiffEntry& entry = Add(pKind, true, std::move(message));
+        entry.mOld = std::move(oldValue);
+        entry.mNew = std::move(newValue);
+        entry.mOldLocation = std::move(oldAt);
+        entry.mNewLocation = std::move(newAt);
+        return entry;
+    }
+
     bool NamesIgnored() const { return mSettings.mIgnoreNames || mSettings.mIgnoreTexts; }
 
     // One entry per common language whose display text differs.
@@ -347,14 +359,10 @@ private:
         if (oldStates.Size() > 0 && newStates.Size() > 0 && oldStates.Begin()->Id() != newStates.Begin()->Id()) {
             const std::string from = Utf8(oldStates.Begin()->Id());
             const std::string to = Utf8(newStates.Begin()->Id());
-            VDiffEntry& entry =
-                Add("start-state-changed", true,
-                    "state group " + Quoted(groupId) + " starts in " + Quoted(to) + ", was " + Quoted(from));
-            entry.mStateGroup = groupId;
-            entry.mOld = from;
-            entry.mNew = to;
-            entry.mOldLocation = oldGroupAt;
-            entry.mNewLocation = newGroupAt;
+            AddChange("start-state-changed",
+                      "state group " + Quoted(groupId) + " starts in " + Quoted(to) + ", was " + Quoted(from), from, to,
+                      oldGroupAt, newGroupAt)
+                .mStateGroup = groupId;
         }
         for (auto it = newStates.Begin(); it != newStates.End(); ++it) {
             const std::string id = Utf8(it->Id());
@@ -521,31 +529,28 @@ private:
         const std::string oldRequest = RequestText(oldService);
         const std::string newRequest = RequestText(newService);
         if (oldRequest != newRequest) {
-            VDiffEntry& entry =
-                Add("request-changed", true,
-                    "service " + Quoted(key) + " sends " + Quoted(newRequest) + ", was " + Quoted(oldRequest));
+            VDiffEntry& entry = AddChange(
+                "request-changed",
+                "service " + Quoted(key) + " sends " + Quoted(newRequest) + ", was " + Quoted(oldRequest), oldRequest,
+                newRequest,
+                FirstKnown({Where(mOld, &oldService, &oldService.DiagClassServiceTemplate().ProtocolService()), oldAt}),
+                FirstKnown(
+                    {Where(mNew, &newService, &newService.DiagClassServiceTemplate().ProtocolService()), newAt}));
             entry.mVariant = variantId;
             entry.mService = key;
-            entry.mOld = oldRequest;
-            entry.mNew = newRequest;
-            entry.mOldLocation =
-                FirstKnown({Where(mOld, &oldService, &oldService.DiagClassServiceTemplate().ProtocolService()), oldAt});
-            entry.mNewLocation =
-                FirstKnown({Where(mNew, &newService, &newService.DiagClassServiceTemplate().ProtocolService()), newAt});
         }
         const bool oldOn = oldService.DiagInstance().IsActivated();
         const bool newOn = newService.DiagInstance().IsActivated();
         if (oldOn != newOn) {
-            VDiffEntry& entry = Add("activation-changed", true,
-                                    "service " + Quoted(key) + (newOn ? " switched on" : " switched off") +
-                                        " (its instance " + Quoted(Utf8(newService.DiagInstance().Id())) +
-                                        (newOn ? " is activated)" : " is not activated)"));
+            VDiffEntry& entry = AddChange("activation-changed",
+                                          "service " + Quoted(key) + (newOn ? " switched on" : " switched off") +
+                                              " (its instance " + Quoted(Utf8(newService.DiagInstance().Id())) +
+                                              (newOn ? " is activated)" : " is not activated)"),
+                                          oldOn ? "activated" : "not activated", newOn ? "activated" : "not activated",
+                                          FirstKnown({Where(mOld, &oldService.DiagInstance()), oldAt}),
+                                          FirstKnown({Where(mNew, &newService.DiagInstance()), newAt}));
             entry.mVariant = variantId;
             entry.mService = key;
-            entry.mOld = oldOn ? "activated" : "not activated";
-            entry.mNew = newOn ? "activated" : "not activated";
-            entry.mOldLocation = FirstKnown({Where(mOld, &oldService.DiagInstance()), oldAt});
-            entry.mNewLocation = FirstKnown({Where(mNew, &newService.DiagInstance()), newAt});
         }
         // The groups either version names, in NEW's order of groups.
         std::vector<const VStateGroup*> groups;
@@ -713,6 +718,10 @@ private:
             const NMatrix::VTable oldTable = NMatrix::Build(*pOldVariant, oldGroups, LanguageOf(mOld));
             const NMatrix::VTable newTable = NMatrix::Build(*pNewVariant, newGroups, LanguageOf(mNew));
             const auto& renamed = mOldKeyToNew[variantId];
+            std::unordered_map<std::string, std::string> newToOld;
+            for (const auto& [oldKey, newKey] : renamed) {
+                newToOld[newKey] = oldKey;
+            }
             std::unordered_map<std::string, const NMatrix::VRow*> oldRows;
             for (const NMatrix::VClass& diagClass : oldTable.mClasses) {
                 for (const NMatrix::VRow& row : diagClass.mRows) {
@@ -760,11 +769,21 @@ private:
                             entry.mState = state.mId;
                             entry.mOld = NMatrix::CellText(oldCell);
                             entry.mNew = NMatrix::CellText(cell);
+                            // A cell stands where its service does.
+                            const auto oldKey = newToOld.find(row.mKey);
+                            entry.mOldLocation =
+                                ServiceAt(mOld, *pOldVariant, oldKey == newToOld.end() ? row.mKey : oldKey->second);
+                            entry.mNewLocation = ServiceAt(mNew, *pNewVariant, row.mKey);
                         }
                     }
                 }
             }
         }
+    }
+
+    static VSourceLocation ServiceAt(const VEcuDoc& doc, const VVariant& variant, const std::string& key) {
+        const VService* pService = variant.FindService(NPlatform::WideFromUtf8(key));
+        return pService == nullptr ? VSourceLocation() : Where(doc, pService);
     }
 
     static const VVariant* FindVariant(const VEcuDoc& doc, const std::string& id) {
@@ -805,10 +824,24 @@ private:
         return key;
     }
 
-    std::vector<VFinding> FindingsOf(const VEcuDoc& doc) const {
+    // The findings of the variants in `variants`, or of every variant when
+    // `everyVariant`.
+    std::vector<VFinding> FindingsOf(const VEcuDoc& doc, const std::set<std::string>& variants,
+                                     bool everyVariant) const {
         VCheckConfig perVariant;
         perVariant.mPerVariant = true;
-        std::vector<VFinding> findings = NCheckRules::Check(doc, nullptr, nullptr, perVariant);
+        std::vector<VFinding> findings;
+        if (everyVariant) {
+            findings = NCheckRules::Check(doc, nullptr, nullptr, perVariant);
+        } else {
+            for (const std::string& id : variants) {
+                if (const VVariant* pVariant = FindVariant(doc, id)) {
+                    std::vector<VFinding> more = NCheckRules::Check(doc, pVariant, nullptr, perVariant);
+                    findings.insert(findings.end(), std::make_move_iterator(more.begin()),
+                                    std::make_move_iterator(more.end()));
+                }
+            }
+        }
         std::erase_if(findings, [&](const VFinding& finding) {
             const auto outside = [](const std::vector<std::string>& ids, const std::string& id) {
                 return !ids.empty() && !id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end();
@@ -819,9 +852,21 @@ private:
         return findings;
     }
 
+    // A variant's findings follow from the variant and the document's
+    // groups and languages: only the variants with changes are checked, every
+    // one when the document's own part changed.
     void CompareFindings() {
-        const std::vector<VFinding> oldFindings = FindingsOf(mOld);
-        const std::vector<VFinding> newFindings = FindingsOf(mNew);
+        std::set<std::string> changed;
+        bool everyVariant = false;
+        for (const VDiffEntry& entry : mEntries) {
+            everyVariant = everyVariant || entry.mVariant.empty();
+            changed.insert(entry.mVariant);
+        }
+        if (mEntries.empty()) {
+            return;
+        }
+        const std::vector<VFinding> oldFindings = FindingsOf(mOld, changed, everyVariant);
+        const std::vector<VFinding> newFindings = FindingsOf(mNew, changed, everyVariant);
         std::unordered_map<std::string, std::size_t> oldCount;
         std::unordered_map<std::string, std::size_t> newCount;
         for (const VFinding& finding : oldFindings) {
