@@ -70,15 +70,14 @@ TEST_F(ServeReview, MatrixIsTheVariantsWithRequestBytes) {
 }
 
 TEST_F(ServeReview, PathIsTheCommandsAnswer) {
-    const VJson answer = VJson::parse(
-        mApi.Path({{"variant", "EngineDiesel"}, {"to", "Session=Programming,Security=Level3"}}));
+    const VJson answer =
+        VJson::parse(mApi.Path({{"variant", "EngineDiesel"}, {"to", "Session=Programming,Security=Level3"}}));
     EXPECT_EQ(answer["configuration"],
               "variant=EngineDiesel&to=Session%3DProgramming%2C%20Security%3DLevel3&from=&language=1033");
     EXPECT_TRUE(answer["path"]["found"].get<bool>());
     ASSERT_EQ(answer["path"]["steps"].size(), 4u);
     EXPECT_EQ(answer["path"]["steps"][3]["service"], "SecurityAccess.Level3.SendKey");
-    const VJson none = VJson::parse(
-        mApi.Path({{"variant", "EngineService"}, {"to", "Security=Level3"}}));
+    const VJson none = VJson::parse(mApi.Path({{"variant", "EngineService"}, {"to", "Security=Level3"}}));
     EXPECT_FALSE(none["path"]["found"].get<bool>());
     EXPECT_THAT(none["path"]["reason"].get<std::string>(), ::testing::HasSubstr("nearest reached"));
 }
@@ -95,7 +94,9 @@ TEST_F(ServeReview, BadRequestsNameTheParameter) {
         {0, {{"variant", "EngineDiesel"}, {"group", "Nope"}}, NHttpStatus::NotFound, "group"},
         {1, {{"variant", "EngineDiesel"}, {"language", "7"}}, NHttpStatus::NotFound, "language"},
         {2, {{"variant", "EngineDiesel"}, {"to", "Session=Nowhere"}}, NHttpStatus::BadRequest, "to"},
-        {2, {{"variant", "EngineDiesel"}, {"to", "Session=Default"}, {"from", "Nope=X"}}, NHttpStatus::BadRequest,
+        {2,
+         {{"variant", "EngineDiesel"}, {"to", "Session=Default"}, {"from", "Nope=X"}},
+         NHttpStatus::BadRequest,
          "from"},
     };
     for (const VCase& row : cases) {

@@ -155,9 +155,8 @@ std::string VReviewApi::Path(const VQueryParams& params) const {
         const std::lock_guard<std::mutex> lock(mMutex);
         path = NPathSearch::Json(variant, to, NPathSearch::Search(variant, to, from), language, -1);
     }
-    const std::string configuration = "variant=" + NWebText::UrlQueryValue(variantId) + "&to=" +
-                                      NWebText::UrlQueryValue(NPathSearch::Text(to)) +
-                                      "&from=" + NWebText::UrlQueryValue(fromText) +
-                                      "&language=" + std::to_string(language);
+    const std::string configuration =
+        "variant=" + NWebText::UrlQueryValue(variantId) + "&to=" + NWebText::UrlQueryValue(NPathSearch::Text(to)) +
+        "&from=" + NWebText::UrlQueryValue(fromText) + "&language=" + std::to_string(language);
     return Answer(configuration, "\"path\":" + path);
 }
