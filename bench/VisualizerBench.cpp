@@ -138,6 +138,39 @@ void GetStateAt(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The floor GetStateAt is measured against: the same node boxes in a flat
+// array, each with its bounds in points, scanned for the same pixel with
+// nothing else done. `hit` as above.
+template <bool hit>
+void PlainBoxScan(benchmark::State& state) {
+    struct VBox {
+        double left;
+        double right;
+        double bottom;
+        double top;
+        const void* pState;
+    };
+    std::vector<VBox> boxes;
+    const auto count = static_cast<int>(state.range(0));
+    for (int index = 0; index < count; ++index) {
+        const double cx = 100.0 * index + 50.0;
+        boxes.push_back(VBox{cx - 45.0, cx + 45.0, 0.0, 36.0, &boxes});
+    }
+    const double px = hit ? 100.0 * (count / 2) + 50.0 : -750.0;
+    const double py = 18.0;
+    for (auto _ : state) {
+        const void* pFound = nullptr;
+        for (const VBox& box : boxes) {
+            if (box.left <= px && px <= box.right && box.bottom <= py && py <= box.top) {
+                pFound = box.pState;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(pFound);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 // A whole Render through the command interpreter, with the stand-in in place
 // of the layout tool: the time outside the layout tool, the stand-in's two
 // starts included. Arguments: states and transitions.
@@ -215,6 +248,8 @@ BENCHMARK(ReadLayoutOutput)
     ->Complexity();
 BENCHMARK(GetStateAt<true>)->Name("GetStateAt/hit")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
 BENCHMARK(GetStateAt<false>)->Name("GetStateAt/miss")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
+BENCHMARK(PlainBoxScan<true>)->Name("PlainBoxScan/hit")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
+BENCHMARK(PlainBoxScan<false>)->Name("PlainBoxScan/miss")->RangeMultiplier(10)->Range(100, 10000)->Complexity();
 BENCHMARK(InterpreterRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(RenderWithStandIn)->Args({20, 40})->Args({100, 150})->Args({300, 600})->Unit(benchmark::kMillisecond);
 

@@ -16,8 +16,9 @@ cd "$root"
 # The longest matching directory decides; tests/ and bench/ may include
 # everything and are not listed.
 # The programs use the component through its exported interface, and share
-# its quoting rule for command lines (visualizer/CommandText.h says why).
-cli_component="visualizer/VLumivar.h visualizer/CommandText.h"
+# its quoting rule for command lines and its node IDs (visualizer/CommandText.h
+# and visualizer/NodeIds.h say why).
+cli_component="visualizer/VLumivar.h visualizer/CommandText.h visualizer/NodeIds.h"
 # What the commands of lumivar share; a command's folder never includes
 # another command's.
 cli_shared="tools/cli/common tools/cli/options tools/cli/review"

@@ -134,17 +134,7 @@ void VLumivarImpl::AppendCompactEdges() {
     if (!resets.empty()) {
         // An ID no state's node has: not a state's name, nor an ID given to a
         // state that shares its name.
-        const auto taken = [&](const std::wstring& id) {
-            if (mStatesByRenamedId.count(id) != 0) {
-                return true;
-            }
-            for (const Kelmar::VState* pState : order) {
-                if (pState->GetName(mLanguageId) == id) {
-                    return true;
-                }
-            }
-            return false;
-        };
+        const auto taken = [&](const std::wstring& id) { return mNodeIds.StateOf(id) != nullptr; };
         markId.assign(kMarkIdBase);
         for (unsigned int number = 2; taken(markId); ++number) {
             markId.assign(kMarkIdBase);

@@ -64,17 +64,26 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> PngSize(const wchar_t* pF
 
 }  // namespace
 
-void VLumivarImpl::SettleImageScale(const wchar_t* outputFile, const wchar_t* format) {
-    mImageScale = 1.0;
-    if (!mLayoutFrame || mDpi <= 0 || !IsLimitedBitmap(format)) {
-        return;
+std::optional<std::pair<double, double>> VLumivarImpl::LayoutImageSize() const {
+    if (!mLayoutFrame || mDpi <= 0) {
+        return std::nullopt;
     }
-    // The image's size as the tool reckons it before fitting it: the box and
-    // its margin at the resolution, rounded to whole pixels.
+    // The box and its margin at the resolution, rounded to whole pixels.
     const VLayoutFrame& frame = *mLayoutFrame;
     const double pixelsPerPoint = static_cast<double>(mDpi) / kPointsPerInch;
-    const double width = std::floor((frame.right - frame.left + 2.0 * frame.padX) * pixelsPerPoint + 0.5);
-    const double height = std::floor((frame.top - frame.bottom + 2.0 * frame.padY) * pixelsPerPoint + 0.5);
+    return std::make_pair(std::floor((frame.right - frame.left + 2.0 * frame.padX) * pixelsPerPoint + 0.5),
+                          std::floor((frame.top - frame.bottom + 2.0 * frame.padY) * pixelsPerPoint + 0.5));
+}
+
+void VLumivarImpl::SettleImageScale(const wchar_t* outputFile, const wchar_t* format) {
+    mImageScale = 1.0;
+    mImageSize.reset();
+    const std::optional<std::pair<double, double>> layoutSize = LayoutImageSize();
+    if (!layoutSize || !IsLimitedBitmap(format)) {
+        return;
+    }
+    // The image's size as the tool reckons it before fitting it.
+    const auto [width, height] = *layoutSize;
     if (!(width > 0.0 && height > 0.0)) {
         return;
     }
@@ -90,6 +99,7 @@ void VLumivarImpl::SettleImageScale(const wchar_t* outputFile, const wchar_t* fo
     if (!size) {
         return;
     }
+    mImageSize = std::make_pair(static_cast<double>(size->first), static_cast<double>(size->second));
     // The renderer keeps whole pixels of the scaled size. An image of
     // another size than foreseen was fitted when it is at the limit (its
     // longer side tells by how much), else not at all (a tool whose

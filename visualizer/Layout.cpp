@@ -137,6 +137,7 @@ std::size_t VLumivarImpl::ReadLayout(std::string_view layoutOutput) {
     }
     reader.Finish();
 
+    ++mNodeGeometryRevision;
     std::size_t stored = 0;
     for (const VLayoutNode& node : reader.Nodes()) {
         const std::wstring* pPos = FindAttribute(node, pos);

@@ -60,11 +60,8 @@ VLumivarImpl::VLumivarImpl(const wchar_t* layoutTool, Kelmar::VVariant& variant,
       mpDiagInstance(nullptr) {
     mTempDir = QueryTempDir();
     mColorCounter = 1;
-    for (const wchar_t* pName :
-         {L"blue4", L"brown3", L"darkolivegreen4", L"darkorchid4", L"deeppink4", L"deepskyblue4", L"darkslategrey",
-          L"firebrick2", L"cadetblue4", L"goldenrod4", L"green4", L"burlywood4", L"magenta4", L"midnightblue",
-          L"olivedrab4", L"orchid4", L"palevioletred4", L"springgreen4", L"violetred4"}) {
-        mPalette.push_back(pName);
+    for (const VPaletteColor& color : kPalette) {
+        mPalette.push_back(color.pName);
     }
 }
 

@@ -1,9 +1,6 @@
 // The walk over the ECU document: edge statements for the services of the
 // drawn variant, then one node statement per state of the drawn group.
 #include <string_view>
-#include <unordered_set>
-#include <utility>
-#include <vector>
 
 #include "visualizer/DotEscape.h"
 #include "visualizer/DotStatements.h"
@@ -30,13 +27,13 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
     }
     // Every walk makes the IDs anew: the language or the names may have
     // changed since the last.
-    PrepareNodeIds();
+    mNodeIds.Make(*mpStateGroup, mLanguageId);
     mCompactServices.clear();
     mCompactChanges.clear();
     // Services first: they may replace the drawn group.
     Kelmar::VEcuDocTraverser::DescendVariant(variant);
-    if (mpNodeIdGroup != mpStateGroup) {
-        PrepareNodeIds();
+    if (!mNodeIds.AreFor(*mpStateGroup, mLanguageId)) {
+        mNodeIds.Make(*mpStateGroup, mLanguageId);
     }
 
     Kelmar::VStateCollection& states = mpStateGroup->States();
@@ -44,11 +41,11 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
     for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
         Kelmar::VState& state = **it;
         mNodes += L'"';
-        const auto renamed = mRenamedNodeIds.empty() ? mRenamedNodeIds.end() : mRenamedNodeIds.find(&state);
-        if (renamed == mRenamedNodeIds.end()) {
+        const std::wstring* pRenamed = mNodeIds.Renamed(state);
+        if (pRenamed == nullptr) {
             AppendDotNodeName(mNodes, state.GetName(mLanguageId));
         } else {
-            AppendDotNodeName(mNodes, renamed->second);
+            AppendDotNodeName(mNodes, *pRenamed);
         }
         if (mpStateManager != nullptr && !mpStateManager->MayBeExecuted(state)) {
             mNodes += kGrayNode;
@@ -58,7 +55,7 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
         if (it == first) {
             mNodes += kFirstStateStyle;
         }
-        if (renamed != mRenamedNodeIds.end()) {
+        if (pRenamed != nullptr) {
             // The name asked for again: the model may have handed the last
             // one out in a buffer that MayBeExecuted's work reused.
             mNodes += kLabelStart;
@@ -72,58 +69,10 @@ void VLumivarImpl::DescendVariant(Kelmar::VVariant& variant) {
     }
 }
 
-void VLumivarImpl::PrepareNodeIds() {
-    mpNodeIdGroup = mpStateGroup;
-    mRenamedNodeIds.clear();
-    mStatesByRenamedId.clear();
-    if (mpStateGroup == nullptr) {
-        return;
-    }
-    // The names go into one text first, so that the views of them stay
-    // valid whatever buffer the model hands each one out in.
-    Kelmar::VStateCollection& states = mpStateGroup->States();
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    spans.reserve(states.Size());
-    mNodeNameText.clear();
-    for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it) {
-        const std::wstring_view name = (*it)->GetName(mLanguageId);
-        spans.emplace_back(mNodeNameText.size(), name.size());
-        mNodeNameText += name;
-    }
-    std::unordered_set<std::wstring_view> names;
-    names.reserve(spans.size());
-    std::vector<std::pair<Kelmar::VState*, std::wstring_view>> later;
-    std::size_t position = 0;
-    for (Kelmar::VExternalIterator<Kelmar::VState> it = states.Begin(); it != states.End(); ++it, ++position) {
-        const std::wstring_view name =
-            std::wstring_view(mNodeNameText).substr(spans[position].first, spans[position].second);
-        if (!names.insert(name).second) {
-            later.emplace_back(&**it, name);
-        }
-    }
-    // Where the counting of each shared name goes on.
-    std::unordered_map<std::wstring_view, unsigned int> nextNumber;
-    for (const auto& [pState, name] : later) {
-        unsigned int& number = nextNumber.try_emplace(name, 2u).first->second;
-        std::wstring id;
-        do {
-            id.assign(name);
-            id += L" (";
-            id += std::to_wstring(number++);
-            id += L')';
-        } while (names.count(id) != 0 || mStatesByRenamedId.count(id) != 0);
-        mStatesByRenamedId.emplace(id, pState);
-        mRenamedNodeIds.emplace(pState, std::move(id));
-    }
-}
-
 void VLumivarImpl::AppendNodeId(std::wstring& out, const Kelmar::VState& state, std::wstring_view name) const {
-    if (!mRenamedNodeIds.empty()) {
-        const auto renamed = mRenamedNodeIds.find(&state);
-        if (renamed != mRenamedNodeIds.end()) {
-            AppendDotNodeName(out, renamed->second);
-            return;
-        }
+    if (const std::wstring* pRenamed = mNodeIds.Renamed(state)) {
+        AppendDotNodeName(out, *pRenamed);
+        return;
     }
     AppendDotNodeName(out, name);
 }
@@ -146,8 +95,8 @@ void VLumivarImpl::DescendService(Kelmar::VService& service) {
 
     if (mpStateManager != nullptr) {
         mpStateGroup = &mpStateManager->StateGroup();
-        if (mpNodeIdGroup != mpStateGroup) {
-            PrepareNodeIds();
+        if (!mNodeIds.AreFor(*mpStateGroup, mLanguageId)) {
+            mNodeIds.Make(*mpStateGroup, mLanguageId);
         }
     }
     Kelmar::VStateManager& manager = (mpStateManager != nullptr && &service == mpSelectedService)

@@ -44,6 +44,27 @@ enum class VLumivarStyle : int { Full = 0, Compact = 1 };
 // when `lumivar` was not made by CreateLumivar or `style` is none of the above.
 LUMIVAR_API bool SetLumivarStyle(VLumivar& lumivar, VLumivarStyle style);
 
+// What the last rendering of a visualizer made by CreateLumivar drew, for
+// hosts that outline or list the states or draw a legend themselves; each
+// answers false (or null) for another object.
+//
+// Where `state` was drawn: the left and top edge of its box, in pixels of
+// the image counted from its top-left corner as GetStateAt counts them, and
+// its width and height in pixels. false when that rendering drew no such
+// state.
+LUMIVAR_API bool GetLumivarStateBox(VLumivar& lumivar, const Kelmar::VState& state, double& left, double& top,
+                                    double& width, double& height);
+// The width and height in pixels of the image: a PNG's own, else as the
+// layout gives them (which may be a pixel off what the layout tool draws);
+// false before a layout run that gave its bounding box.
+LUMIVAR_API bool GetLumivarImageSize(VLumivar& lumivar, double& width, double& height);
+// The colour the transitions of the service with this key (its GetNamePaths
+// text) were drawn in: a colour name of the layout tool, and in `rgb` (when
+// not null) the same colour as "#rrggbb". Null when no rendering of the
+// object gave that service a colour of its own yet. Valid as long as the
+// object.
+LUMIVAR_API const wchar_t* GetLumivarServiceColor(VLumivar& lumivar, const wchar_t* key, const wchar_t** rgb);
+
 // A new visualizer for `variant` and `stateGroup`, which must outlive it.
 // `layoutTool` is the text that starts the layout tool, such as "dot". The
 // caller deletes the result.

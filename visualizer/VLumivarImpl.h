@@ -19,10 +19,12 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/Kelmar.h"
 #include "standins/logging/Logging.h"
+#include "visualizer/NodeIds.h"
 #include "visualizer/VLumivar.h"
 
 // Where the layout tool placed one node: the centre in points, with the
@@ -33,6 +35,28 @@ struct NodeGeometry {
     std::int32_t y = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+};
+
+// One node box of the hit test in the layout tool's points, all four bounds
+// inside, and the state drawn in it.
+struct VHitBox {
+    double left;
+    double right;
+    double bottom;
+    double top;
+    Kelmar::VState* pState;
+};
+
+// What the hit boxes were made from: they are made again when any of it
+// changes.
+struct VHitBoxesKey {
+    const Kelmar::VStateGroup* pGroup = nullptr;
+    std::size_t states = 0;
+    unsigned int language = 0;
+    int dpi = 0;
+    std::uint64_t geometryRevision = 0;
+    std::size_t geometryEntries = 0;
+    bool operator==(const VHitBoxesKey&) const = default;
 };
 
 // The drawing's bounding box in the layout tool's points: its left and top
@@ -48,6 +72,15 @@ struct VLayoutFrame {
     double right = 0.0;
     double bottom = 0.0;
 };
+
+// A colour of the services' palette: the layout tool's name for it, and the
+// same colour as "#rrggbb".
+struct VPaletteColor {
+    const wchar_t* pName;
+    const wchar_t* pRgb;
+};
+// The palette, in the order services are given its colours.
+extern const VPaletteColor kPalette[19];
 
 // Names of the temporary files, directly behind the temporary directory.
 extern const wchar_t* const kTempDotFileName;   // "tempDotFile.tmp"
@@ -100,6 +133,11 @@ public:
     bool DeleteDotFile();
     // The colour name of the service with this key.
     std::wstring GetServiceColor(const wchar_t* key);
+    // What GetLumivarStateBox, GetLumivarImageSize and
+    // GetLumivarServiceColor answer.
+    bool GetStateBox(const Kelmar::VState& state, double& left, double& top, double& width, double& height) const;
+    bool GetImageSize(double& width, double& height) const;
+    const wchar_t* GetDrawnServiceColor(const wchar_t* key, const wchar_t** rgb) const;
     // The same, without a copy: the palette entry, or "black" with colouring
     // off; valid as long as the object.
     std::wstring_view ServiceColor(const std::wstring& key);
@@ -109,6 +147,9 @@ public:
     // down to fit its largest side; the image's own size, where it can be
     // read, has the last word.
     void SettleImageScale(const wchar_t* outputFile, const wchar_t* format);
+    // The image's size in whole pixels as the layout tool reckons it from
+    // mLayoutFrame at mDpi, before any fitting; none without a frame.
+    std::optional<std::pair<double, double>> LayoutImageSize() const;
 
     // Reads the layout tool's DOT output into mNodeGeometry and mLayoutFrame:
     // drops the first line, then reads every statement of the others.
@@ -126,13 +167,8 @@ private:
     // The edge statement from `source` to `target` of the service being
     // walked, unless one of the two has no name.
     void AppendEdge(const Kelmar::VState& source, const Kelmar::VState& target);
-    // Node IDs of the drawn group's states in the rendering's language, into
-    // mRenamedNodeIds and mStatesByRenamedId: a state's ID is its name,
-    // unless an earlier state of the group has that name; then it is the
-    // name followed by " (N)", N counting from 2 and passing over every text
-    // that is some state's name or another such ID. Groups without shared
-    // names keep both maps empty.
-    void PrepareNodeIds();
+    // Makes mHitBoxes from mNodeGeometry and the current state group.
+    void PrepareHitBoxes();
     // The state's node ID, given its name as GetName gave it just now.
     void AppendNodeId(std::wstring& out, const Kelmar::VState& state, std::wstring_view name) const;
     // The compact style: what DescendService keeps of the service being
@@ -175,6 +211,8 @@ public:
     bool mQualifiedLabels = false;
     bool mServiceColoring;
     std::map<std::wstring, NodeGeometry> mNodeGeometry;
+    // Counts the layout runs that changed mNodeGeometry.
+    std::uint64_t mNodeGeometryRevision = 0;
     std::map<std::wstring, unsigned int> mServiceColors;
     std::vector<std::wstring> mPalette;
     unsigned int mColorCounter;
@@ -189,11 +227,11 @@ public:
     // The image's pixels per pixel of its layout at mDpi; 1 unless the image
     // was drawn at another size (SettleImageScale).
     double mImageScale = 1.0;
-    // The node IDs that differ from their state's name, both ways, and the
-    // group they were made for in the walk that made them last.
-    std::unordered_map<const Kelmar::VState*, std::wstring> mRenamedNodeIds;
-    std::unordered_map<std::wstring, Kelmar::VState*> mStatesByRenamedId;
-    const Kelmar::VStateGroup* mpNodeIdGroup = nullptr;
+    // The last image's size in pixels where its header was read (a PNG);
+    // the layout's reckoning can be a pixel off.
+    std::optional<std::pair<double, double>> mImageSize;
+    // The node IDs of the drawn group, as the last walk made them.
+    NNodeIds::VNodeIds mNodeIds;
 
     // Working buffers, kept so that their memory is reused from one rendering
     // to the next: of the DOT writer the document's opening lines, and per
@@ -208,8 +246,13 @@ public:
     // Whether the last command run was not started, failed, or was ended.
     bool mLastCommandFailed = false;
     std::string mLayoutBytes;
-    // The group's names one after another, while the node IDs are made.
-    std::wstring mNodeNameText;
+
+    // The node boxes GetStateAt searches, in the table's key order, and what
+    // they were made from; made at the first call that finds them out of
+    // date, under their own lock.
+    std::vector<VHitBox> mHitBoxes;
+    std::optional<VHitBoxesKey> mHitBoxesMadeFor;
+    std::mutex mHitBoxMutex;
 
     // One Render of the object at a time, and the thread running it.
     std::mutex mRenderMutex;

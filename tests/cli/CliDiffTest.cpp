@@ -18,6 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 using VJson = nlohmann::json;
 
 // Each part a case below changes is written once, so that the text it
@@ -26,7 +27,8 @@ const char* const kBase = R"({
   "languages": [ { "id": 1033, "name": "English" } ],
   "stateGroups": [
     { "id": "Session", "states": [
-      { "id": "Default" }, { "id": "Extended" }, { "id": "Programming" }, { "id": "Spare" } ] }
+      { "id": "Default" }, { "id": "Extended" }, { "id": "Programming" }, { "id": "Spare" } ] },
+    { "id": "Security", "states": [ { "id": "Locked" } ] }
   ],
   "protocolServices": [ { "id": "DSC", "request": "10" } ],
   "variants": [ { "id": "Ecu", "classes": [
@@ -136,6 +138,15 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
          R"(["Programming", "Default"])",
          R"(["Programming", "Extended"])",
          {"transition-retargeted", "Session", "Programming", programming, "Default", "Extended"}},
+        {"alternative transition added",
+         R"("preconditions": { "Session": ["Extended", "Programming"] } })",
+         R"("alternativeTransitions": { "Session": [ ["Programming", "Extended", "refused"] ] },
+            "preconditions": { "Session": ["Extended", "Programming"] } })",
+         {"alternative-transition-added", "Session", "Programming", programming, "", "Extended"}},
+        {"group no longer seen",
+         R"({ "id": "Ecu", "classes")",
+         R"({ "id": "Ecu", "stateGroups": ["Session"], "classes")",
+         {"variant-group-removed", "Security", "", "", "", ""}},
         {"service name",
          R"({ "id": "Start", "protocolService": "DSC",
           "transitions": { "Session": [ ["Extended")",
@@ -152,8 +163,8 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
         const VExpected& expected = row.mExpected;
         EXPECT_EQ(entry["kind"], expected.mKind);
         EXPECT_EQ(entry["behavioural"], row.mBehavioural);
-        EXPECT_EQ(entry["variant"], OrNull(expected.mService.empty() ? "" : "Ecu"))
-            << "what the document's groups hold belongs to no variant";
+        const bool ofTheDocument = expected.mKind.rfind("state", 0) == 0 || expected.mKind.rfind("start-state", 0) == 0;
+        EXPECT_EQ(entry["variant"], OrNull(ofTheDocument ? "" : "Ecu"));
         EXPECT_EQ(entry["stateGroup"], OrNull(expected.mStateGroup));
         EXPECT_EQ(entry["state"], OrNull(expected.mState));
         EXPECT_EQ(entry["service"], OrNull(expected.mService));
@@ -383,6 +394,53 @@ TEST_F(VEngineDiffTest, SarifHasANoteAtEachChangeInNew) {
     EXPECT_EQ(results[4]["locations"][0]["physicalLocation"]["region"]["startLine"], line);
 }
 
+// The titles of the SVG groups of `kind` ("node", "edge") that carry `mark`,
+// edges with their first label line, per chart section of the page.
+std::vector<std::string> Marked(const std::string& page, const std::string& kind, const std::string& mark) {
+    std::vector<std::string> marked;
+    const std::string tag = "class=\"" + kind + " " + mark + "\">";
+    for (std::size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) {
+        const std::size_t section = page.rfind("data-variant=\"", at);
+        const std::size_t title = page.find("<title>", at) + 7;
+        std::string text = page.substr(title, page.find("</title>", title) - title);
+        for (const auto& [from, to] : {std::pair{"&#45;", "-"}, std::pair{"&gt;", ">"}}) {
+            for (std::size_t i = text.find(from); i != std::string::npos; i = text.find(from)) {
+                text.replace(i, std::string(from).size(), to);
+            }
+        }
+        if (kind == "edge") {
+            const std::size_t label = page.find('>', page.find("<text", title)) + 1;
+            text += " " + page.substr(label, page.find("</text>", label) - label);
+        }
+        marked.push_back(page.substr(section + 14, page.find('"', section + 14) - section - 14) + ": " + text);
+    }
+    return marked;
+}
+
+TEST_F(VEngineDiffTest, PageMarksWhatNewAddedInNewsChartAndWhatItRemovedInOlds) {
+    const VCliResult result = Run({"diff", mOld, mNew, "--format", "html", "-o", "diff.html"});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    std::ifstream file(WorkFile("diff.html"));
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    EXPECT_THAT(Marked(page, "node", "lv-added"),
+                ElementsAre("EngineDiesel: Silent", "EngineHybrid: Silent", "EngineService: Silent"));
+    EXPECT_THAT(Marked(page, "edge", "lv-added"),
+                ElementsAre("EngineDiesel: Receive only->Receive and transmit 28 03"));
+    EXPECT_THAT(Marked(page, "edge", "lv-removed"), ElementsAre("EngineDiesel: Receive only->No communication 28 03"));
+    EXPECT_THAT(Marked(page, "node", "lv-removed"), ElementsAre());
+    // The matrix marks the two changed cells.
+    std::vector<std::string> cells;
+    const std::string cell = "<td class=\"cell changed\" data-service=\"";
+    for (std::size_t at = page.find(cell); at != std::string::npos; at = page.find(cell, at + 1)) {
+        const std::size_t start = at + cell.size();
+        cells.push_back(page.substr(start, page.find("\" title", start) - start));
+    }
+    EXPECT_THAT(cells, UnorderedElementsAre("Data.IdleSpeed.Write\" data-state=\"Level3",
+                                            "CommCtrl.DisableRxTx.Control\" data-state=\"RxOnly"));
+}
+
 TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
     WriteWorkFile("broken.json", R"({ "variants": 3 })");
     const std::string good = Example("body-controller.json");
@@ -399,6 +457,7 @@ TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
         {{good, "broken.json"}, "broken.json:1:15: /variants: must be an array"},
         {{"missing.json", good}, "missing.json: cannot read"},
         {{good}, "NEW is required"},
+        {{good, good, "--format", "html"}, "--format html: needs --output FILE"},
     };
     for (const VCase& row : cases) {
         SCOPED_TRACE(row.message);

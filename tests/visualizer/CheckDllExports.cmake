@@ -1,6 +1,6 @@
 # The Windows DLL's export table holds the visualizer interface and its
-# factory, the function that sets a visualizer's drawing style, and nothing
-# else. Run by CTest on the build machine:
+# factory, the function that sets a visualizer's drawing style, the three
+# that tell what its last rendering drew, and nothing else. Run by CTest on the build machine:
 #   cmake -DDLL=... -DOBJDUMP=... -DCXXFILT=... -P CheckDllExports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} RESULT_VARIABLE status OUTPUT_VARIABLE table)
@@ -25,6 +25,9 @@ list(SORT exported)
 set(expected
   "CreateLumivar(wchar_t const*, Kelmar::VVariant&, Kelmar::VStateGroup&)"
   "SetLumivarStyle(VLumivar&, VLumivarStyle)"
+  "GetLumivarStateBox(VLumivar&, Kelmar::VState const&, double&, double&, double&, double&)"
+  "GetLumivarImageSize(VLumivar&, double&, double&)"
+  "GetLumivarServiceColor(VLumivar&, wchar_t const*, wchar_t const**)"
   "VLumivar::VLumivar()"
   "VLumivar::VLumivar(VLumivar const&)"
   "VLumivar::operator=(VLumivar const&)"

@@ -1,6 +1,6 @@
 // The component's shared library exports the visualizer interface and its
-// factory, the function that sets a visualizer's drawing style, and nothing
-// else.
+// factory, the function that sets a visualizer's drawing style, the three
+// that tell what its last rendering drew, and nothing else.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -27,6 +27,9 @@ TEST(Exports, OnlyTheInterfaceAndTheFactory) {
     const std::set<std::string> expected = {
         "CreateLumivar(wchar_t const*, Kelmar::VVariant&, Kelmar::VStateGroup&)",
         "SetLumivarStyle(VLumivar&, VLumivarStyle)",
+        "GetLumivarStateBox(VLumivar&, Kelmar::VState const&, double&, double&, double&, double&)",
+        "GetLumivarImageSize(VLumivar&, double&, double&)",
+        "GetLumivarServiceColor(VLumivar&, wchar_t const*, wchar_t const**)",
         "VLumivar::VLumivar()",
         "VLumivar::VLumivar(VLumivar const&)",
         "VLumivar::operator=(VLumivar const&)",

@@ -177,7 +177,29 @@ TEST_P(HitTesting, AgreesWithTheToolsImageMap) {
         for (const auto& [x, y] : inside) {
             EXPECT_EQ(lumivar.GetStateAt(x, y), states[area.index]) << "at " << x << "," << y;
         }
+        // The box the component gives for the state is the tool's area.
+        double left = 0.0;
+        double top = 0.0;
+        double width = 0.0;
+        double height = 0.0;
+        ASSERT_TRUE(GetLumivarStateBox(lumivar, *states[area.index], left, top, width, height));
+        EXPECT_NEAR(left, area.left, 2.0);
+        EXPECT_NEAR(top, area.top, 2.0);
+        EXPECT_NEAR(left + width, area.right, 2.0);
+        EXPECT_NEAR(top + height, area.bottom, 2.0);
     }
+    double imageWidth = 0.0;
+    double imageHeight = 0.0;
+    ASSERT_TRUE(GetLumivarImageSize(lumivar, imageWidth, imageHeight));
+    const std::string png = NTestEnvironment::ReadFile(fixture.output.Path() / "hit.png");
+    ASSERT_GE(png.size(), 24u);
+    const auto word = [&png](std::size_t at) {
+        return static_cast<double>(
+            static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+            static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(imageWidth, word(16));
+    EXPECT_EQ(imageHeight, word(20));
 
     // The image's margin and the gaps between states side by side.
     EXPECT_EQ(lumivar.GetStateAt(0, 0), nullptr);
@@ -347,6 +369,40 @@ TEST(HitTesting, KeyOrderStatesOfTheGroupAndDuplicates) {
     pState = fixture.lumivar.GetStateAt(66, 66);
     ASSERT_NE(pState, nullptr);
     EXPECT_EQ(pState, other.States().Find(L"Gone"));
+}
+
+// Between two calls each thing the answer depends on changes once: every
+// call must answer from what holds at that time, not from what an earlier
+// call saw.
+TEST(HitTesting, AnswersFollowEveryChangeBetweenCalls) {
+    VGeometryFixture fixture;
+    VLumivarImpl& lumivar = fixture.lumivar;
+    lumivar.mNodeGeometry[L"State A"] = NodeGeometry{99, 18, 120, 48};
+    lumivar.mNodeGeometry[L"Late"] = NodeGeometry{400, 18, 120, 48};
+    Kelmar::VState* pStateA = fixture.group.States().Find(L"State A");
+    ASSERT_EQ(lumivar.GetStateAt(100, 20), pStateA);
+    EXPECT_EQ(lumivar.GetStateAt(533, 20), nullptr);
+
+    // A state added to the group under a name the table holds.
+    Kelmar::VState* pLate = fixture.group.AddState(L"Late", Kelmar::VName(L"Late"));
+    EXPECT_EQ(lumivar.GetStateAt(533, 20), pLate);
+
+    // Another resolution: the box is half as many points wide.
+    lumivar.mDpi = 192;
+    EXPECT_EQ(lumivar.GetStateAt(200, 40), nullptr);
+    EXPECT_EQ(lumivar.GetStateAt(232, 30), pStateA);
+    lumivar.mDpi = 96;
+
+    // A layout reading that moves the box.
+    lumivar.ReadLayout(std::string_view("digraph {\n\"State A\" [pos=\"300,18\", width=1.25, height=0.5];\n}\n"));
+    EXPECT_EQ(lumivar.GetStateAt(100, 20), nullptr);
+    EXPECT_EQ(lumivar.GetStateAt(400, 20), pStateA);
+
+    // Another group set: only its names match.
+    Kelmar::VStateGroup& other = fixture.doc.AddGroup(L"Other", {L"Late"});
+    lumivar.SetStateGroup(other);
+    EXPECT_EQ(lumivar.GetStateAt(400, 20), nullptr);
+    EXPECT_EQ(lumivar.GetStateAt(533, 20), other.States().Find(L"Late"));
 }
 
 TEST(HitTesting, ExtremePositionsAndResolutionsDoNotFault) {

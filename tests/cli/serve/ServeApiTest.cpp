@@ -5,11 +5,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include "tests/cli/ImageGeometry.h"
 #include "tests/cli/serve/ServeFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/ScratchDir.h"
 
@@ -393,10 +395,18 @@ TEST(ServeApi, TheLeastRecentlyUsedConfigurationIsDroppedFirst) {
     EXPECT_EQ(server.Explorer().RenderCount(), kept + 2);
 }
 
-TEST(ServeApi, AHitBeforeTheImageRendersItOnce) {
+// A hit or a layout before any image draws the view the page shows, the SVG;
+// its image and every later hit and layout come from that one rendering.
+// The PNG is drawn only when asked for, and moves none of those answers.
+TEST(ServeApi, AHitBeforeTheImageRendersTheSvgOnce) {
     VServeFixture server("body-controller.json");
     const VJson corner = JsonBody(server.Client().Get(kAt + "&x=1&y=1"));
     EXPECT_TRUE(corner["state"].is_null());
+    EXPECT_EQ(server.Explorer().RenderCount(), 1);
+    const std::string layout = server.Client().Get("/api/layout?variant=BodyCtrl&group=Session")->body;
+    const httplib::Result svg = server.Client().Get(kImage + "&format=svg");
+    ASSERT_TRUE(svg);
+    EXPECT_EQ(svg->get_header_value("Content-Type"), "image/svg+xml");
     EXPECT_EQ(server.Explorer().RenderCount(), 1);
     const NTestEnvironment::VScratchDir scratch("serve-map-");
     const std::vector<VArea> areas = ToolAreas(server.LastDot(), scratch.Path());
@@ -408,7 +418,50 @@ TEST(ServeApi, AHitBeforeTheImageRendersItOnce) {
     const httplib::Result image = server.Client().Get(kImage);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->status, 200);
-    EXPECT_EQ(server.Explorer().RenderCount(), 1);
+    EXPECT_EQ(server.Explorer().RenderCount(), 2);
+    EXPECT_EQ(server.Client().Get("/api/layout?variant=BodyCtrl&group=Session")->body, layout);
+    EXPECT_EQ(server.Explorer().RenderCount(), 2);
+}
+
+// States that share a drawn name: the later one is drawn under an ID of its
+// own, and the layout gives it its own box, found again by a hit at its
+// centre.
+TEST(ServeApi, StatesThatShareANameEachHaveTheirBox) {
+    const NTestEnvironment::VScratchDir scratch("serve-shared-");
+    VJson file = ReadExample("body-controller.json");
+    VJson& states = file["stateGroups"][0]["states"];
+    states[1]["name"]["1033"] = "Default";
+    states[2]["name"]["1033"] = "Default";
+    const std::filesystem::path path = scratch.Path() / "shared.json";
+    NTestEnvironment::WriteFile(path, file.dump());
+    VServeFixture server(path.string());
+    const std::string query = "?variant=BodyCtrl&group=Session&colors=1";
+    const VJson layout = JsonBody(server.Client().Get("/api/layout" + query));
+    ASSERT_EQ(layout["nodes"].size(), 3u) << layout.dump();
+    const std::vector<std::pair<std::string, std::string>> expected{{"Default", "Default"},
+                                                                    {"Extended", "Default (2)"},
+                                                                    {"Programming", "Default (3)"}};
+    std::set<std::pair<double, double>> centres;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const VJson& node = layout["nodes"][i];
+        EXPECT_EQ(node["state"], expected[i].first);
+        EXPECT_EQ(node["name"], expected[i].second);
+        const double x = node["x"].get<double>() + node["width"].get<double>() / 2;
+        const double y = node["y"].get<double>() + node["height"].get<double>() / 2;
+        centres.emplace(x, y);
+        const VJson answer =
+            JsonBody(server.Client().Get("/api/at" + query + "&x=" + std::to_string(static_cast<int>(x)) +
+                                         "&y=" + std::to_string(static_cast<int>(y))));
+        EXPECT_EQ(answer["state"]["id"], expected[i].first) << node.dump();
+    }
+    EXPECT_EQ(centres.size(), 3u) << "every state a place of its own";
+    // Every service with an edge is listed with its colour, also those whose
+    // edges lead only between the renamed states.
+    ASSERT_FALSE(layout["services"].empty());
+    for (const VJson& service : layout["services"]) {
+        EXPECT_TRUE(service["color"].is_string()) << service;
+        EXPECT_TRUE(service["rgb"].is_string()) << service;
+    }
 }
 
 TEST(ServeApi, ConcurrentRequestsRenderEachConfigurationOnce) {
@@ -586,6 +639,8 @@ TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColorOfItsEdges) {
         std::set<std::string> serviceColors;
         for (const VJson& service : layout["services"]) {
             ASSERT_TRUE(service["color"].is_string()) << service;
+            ASSERT_TRUE(service["rgb"].is_string()) << service;
+            EXPECT_TRUE(std::regex_match(service["rgb"].get<std::string>(), std::regex("#[0-9a-f]{6}"))) << service;
             const std::string color = service["color"];
             if (!c.mHighlight.empty() && service["key"] != c.mHighlight) {
                 EXPECT_EQ(color, "gray") << service;

@@ -447,4 +447,30 @@ TEST(ServeCommand, VerboseShowsEachRenderingsCommandLinesOnStandardError) {
     }
 }
 
+// Showing a chart as the page does (its layout, its SVG, then hits) is one
+// rendering: the layout tool runs twice, once for the image and once for the
+// layout it reads back.
+TEST(ServeCommand, ShowingAChartRunsTheLayoutToolTwice) {
+    NTestEnvironment::RequireDot();
+    VServeProcess serve({Example("body-controller.json"), "--port", "0", "--verbose"});
+    const std::string url = serve.FirstLine();
+    httplib::Client client("127.0.0.1", PortOf(url));
+    client.set_read_timeout(60);
+    const std::string query = "?variant=BodyCtrl&group=Session&colors=1";
+    for (const std::string& target : {"/api/layout" + query, "/api/image" + query + "&format=svg",
+                                      "/api/at" + query + "&x=10&y=10", "/api/layout" + query}) {
+        const httplib::Result answer = client.Get(target);
+        ASSERT_TRUE(answer) << target;
+        EXPECT_EQ(answer->status, 200) << target << answer->body;
+    }
+    serve.Signal(SIGTERM);
+    EXPECT_EQ(serve.Wait(), 0);
+    std::istringstream err(serve.Err());
+    int runs = 0;
+    for (std::string line; std::getline(err, line);) {
+        runs += line.rfind("dot ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(runs, 2) << serve.Err();
+}
+
 }  // namespace

@@ -1,29 +1,42 @@
 #include "tools/cli/diff/DiffCommand.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/Unicode.h"
 #include "platform/WidePath.h"
 #include "tools/cli/common/Document.h"
 #include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/common/UsageError.h"
+#include "tools/cli/diff/DiffPage.h"
 #include "tools/cli/review/DescriptionDiff.h"
 #include "tools/cli/review/DiffOutput.h"
+#include "tools/cli/review/JsonLines.h"
 
 namespace NDiffCommand {
 namespace {
 
-// The text of a JSON description, for the lines of its pointers; empty for
-// other files.
-std::string JsonText(const Kelmar::VEcuDoc& doc, const std::string& file) {
+// The lines of the entries' JSON pointers into one version's file, from one
+// walk over its text; nothing for other files.
+void FindPointerLines(const Kelmar::VEcuDoc& doc, const std::string& file,
+                      std::vector<NDescriptionDiff::VDiffEntry>& entries, bool isNew) {
     if (doc.Sources() == nullptr || doc.Sources()->Format() != Kelmar::VSourceMap::VFormat::Json) {
-        return {};
+        return;
     }
     std::ifstream stream(NPlatform::PathFromWide(NPlatform::WideFromUtf8(file)), std::ios::binary);
     std::ostringstream text;
     text << stream.rdbuf();
-    return std::move(text).str();
+    std::vector<std::string_view> pointers;
+    for (const NDescriptionDiff::VDiffEntry& entry : entries) {
+        const Kelmar::VSourceLocation& location = isNew ? entry.mNewLocation : entry.mOldLocation;
+        pointers.push_back(location.mFile.empty() ? std::string_view() : std::string_view(location.mPath));
+    }
+    const std::vector<std::size_t> lines = NJsonLines::LinesOfPointers(text.str(), pointers);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        (isNew ? entries[i].mNewPointerLine : entries[i].mOldPointerLine) = pointers[i].empty() ? 0 : lines[i];
+    }
 }
 
 template <class T>
@@ -51,6 +64,11 @@ void CheckIds(const std::vector<std::string>& ids, const Elements& oldElements, 
 }  // namespace
 
 int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
+    // The page's charts are drawn in a directory of this process's own.
+    std::optional<VProcessTempDir> tempDir;
+    if (options.mFormat == VDiffOptions::VFormat::Html) {
+        tempDir.emplace();
+    }
     Kelmar::VLoadOptions load;
     load.sourceLocations = true;
     const std::unique_ptr<Kelmar::VEcuDoc> pOld =
@@ -66,10 +84,13 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
     settings.mIgnoreNames = options.mIgnoreNames;
     settings.mIgnoreTexts = options.mIgnoreTexts;
     settings.mRenames = options.mRenames;
-    const std::vector<NDescriptionDiff::VDiffEntry> entries = NDescriptionDiff::Compare(*pOld, *pNew, settings);
+    std::vector<NDescriptionDiff::VDiffEntry> entries = NDescriptionDiff::Compare(*pOld, *pNew, settings);
+    if (options.mFormat == VDiffOptions::VFormat::Json || options.mFormat == VDiffOptions::VFormat::Sarif) {
+        FindPointerLines(*pOld, options.mOldFile, entries, false);
+        FindPointerLines(*pNew, options.mNewFile, entries, true);
+    }
 
-    const NDiffOutput::VFiles files{options.mOldFile, options.mNewFile, JsonText(*pOld, options.mOldFile),
-                                    JsonText(*pNew, options.mNewFile)};
+    const NDiffOutput::VFiles files{options.mOldFile, options.mNewFile};
     if (options.mOutput.empty()) {
         NDiffOutput::Write(entries, options.mFormat, files, out);
     } else {
@@ -77,7 +98,12 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
         if (!file) {
             throw VUsageError("--output: cannot write '" + options.mOutput + "'");
         }
-        NDiffOutput::Write(entries, options.mFormat, files, file);
+        if (options.mFormat == VDiffOptions::VFormat::Html) {
+            NDiffPage::Write(*pOld, *pNew, entries, options, files,
+                             tempDir->IsMade() ? tempDir->Path() : std::filesystem::temp_directory_path(), file, err);
+        } else {
+            NDiffOutput::Write(entries, options.mFormat, files, file);
+        }
         if (!file) {
             throw VUsageError("--output: writing '" + options.mOutput + "' failed");
         }

@@ -23,7 +23,7 @@ VDiffParser::VDiffParser(CLI::App& app) {
             ->add_option("--language", mLanguageText,
                          "Language id of the names in the charts and the matrix; 0 is each file's default (default: 0)")
             ->type_name("ID");
-    mpCommand->add_option("--format", mFormat, "Output: text, json, markdown or sarif (default: text)")
+    mpCommand->add_option("--format", mFormat, "Output: text, json, markdown, sarif or html (default: text)")
         ->type_name("NAME");
     mpCommand->add_option("-o,--output", o.mOutput, "File to write (default: standard output)")->type_name("FILE");
     mpCommand->add_flag("--fail-on-diff", o.mFailOnDiff, "Exit with status 1 when the behaviour changed");
@@ -40,6 +40,8 @@ VDiffParser::VDiffParser(CLI::App& app) {
         ->type_name("on|off");
     mpCommand->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool, for html (default: dot)")
         ->type_name("TEXT");
+    mpCommand->add_option("--style", mStyle, "Drawing style of the charts, for html: full or compact (default: full)")
+        ->type_name("NAME");
 }
 
 bool VDiffParser::Parsed() const {
@@ -54,7 +56,8 @@ VDiffOptions VDiffParser::Checked() const {
     const std::pair<const char*, VDiffOptions::VFormat> formats[] = {{"text", VDiffOptions::VFormat::Text},
                                                                      {"json", VDiffOptions::VFormat::Json},
                                                                      {"markdown", VDiffOptions::VFormat::Markdown},
-                                                                     {"sarif", VDiffOptions::VFormat::Sarif}};
+                                                                     {"sarif", VDiffOptions::VFormat::Sarif},
+                                                                     {"html", VDiffOptions::VFormat::Html}};
     bool known = false;
     for (const auto& [pName, format] : formats) {
         if (mFormat == pName) {
@@ -63,7 +66,7 @@ VDiffOptions VDiffParser::Checked() const {
         }
     }
     if (!known) {
-        throw VUsageError("--format: expected text, json, markdown or sarif, got '" + mFormat + "'");
+        throw VUsageError("--format: expected text, json, markdown, sarif or html, got '" + mFormat + "'");
     }
     for (const std::string& what : mIgnore) {
         if (what == "names") {
@@ -78,6 +81,10 @@ VDiffOptions VDiffParser::Checked() const {
         throw VUsageError("--renames: expected on or off, got '" + mRenames + "'");
     }
     options.mRenames = mRenames == "on";
+    options.mStyle = NOptionValues::ParseStyle(mStyle);
+    if (options.mFormat == VDiffOptions::VFormat::Html && options.mOutput.empty()) {
+        throw VUsageError("--format html: needs --output FILE, as standard output shows the layout tool's commands");
+    }
     if (options.mLayoutTool.empty()) {
         throw VUsageError("--layout-tool: the text is empty");
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "visualizer/VLumivar.h"
+
 namespace CLI {
 class App;
 class Option;
@@ -24,6 +26,7 @@ struct VDiffOptions {
     bool mIgnoreTexts = false;
     bool mRenames = true;
     std::string mLayoutTool = "dot";  // draws the charts of the HTML page
+    VLumivarStyle mStyle = VLumivarStyle::Full;
 };
 
 namespace NDiffOptions {
@@ -47,6 +50,7 @@ private:
     std::string mLanguageText;
     std::vector<std::string> mIgnore;
     std::string mRenames = "on";
+    std::string mStyle = "full";
 };
 
 }  // namespace NDiffOptions

@@ -36,6 +36,8 @@ const std::vector<VKindInfo> kKinds = {
     {"variant-added", "A variant was added"},
     {"variant-removed", "A variant was removed"},
     {"variant-renamed", "A variant's display name changed in a language"},
+    {"variant-group-added", "A variant sees a state group it did not see"},
+    {"variant-group-removed", "A variant no longer sees a state group"},
     {"service-added", "A service was added to a variant"},
     {"service-removed", "A service was removed from a variant"},
     {"service-renamed", "A service moved to another key with its request, class and transitions unchanged"},
@@ -45,6 +47,8 @@ const std::vector<VKindInfo> kKinds = {
     {"transition-added", "A service changes a group's state from a state where it did not before"},
     {"transition-removed", "A service no longer changes a group's state from a state"},
     {"transition-retargeted", "A service leads from a state to another state than before"},
+    {"alternative-transition-added", "A service gained a further state it may lead to from a state"},
+    {"alternative-transition-removed", "A service lost a further state it could lead to from a state"},
     {"precondition-widened", "A service may run in states of a group where it could not before"},
     {"precondition-narrowed", "A service may no longer run in states of a group"},
     {"matrix-cell-changed", "A cell of the availability matrix (service in state: may run, moves to) differs"},
@@ -79,15 +83,6 @@ VSourceLocation FirstKnown(std::initializer_list<VSourceLocation> locations) {
     return {};
 }
 
-std::string RequestText(VService& service) {
-    Kelmar::VDiagInstance& instance = service.DiagInstance();
-    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
-    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
-    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
-                       service.DiagClassServiceTemplate().ProtocolService());
-    return Utf8(generator.GetReqStr());
-}
-
 // The language ids whose texts both documents can be compared in: those both
 // declare, or 0 when one of them declares none.
 std::vector<unsigned int> CommonLanguages(const VEcuDoc& oldDoc, const VEcuDoc& newDoc) {
@@ -117,6 +112,19 @@ VTargets TargetsOf(const VStateManager* pManager) {
         }
     }
     return targets;
+}
+
+// Alternative transitions by source and target id, with their reasons.
+using VAlternatives = std::map<std::pair<std::wstring, std::wstring>, std::wstring>;
+
+VAlternatives AlternativesOf(const VStateManager* pManager) {
+    VAlternatives alternatives;
+    if (pManager != nullptr) {
+        for (const Kelmar::VAlternativeTransition& alternative : pManager->AlternativeTransitions()) {
+            alternatives.emplace(std::pair(alternative.mpFrom->Id(), alternative.mpTo->Id()), alternative.mReason);
+        }
+    }
+    return alternatives;
 }
 
 const VStateManager* ManagerFor(VService& service, const std::wstring& groupId) {
@@ -393,6 +401,8 @@ private:
         CompareNames(*pOld, *pNew, "variant-renamed", "variant " + Quoted(id), ids, Where(mOld, pOld),
                      Where(mNew, pNew));
 
+        CompareSeenGroups(id, *pOld, *pNew);
+
         const std::vector<VService*> oldServices = ServicesOf(*pOld);
         const std::vector<VService*> newServices = ServicesOf(*pNew);
         std::vector<VService*> oldOnly;
@@ -473,6 +483,30 @@ private:
         }
         for (const auto& [pOldService, pNewService] : pairs) {
             CompareService(id, *pOldService, *pNewService);
+        }
+    }
+
+    // The groups each version of the variant sees, among those both
+    // documents have (a group added or removed is reported as such).
+    void CompareSeenGroups(const std::string& variantId, const VVariant& oldVariant, const VVariant& newVariant) {
+        for (const auto& pGroup : mNew.StateGroups()) {
+            const VStateGroup* pOldGroup = mOld.FindStateGroup(pGroup->Id());
+            if (pOldGroup == nullptr || !Chosen(mSettings.mStateGroups, pGroup->Id())) {
+                continue;
+            }
+            const bool before = oldVariant.SeesStateGroup(*pOldGroup);
+            const bool after = newVariant.SeesStateGroup(*pGroup);
+            if (before == after) {
+                continue;
+            }
+            const std::string groupId = Utf8(pGroup->Id());
+            VDiffEntry& entry = Add(after ? "variant-group-added" : "variant-group-removed", true,
+                                    "variant " + Quoted(variantId) + (after ? " now sees" : " no longer sees") +
+                                        " state group " + Quoted(groupId));
+            entry.mVariant = variantId;
+            entry.mStateGroup = groupId;
+            entry.mOldLocation = Where(mOld, &oldVariant);
+            entry.mNewLocation = Where(mNew, &newVariant);
         }
     }
 
@@ -580,6 +614,32 @@ private:
                 entry.mOld = toId;
                 entry.mOldLocation = FirstKnown({Where(mOld, pOldManager, StateIn(oldGroup, from)), oldAt});
                 entry.mNewLocation = newAt;
+            }
+        }
+
+        const VAlternatives oldAlternatives = AlternativesOf(pOldManager);
+        const VAlternatives newAlternatives = AlternativesOf(pNewManager);
+        for (const auto& [pKind, pMine, pTheirs, gained] :
+             {std::tuple{"alternative-transition-added", &newAlternatives, &oldAlternatives, true},
+              std::tuple{"alternative-transition-removed", &oldAlternatives, &newAlternatives, false}}) {
+            for (const auto& [ends, reason] : *pMine) {
+                if (pTheirs->count(ends) != 0) {
+                    continue;
+                }
+                const std::string fromId = Utf8(ends.first);
+                const std::string toId = Utf8(ends.second);
+                VDiffEntry& entry =
+                    entryAt(pKind,
+                            where + ": alternative transition " + Quoted(fromId) + " → " + Quoted(toId) +
+                                (reason.empty() ? "" : " (" + Utf8(reason) + ")") + (gained ? " added" : " removed"),
+                            fromId);
+                (gained ? entry.mNew : entry.mOld) = toId;
+                if (gained) {
+                    entry.mNewLocation = newAt;
+                } else {
+                    entry.mOldLocation = oldAt;
+                    entry.mNewLocation = newAt;
+                }
             }
         }
 
@@ -716,7 +776,7 @@ private:
         return nullptr;
     }
 
-    // The one variant of a finding checked per variant; empty for none.
+    // Findings are asked for per variant: each names one or none.
     static std::string VariantOf(const VFinding& finding) {
         return finding.mVariants.empty() ? std::string() : finding.mVariants.front();
     }
@@ -724,12 +784,13 @@ private:
     // What tells a finding apart from others across the two versions: its
     // rule and the ids it names (old service keys as NEW calls them).
     std::string FindingKey(const VFinding& finding, bool old) const {
-        std::string key = finding.mRule + '\x1F' + VariantOf(finding) + '\x1F' + finding.mStateGroup;
+        const std::string variant = VariantOf(finding);
+        std::string key = finding.mRule + '\x1F' + variant + '\x1F' + finding.mStateGroup;
         for (const std::string& state : finding.mStates) {
             key += '\x1F' + state;
         }
         key += '\x1E';
-        const auto renamed = mOldKeyToNew.find(VariantOf(finding));
+        const auto renamed = mOldKeyToNew.find(variant);
         for (const std::string& service : finding.mServices) {
             std::string name = service;
             if (old && renamed != mOldKeyToNew.end()) {
@@ -745,10 +806,9 @@ private:
     }
 
     std::vector<VFinding> FindingsOf(const VEcuDoc& doc) const {
-        // One finding per variant, so that each compares with its own.
-        VCheckConfig config;
-        config.mPerVariant = true;
-        std::vector<VFinding> findings = NCheckRules::Check(doc, nullptr, nullptr, config);
+        VCheckConfig perVariant;
+        perVariant.mPerVariant = true;
+        std::vector<VFinding> findings = NCheckRules::Check(doc, nullptr, nullptr, perVariant);
         std::erase_if(findings, [&](const VFinding& finding) {
             const auto outside = [](const std::vector<std::string>& ids, const std::string& id) {
                 return !ids.empty() && !id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end();
@@ -773,8 +833,8 @@ private:
         const auto report = [&](const VFinding& finding, bool isNew) {
             VDiffEntry& entry = Add(isNew ? "finding-new" : "finding-gone", true,
                                     std::string(isNew ? "new finding: " : "finding gone: ") +
-                                        NCheckOutput::SeverityName(finding.mSeverity) + ": " +
-                                        NCheckRules::FullMessage(finding) + " [" + finding.mRule + "]");
+                                        NCheckOutput::SeverityName(finding.mSeverity) + ": " + finding.mMessage + " [" +
+                                        finding.mRule + "]");
             entry.mVariant = VariantOf(finding);
             entry.mStateGroup = finding.mStateGroup;
             entry.mState = finding.mStates.empty() ? "" : finding.mStates.front();
@@ -823,6 +883,15 @@ const std::vector<VKindInfo>& Kinds() {
 std::vector<VDiffEntry> Compare(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc,
                                 const VDiffSettings& settings) {
     return VComparer(oldDoc, newDoc, settings).Run();
+}
+
+std::string RequestText(Kelmar::VService& service) {
+    Kelmar::VDiagInstance& instance = service.DiagInstance();
+    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
+    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
+    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
+                       service.DiagClassServiceTemplate().ProtocolService());
+    return Utf8(generator.GetReqStr());
 }
 
 std::size_t BehaviouralCount(const std::vector<VDiffEntry>& entries) {

@@ -37,6 +37,10 @@ struct VDiffEntry {
     std::string mMessage;                  // UTF-8, one line
     Kelmar::VSourceLocation mOldLocation;  // mFile empty: none known
     Kelmar::VSourceLocation mNewLocation;
+    // JSON: the lines on which the locations' pointers' values begin; 0 when
+    // not known.
+    std::size_t mOldPointerLine = 0;
+    std::size_t mNewPointerLine = 0;
 };
 
 struct VKindInfo {
@@ -54,6 +58,10 @@ const std::vector<VKindInfo>& Kinds();
 // that neither document has are the caller's to refuse.
 std::vector<VDiffEntry> Compare(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc,
                                 const VDiffSettings& settings);
+
+// A service's request bytes as upper-case hex separated by blanks ("10 03"),
+// as the charts label its edges.
+std::string RequestText(Kelmar::VService& service);
 
 // How many of the entries are behavioural.
 std::size_t BehaviouralCount(const std::vector<VDiffEntry>& entries);

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/cli/common/WebText.h"
-#include "tools/cli/review/JsonLines.h"
 
 namespace NDiffOutput {
 namespace {
@@ -29,21 +28,15 @@ VShownPlace Shown(const VDiffEntry& entry, const VFiles& files) {
 }
 
 // The line a location stands on, from 1; 0 when not known.
-std::size_t LineOf(const Kelmar::VSourceLocation& location, const std::string& json) {
-    if (location.mLine != 0) {
-        return location.mLine;
-    }
-    if (json.empty() || location.mPath.empty()) {
-        return 0;
-    }
-    return NJsonLines::LinesOfPointers(json, {location.mPath}).front();
+std::size_t LineOf(const Kelmar::VSourceLocation& location, std::size_t pointerLine) {
+    return location.mLine != 0 ? location.mLine : pointerLine;
 }
 
 VJson OrNull(const std::string& text) {
     return text.empty() ? VJson(nullptr) : VJson(text);
 }
 
-VJson LocationJson(const Kelmar::VSourceLocation& location, const std::string& json) {
+VJson LocationJson(const Kelmar::VSourceLocation& location, std::size_t pointerLine) {
     if (location.mFile.empty()) {
         return nullptr;
     }
@@ -53,14 +46,14 @@ VJson LocationJson(const Kelmar::VSourceLocation& location, const std::string& j
         place["path"] = location.mPath;
     } else {
         place["pointer"] = location.mPath;
-        if (const std::size_t line = LineOf(location, json); line != 0) {
+        if (const std::size_t line = LineOf(location, pointerLine); line != 0) {
             place["line"] = line;
         }
     }
     return place;
 }
 
-VJson EntryJson(const VDiffEntry& entry, const VFiles& files) {
+VJson EntryJson(const VDiffEntry& entry) {
     VJson json = {{"kind", entry.mKind},
                   {"behavioural", entry.mBehavioural},
                   {"variant", OrNull(entry.mVariant)},
@@ -79,8 +72,8 @@ VJson EntryJson(const VDiffEntry& entry, const VFiles& files) {
         json["states"] = entry.mStates;
     }
     json["message"] = entry.mMessage;
-    json["oldLocation"] = LocationJson(entry.mOldLocation, files.mOldJson);
-    json["newLocation"] = LocationJson(entry.mNewLocation, files.mNewJson);
+    json["oldLocation"] = LocationJson(entry.mOldLocation, entry.mOldPointerLine);
+    json["newLocation"] = LocationJson(entry.mNewLocation, entry.mNewPointerLine);
     return json;
 }
 
@@ -201,7 +194,7 @@ VJson Sarif(const std::vector<VDiffEntry>& entries, const VFiles& files) {
         // A change is shown in NEW: what NEW no longer has, at what held it.
         const Kelmar::VSourceLocation& at = entry.mNewLocation;
         VJson physical = {{"artifactLocation", {{"uri", FileUri(at.mFile.empty() ? files.mNew : at.mFile)}}}};
-        if (const std::size_t line = LineOf(at, files.mNewJson); line != 0) {
+        if (const std::size_t line = LineOf(at, entry.mNewPointerLine); line != 0) {
             physical["region"] = {{"startLine", line}};
         }
         VJson location = {{"physicalLocation", physical}};
@@ -209,7 +202,7 @@ VJson Sarif(const std::vector<VDiffEntry>& entries, const VFiles& files) {
             location["logicalLocations"] = VJson::array({{{"fullyQualifiedName", at.mPath}}});
         }
         result["locations"] = VJson::array({location});
-        result["properties"] = EntryJson(entry, files);
+        result["properties"] = EntryJson(entry);
         results.push_back(std::move(result));
     }
     VJson driver = {{"name", "lumivar"}, {"version", LUMIVAR_VERSION}, {"rules", std::move(rules)}};
@@ -249,7 +242,7 @@ void Write(const std::vector<VDiffEntry>& entries, VDiffOptions::VFormat format,
         case VDiffOptions::VFormat::Json: {
             VJson changes = VJson::array();
             for (const VDiffEntry& entry : entries) {
-                changes.push_back(EntryJson(entry, files));
+                changes.push_back(EntryJson(entry));
             }
             const VJson document = {{"old", files.mOld},
                                     {"new", files.mNew},

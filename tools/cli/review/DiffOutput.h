@@ -16,10 +16,6 @@ namespace NDiffOutput {
 struct VFiles {
     std::string mOld;  // as given on the command line
     std::string mNew;
-    // The texts of JSON files, for the lines of JSON pointers; empty for
-    // other files.
-    std::string mOldJson;
-    std::string mNewJson;
 };
 
 // Where the entry is shown: its place in NEW, else in OLD, else NEW itself;

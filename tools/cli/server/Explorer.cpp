@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -17,6 +15,7 @@
 #include "tools/cli/common/WebText.h"
 #include "tools/cli/options/OptionValues.h"
 #include "tools/cli/server/RequestError.h"
+#include "visualizer/NodeIds.h"
 
 using VJson = nlohmann::ordered_json;
 
@@ -76,39 +75,9 @@ std::string SafeFileName(const std::string& text) {
     return name;
 }
 
-// The pixel size from a PNG's header; 0 by 0 when it is not a PNG.
-std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& png) {
-    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0 || png.compare(12, 4, "IHDR") != 0) {
-        return {0, 0};
-    }
-    const auto word = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            value = (value << 8) | static_cast<unsigned char>(png[at + i]);
-        }
-        return value;
-    };
-    return {word(16), word(20)};
-}
-
 // Two decimals are finer than a pixel needs.
 double Rounded(double value) {
     return std::round(value * 100.0) / 100.0;
-}
-
-// A number the layout tool wrote as text; 0 for anything else.
-double Number(const VJson& value) {
-    if (value.is_number()) {
-        return value.get<double>();
-    }
-    if (!value.is_string()) {
-        return 0.0;
-    }
-    try {
-        return std::stod(value.get<std::string>());
-    } catch (const std::exception&) {
-        return 0.0;
-    }
 }
 
 }  // namespace
@@ -137,17 +106,6 @@ struct VExplorer::VConfiguration {
     }
 };
 
-namespace {
-
-// One edge of the drawing: a service leading from one state to another.
-struct VMove {
-    Kelmar::VService* mpService;
-    Kelmar::VState* mpFrom;
-    Kelmar::VState* mpTo;
-};
-
-}  // namespace
-
 struct VExplorer::VEntry {
     VConfiguration mConfiguration;
     std::string mName;  // VConfiguration::Name
@@ -156,19 +114,29 @@ struct VExplorer::VEntry {
     // Exclusive while the visualizer renders, shared while it answers a hit
     // test. What follows is written only under it exclusively.
     std::shared_mutex mDrawing;
+    // Whether mpVisualizer has drawn the view: the first image asked for,
+    // whose layout reading every hit test and the layout answer use. Other
+    // formats are drawn by a visualizer of their own, so that they never
+    // move what the view's answers are read from.
+    bool mViewDrawn = false;
     std::shared_ptr<const std::string> mpPng;
     std::shared_ptr<const std::string> mpSvg;
     std::shared_ptr<const std::string> mpLayout;
-    // Gathered from the model with the PNG, per state drawn: the JSON of the
-    // services leaving and entering it and whether the highlight may run.
+    // Gathered from the model with the view, per state drawn: the JSON of
+    // the services leaving and entering it and whether the highlight may
+    // run.
     struct VFacts {
         VJson mLeaving = VJson::array();
         VJson mEntering = VJson::array();
         VJson mMayRun;
     };
     std::unordered_map<const Kelmar::VState*, VFacts> mFacts;
-    // The drawing's edges in the order the component writes them.
-    std::vector<VMove> mMoves;
+    // The group's states in their order, with the node ID each is drawn
+    // under.
+    std::vector<std::pair<Kelmar::VState*, std::string>> mStates;
+    // The services with an edge in the drawing, in the order the walk
+    // draws them first.
+    std::vector<Kelmar::VService*> mServices;
 };
 
 VExplorer::VExplorer(std::unique_ptr<Kelmar::VEcuDoc> pDoc, VRenderSettings settings, std::vector<std::string> warnings)
@@ -364,34 +332,50 @@ std::shared_ptr<const std::string> VExplorer::Drawn(VEntry& entry, VProduct prod
             return slot();
         }
     }
-    if (product == VProduct::Layout) {
-        // The layout is told in the PNG's pixels.
-        Drawn(entry, VProduct::Png);
-    }
     const std::lock_guard<std::mutex> turn(mRenderMutex);
     const std::unique_lock<std::shared_mutex> drawing(entry.mDrawing);
-    if (slot() == nullptr) {
-        try {
-            Draw(entry, product);
-        } catch (VRequestError& error) {
-            error.SetConfiguration(entry.mName);
-            throw;
+    try {
+        if (product == VProduct::Layout && !entry.mViewDrawn) {
+            // The page shows the SVG: the layout comes with that drawing.
+            DrawView(entry, VProduct::Svg);
         }
+        if (slot() == nullptr) {
+            if (product == VProduct::Layout) {
+                DrawLayout(entry);
+            } else if (!entry.mViewDrawn) {
+                DrawView(entry, product);
+            } else {
+                DrawImage(entry, product);
+            }
+        }
+    } catch (VRequestError& error) {
+        error.SetConfiguration(entry.mName);
+        throw;
     }
     return slot();
 }
 
-std::string VExplorer::RenderFile(VEntry& entry, const wchar_t* pFormat, const char* pFileName) {
-    const VConfiguration& configuration = entry.mConfiguration;
-    const std::filesystem::path file = mSettings.mImageDir / pFileName;
+void VExplorer::DrawnView(VEntry& entry) {
+    {
+        const std::shared_lock<std::shared_mutex> reading(entry.mDrawing);
+        if (entry.mViewDrawn) {
+            return;
+        }
+    }
+    Drawn(entry, VProduct::Svg);
+}
+
+std::string VExplorer::RenderFile(VLumivar& visualizer, const VConfiguration& configuration, VProduct product) {
+    const bool svg = product == VProduct::Svg;
+    const std::filesystem::path file = mSettings.mImageDir / (svg ? "image.svg" : "image.png");
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     ++mRenderCount;
     const unsigned long failuresBefore = mSettings.mFailureCount ? mSettings.mFailureCount() : 0;
-    const bool prepared = entry.mpVisualizer->Render(NPlatform::WideFromUtf8(file.string()).c_str(), pFormat,
-                                                     mSettings.mDpi, NPlatform::WideFromUtf8(mSettings.mFont).c_str(),
-                                                     configuration.mLanguage, configuration.mQualified,
-                                                     configuration.HighlightManager(), configuration.mpHighlight);
+    const bool prepared =
+        visualizer.Render(NPlatform::WideFromUtf8(file.string()).c_str(), svg ? L"svg" : L"png", mSettings.mDpi,
+                          NPlatform::WideFromUtf8(mSettings.mFont).c_str(), configuration.mLanguage,
+                          configuration.mQualified, configuration.HighlightManager(), configuration.mpHighlight);
     std::string bytes = ReadAndRemove(file);
     if (!prepared) {
         throw VRequestError(NHttpStatus::InternalError, "",
@@ -407,197 +391,120 @@ std::string VExplorer::RenderFile(VEntry& entry, const wchar_t* pFormat, const c
     return bytes;
 }
 
-void VExplorer::Draw(VEntry& entry, VProduct product) {
+void VExplorer::DrawView(VEntry& entry, VProduct product) {
     const VConfiguration& configuration = entry.mConfiguration;
-    if (product == VProduct::Svg) {
-        entry.mpSvg = std::make_shared<const std::string>(RenderFile(entry, L"svg", "image.svg"));
-        return;
-    }
-    if (product == VProduct::Png) {
-        std::string png = RenderFile(entry, L"png", "image.png");
-        // What hit tests answer besides the state, gathered now, while no other
-        // rendering walks the model: the edges the drawing shows are those of
-        // services of activated instances, one per state the service leads
-        // from to a target, both with a name.
-        std::vector<Kelmar::VState*> states;
-        for (auto it = configuration.mpGroup->States().Begin(); it != configuration.mpGroup->States().End(); ++it) {
-            states.push_back(&**it);
-        }
-        std::unordered_map<const Kelmar::VState*, VEntry::VFacts> facts;
-        std::vector<VMove> moves;
-        for (Kelmar::VState* pState : states) {
-            facts[pState];
-        }
-        for (Kelmar::VDiagInstance* pInstance : configuration.mpVariant->DiagInstances()) {
-            if (!pInstance->IsActivated()) {
-                continue;
-            }
-            for (const auto& pService : pInstance->Services()) {
-                Kelmar::VStateManager& manager = pService->Transitions().StateManager(*configuration.mpGroup);
-                const std::string key = Utf8(pService->GetNamePaths());
-                for (Kelmar::VState* pState : states) {
-                    Kelmar::VState* pTarget = manager.GetExecutiveTransition(*pState);
-                    if (pTarget == nullptr) {
-                        continue;
-                    }
-                    facts[pState].mLeaving.push_back({{"service", key}, {"to", Utf8(pTarget->Id())}});
-                    facts[pTarget].mEntering.push_back({{"service", key}, {"from", Utf8(pState->Id())}});
-                    if (*pTarget->GetName(configuration.mLanguage) != L'\0' &&
-                        *pState->GetName(configuration.mLanguage) != L'\0') {
-                        moves.push_back(VMove{pService.get(), pState, pTarget});
-                    }
-                }
-            }
-        }
-        if (Kelmar::VStateManager* pManager = configuration.HighlightManager()) {
-            for (Kelmar::VState* pState : states) {
-                facts[pState].mMayRun = pManager->MayBeExecuted(*pState);
-            }
-        }
-        entry.mFacts = std::move(facts);
-        entry.mMoves = std::move(moves);
-        entry.mpPng = std::make_shared<const std::string>(std::move(png));
-        return;
-    }
-
-    // The layout: the tool's JSON output of the same drawing.
-    const std::string text = RenderFile(entry, L"json", "layout.json");
-    const VJson tool = VJson::parse(text, nullptr, false);
-    if (!tool.is_object()) {
-        throw VRequestError(NHttpStatus::InternalError, "", "the layout tool's JSON output could not be read");
-    }
-    const auto [pngWidth, pngHeight] = PngSize(*entry.mpPng);
-    // The tool's coordinates are points from the drawing's bottom-left
-    // corner; the image adds a margin (the pad) on every side.
-    double left = 0.0;
-    double top = 0.0;
-    const std::string box = tool.value("bb", "");
-    if (std::sscanf(box.c_str(), "%lf,%*f,%*f,%lf", &left, &top) != 2) {
-        left = 0.0;
-        top = 0.0;
-    }
-    double padX = 4.0;
-    double padY = 4.0;
-    if (const std::string pad = tool.value("pad", ""); !pad.empty()) {
-        padX = padY = std::atof(pad.c_str()) * 72.0;
-        if (const std::size_t comma = pad.find(','); comma != std::string::npos) {
-            padY = std::atof(pad.c_str() + comma + 1) * 72.0;
-        }
-    }
-    const double scale = mSettings.mDpi / 72.0;
-    const unsigned int language = configuration.mLanguage;
-
-    // Nodes are named by the state's drawn name; the first state of that
-    // name is the one, as for hit tests.
-    std::vector<Kelmar::VState*> states;
+    auto pImage = std::make_shared<const std::string>(RenderFile(*entry.mpVisualizer, configuration, product));
+    // What hit tests and the layout answer besides the state, gathered now,
+    // while no other rendering walks the model: the edges the drawing shows
+    // are those of services of activated instances, one per state the
+    // service leads from to a target, both with a name.
+    std::vector<std::pair<Kelmar::VState*, std::string>> states;
+    NNodeIds::VNodeIds nodeIds;
+    nodeIds.Make(*configuration.mpGroup, configuration.mLanguage);
     for (auto it = configuration.mpGroup->States().Begin(); it != configuration.mpGroup->States().End(); ++it) {
-        states.push_back(&**it);
+        states.emplace_back(&**it, Utf8(nodeIds.Of(**it)));
     }
-    const auto stateNamed = [&](const std::string& name) -> Kelmar::VState* {
-        for (Kelmar::VState* pState : states) {
-            if (Utf8(pState->GetName(language)) == name) {
-                return pState;
-            }
-        }
-        return nullptr;
-    };
-    VJson answer;
-    answer["configuration"] = entry.mName;
-    answer["width"] = pngWidth;
-    answer["height"] = pngHeight;
-    answer["startState"] = states.empty() ? VJson(nullptr) : VJson(Utf8(states.front()->Id()));
-    answer["nodes"] = VJson::array();
-    std::map<long long, std::string> nodeNames;  // by the tool's node number
-    for (const VJson& object : tool.value("objects", VJson::array())) {
-        if (!object.is_object() || object.contains("nodes") || !object.contains("pos")) {
-            continue;  // a subgraph
-        }
-        const std::string name = object.value("name", "");
-        nodeNames[object.value("_gvid", -1LL)] = name;
-        Kelmar::VState* pState = stateNamed(name);
-        double x = 0.0;
-        double y = 0.0;
-        if (pState == nullptr || std::sscanf(object.value("pos", "").c_str(), "%lf,%lf", &x, &y) != 2) {
+    std::unordered_map<const Kelmar::VState*, VEntry::VFacts> facts;
+    std::vector<Kelmar::VService*> services;
+    for (const auto& state : states) {
+        facts[state.first];
+    }
+    for (Kelmar::VDiagInstance* pInstance : configuration.mpVariant->DiagInstances()) {
+        if (!pInstance->IsActivated()) {
             continue;
         }
-        const double width = Number(object.value("width", VJson())) * mSettings.mDpi;
-        const double height = Number(object.value("height", VJson())) * mSettings.mDpi;
+        for (const auto& pService : pInstance->Services()) {
+            Kelmar::VStateManager& manager = pService->Transitions().StateManager(*configuration.mpGroup);
+            const std::string key = Utf8(pService->GetNamePaths());
+            bool drawn = false;
+            for (const auto& [pState, id] : states) {
+                Kelmar::VState* pTarget = manager.GetExecutiveTransition(*pState);
+                if (pTarget == nullptr) {
+                    continue;
+                }
+                facts[pState].mLeaving.push_back({{"service", key}, {"to", Utf8(pTarget->Id())}});
+                facts[pTarget].mEntering.push_back({{"service", key}, {"from", Utf8(pState->Id())}});
+                drawn = drawn || (*pTarget->GetName(configuration.mLanguage) != L'\0' &&
+                                  *pState->GetName(configuration.mLanguage) != L'\0');
+            }
+            if (drawn) {
+                services.push_back(pService.get());
+            }
+        }
+    }
+    if (Kelmar::VStateManager* pManager = configuration.HighlightManager()) {
+        for (const auto& state : states) {
+            facts[state.first].mMayRun = pManager->MayBeExecuted(*state.first);
+        }
+    }
+    entry.mFacts = std::move(facts);
+    entry.mStates = std::move(states);
+    entry.mServices = std::move(services);
+    (product == VProduct::Svg ? entry.mpSvg : entry.mpPng) = std::move(pImage);
+    entry.mViewDrawn = true;
+}
+
+void VExplorer::DrawImage(VEntry& entry, VProduct product) {
+    const VConfiguration& configuration = entry.mConfiguration;
+    const std::unique_ptr<VLumivar> pVisualizer(CreateLumivar(NPlatform::WideFromUtf8(mSettings.mLayoutTool).c_str(),
+                                                              *configuration.mpVariant, *configuration.mpGroup));
+    if (pVisualizer == nullptr) {
+        throw VRequestError(NHttpStatus::InternalError, "", "the visualizer could not be created");
+    }
+    pVisualizer->SetServiceColoring(configuration.mColors);
+    if (!SetLumivarStyle(*pVisualizer, configuration.mStyle)) {
+        throw VRequestError(NHttpStatus::InternalError, "", "the visualizer does not offer the chosen drawing style");
+    }
+    auto pImage = std::make_shared<const std::string>(RenderFile(*pVisualizer, configuration, product));
+    (product == VProduct::Svg ? entry.mpSvg : entry.mpPng) = std::move(pImage);
+}
+
+void VExplorer::DrawLayout(VEntry& entry) {
+    const VConfiguration& configuration = entry.mConfiguration;
+    VLumivar& visualizer = *entry.mpVisualizer;
+    double imageWidth = 0.0;
+    double imageHeight = 0.0;
+    if (!GetLumivarImageSize(visualizer, imageWidth, imageHeight)) {
+        throw VRequestError(NHttpStatus::InternalError, "", "the layout tool's output gave no size of the drawing");
+    }
+    VJson answer;
+    answer["configuration"] = entry.mName;
+    answer["width"] = std::lround(imageWidth);
+    answer["height"] = std::lround(imageHeight);
+    answer["startState"] = entry.mStates.empty() ? VJson(nullptr) : VJson(Utf8(entry.mStates.front().first->Id()));
+    answer["nodes"] = VJson::array();
+    for (const auto& [pState, id] : entry.mStates) {
+        double left = 0.0;
+        double top = 0.0;
+        double width = 0.0;
+        double height = 0.0;
+        if (!GetLumivarStateBox(visualizer, *pState, left, top, width, height)) {
+            continue;
+        }
         answer["nodes"].push_back({{"state", Utf8(pState->Id())},
-                                   {"name", name},
-                                   {"x", Rounded((x - left + padX) * scale - width / 2.0)},
-                                   {"y", Rounded((top + padY - y) * scale - height / 2.0)},
+                                   {"name", id},
+                                   {"x", Rounded(left)},
+                                   {"y", Rounded(top)},
                                    {"width", Rounded(width)},
                                    {"height", Rounded(height)}});
     }
-    // The tool lists edges by their tail state, those between the same two
-    // states in the order of the DOT text, which is that of entry.mMoves.
-    // Each service's colour is read from its first edge (the font colour,
-    // which is the one a service keeps). The compact drawing merges edges; a
-    // service has the same colours in either style, handed out in the order
-    // of the first walk, so they are read from the full drawing of a new
-    // visualizer of the same configuration (the entry's own keeps the
-    // geometry of its compact drawing for hit tests).
-    VJson fullTool;
-    if (configuration.mStyle == VLumivarStyle::Compact) {
-        VEntry full;
-        full.mConfiguration = configuration;
-        full.mConfiguration.mStyle = VLumivarStyle::Full;
-        full.mpVisualizer.reset(CreateLumivar(NPlatform::WideFromUtf8(mSettings.mLayoutTool).c_str(),
-                                              *configuration.mpVariant, *configuration.mpGroup));
-        if (full.mpVisualizer == nullptr) {
-            throw VRequestError(NHttpStatus::InternalError, "", "the visualizer could not be created");
-        }
-        full.mpVisualizer->SetServiceColoring(configuration.mColors);
-        fullTool = VJson::parse(RenderFile(full, L"json", "layout-full.json"), nullptr, false);
-        if (!fullTool.is_object()) {
-            throw VRequestError(NHttpStatus::InternalError, "", "the layout tool's JSON output could not be read");
-        }
-        nodeNames.clear();
-        for (const VJson& object : fullTool.value("objects", VJson::array())) {
-            if (object.is_object() && !object.contains("nodes")) {
-                nodeNames[object.value("_gvid", -1LL)] = object.value("name", "");
-            }
-        }
-    }
-    const VJson edges = (fullTool.is_object() ? fullTool : tool).value("edges", VJson::array());
-    std::map<std::pair<std::string, std::string>, std::vector<const VJson*>> edgesBetween;
-    for (const VJson& edge : edges) {
-        if (edge.is_object()) {
-            edgesBetween[{nodeNames[edge.value("tail", -1LL)], nodeNames[edge.value("head", -1LL)]}].push_back(&edge);
-        }
-    }
-    std::map<std::pair<std::string, std::string>, std::size_t> used;
-    std::vector<const VJson*> edgeOfMove;
-    for (const VMove& move : entry.mMoves) {
-        const std::pair<std::string, std::string> ends{Utf8(move.mpFrom->GetName(language)),
-                                                       Utf8(move.mpTo->GetName(language))};
-        const std::vector<const VJson*>& between = edgesBetween[ends];
-        const std::size_t index = used[ends]++;
-        edgeOfMove.push_back(index < between.size() ? between[index] : nullptr);
-    }
     answer["services"] = VJson::array();
-    std::vector<const Kelmar::VService*> listed;
-    for (std::size_t i = 0; i < entry.mMoves.size(); ++i) {
-        const Kelmar::VService* pService = entry.mMoves[i].mpService;
-        if (std::find(listed.begin(), listed.end(), pService) != listed.end()) {
-            continue;
-        }
-        listed.push_back(pService);
-        VJson color = nullptr;
-        if (edgeOfMove[i] != nullptr) {
-            color = edgeOfMove[i]->value("fontcolor", edgeOfMove[i]->value("color", VJson()));
-        }
-        answer["services"].push_back(
-            {{"key", Utf8(pService->GetNamePaths())}, {"name", Utf8(pService->GetName(language))}, {"color", color}});
+    for (const Kelmar::VService* pService : entry.mServices) {
+        const wchar_t* pRgb = nullptr;
+        const wchar_t* pColor = GetLumivarServiceColor(visualizer, pService->GetNamePaths(), &pRgb);
+        answer["services"].push_back({{"key", Utf8(pService->GetNamePaths())},
+                                      {"name", Utf8(pService->GetName(configuration.mLanguage))},
+                                      {"color", pColor != nullptr ? VJson(Utf8(pColor)) : VJson(nullptr)},
+                                      {"rgb", pRgb != nullptr ? VJson(Utf8(pRgb)) : VJson(nullptr)}});
     }
     answer["style"] = std::string(NOptionValues::StyleName(configuration.mStyle));
     answer["highlight"] =
         configuration.mpHighlight != nullptr ? VJson(Utf8(configuration.mpHighlight->GetNamePaths())) : VJson(nullptr);
     answer["grayStates"] = VJson::array();
-    for (Kelmar::VState* pState : states) {
-        const VJson& mayRun = entry.mFacts[pState].mMayRun;
+    for (const auto& state : entry.mStates) {
+        const VJson& mayRun = entry.mFacts[state.first].mMayRun;
         if (mayRun.is_boolean() && !mayRun.get<bool>()) {
-            answer["grayStates"].push_back(Utf8(pState->Id()));
+            answer["grayStates"].push_back(Utf8(state.first->Id()));
         }
     }
     entry.mpLayout = std::make_shared<const std::string>(Dump(answer));
@@ -639,7 +546,7 @@ std::string VExplorer::At(const VQueryParams& params) {
     const int y = query.Integer("y", -MaxPixel, MaxPixel);
 
     const std::shared_ptr<VEntry> pEntry = Entry(configuration);
-    Drawn(*pEntry, VProduct::Png);
+    DrawnView(*pEntry);
     const std::shared_lock<std::shared_mutex> reading(pEntry->mDrawing);
     const Kelmar::VState* pState = pEntry->mpVisualizer->GetStateAt(x, y);
     VJson answer;

@@ -77,9 +77,10 @@ public:
     // services leaving and entering it and whether the highlighted service
     // may run there.
     std::string At(const VQueryParams& params);
-    // GET /api/layout?...: the PNG's size, each node's box in its pixels, the
-    // start state, the services' colours, the style and the states drawn
-    // gray.
+    // GET /api/layout?...: the image's size in pixels at the resolution, each
+    // node's box in those pixels (the pixels /api/at takes), the start
+    // state, the services' colours (the layout tool's name and "#rrggbb"),
+    // the style and the states drawn gray.
     std::string Layout(const VQueryParams& params);
 
     // Renderings run so far (every format), successful or not.
@@ -95,10 +96,19 @@ private:
     // more parallel edges than states, full for the others.
     VLumivarStyle DefaultStyle(const VConfiguration& configuration);
     std::shared_ptr<VEntry> Entry(const VConfiguration& configuration);
-    // The product of `entry`, drawn first when it is not yet.
+    // The product of `entry`, drawn first when it is not yet; the layout
+    // comes with the view, which is then the SVG.
     std::shared_ptr<const std::string> Drawn(VEntry& entry, VProduct product);
-    void Draw(VEntry& entry, VProduct product);
-    std::string RenderFile(VEntry& entry, const wchar_t* pFormat, const char* pFileName);
+    // The view of `entry` drawn (the SVG when no image is yet).
+    void DrawnView(VEntry& entry);
+    // Each product, under the rendering's turn and the entry's exclusive
+    // lock. The view: the first image, with what hit tests and the layout
+    // read. Another image: by a visualizer of its own. The layout: from the
+    // view's reading of the layout tool's output.
+    void DrawView(VEntry& entry, VProduct image);
+    void DrawImage(VEntry& entry, VProduct image);
+    void DrawLayout(VEntry& entry);
+    std::string RenderFile(VLumivar& visualizer, const VConfiguration& configuration, VProduct image);
 
     std::unique_ptr<Kelmar::VEcuDoc> mpDoc;
     VRenderSettings mSettings;

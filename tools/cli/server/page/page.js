@@ -60,15 +60,17 @@
   let view = { fit: true, zoom: 1 };
 
   const zoomSteps = [0.1, 0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.25, 1.5, 2, 3, 4, 6, 8];
-  // Colours of the layout tool's palette that CSS has no name for.
-  const toolColors = {
-    blue4: '#00008b', brown3: '#cd3333', darkolivegreen4: '#6e8b3d', darkorchid4: '#68228b',
-    deeppink4: '#8b0a50', deepskyblue4: '#00688b', firebrick2: '#ee2c2c', cadetblue4: '#53868b',
-    goldenrod4: '#8b6914', green4: '#008b00', burlywood4: '#8b7355', magenta4: '#8b008b',
-    olivedrab4: '#698b22', orchid4: '#8b4789', palevioletred4: '#8b475d', springgreen4: '#008b45',
-    violetred4: '#8b2252',
+  // A colour as the browser resolves it, so that the layout tool's name for
+  // it in the chart and the "#rrggbb" the layout gives compare equal.
+  const colorProbe = document.createElement('span');
+  const resolvedColor = (color) => {
+    colorProbe.style.color = '';
+    colorProbe.style.color = color || '';
+    document.body.append(colorProbe);
+    const value = getComputedStyle(colorProbe).color;
+    colorProbe.remove();
+    return value;
   };
-  const cssColor = (name) => toolColors[name] || name;
 
   const query = (params) => new URLSearchParams(params).toString();
 
@@ -466,7 +468,7 @@
       const path = edge.querySelector('path');
       const text = [...edge.querySelectorAll('text')].map((t) => t.textContent).join(' ');
       if (!path || !text) continue;
-      const color = (path.getAttribute('stroke') || '').toLowerCase();
+      const color = resolvedColor(path.getAttribute('stroke'));
       if (!labels.has(color)) labels.set(color, new Set());
       labels.get(color).add(text);
     }
@@ -490,16 +492,16 @@
     const services = drawn.filter((entry) => (layout.highlight ? entry.key === layout.highlight : colored));
     const labels = drawnLabels();
     const qualified = shown.params.qualified === '1';
-    const shared = (color) => services.filter((e) => cssColor(e.color).toLowerCase() === color).length > 1;
+    const shared = (color) => services.filter((e) => resolvedColor(e.rgb) === color).length > 1;
     for (const entry of services) {
-      const color = cssColor(entry.color).toLowerCase();
+      const color = resolvedColor(entry.rgb);
       const texts = labels.get(color);
       const label = document.createElement('span');
       label.className = 'drawn';
       // Unqualified, the chart labels a service's edges with its request;
       // the label drawn in this service's colour alone is its.
       if (!qualified && texts && texts.size === 1 && !shared(color)) label.textContent = `${[...texts][0]} `;
-      const item = legendItem({ color: cssColor(entry.color), line: true }, label, serviceName(entry.key));
+      const item = legendItem({ color: entry.rgb, line: true }, label, serviceName(entry.key));
       item.dataset.service = entry.key;
       item.dataset.color = entry.color;
       items.push(item);
