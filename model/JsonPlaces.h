@@ -24,7 +24,8 @@ struct VJsonPlace {
 // given that many times in one object (a duplicate member name). Unknown
 // (line 0) for a pointer whose value the text does not hold, or when the
 // text is not well-formed on the way to it.
-KELMAR_API std::vector<VJsonPlace> PlacesOfPointers(std::string_view text, const std::vector<std::string_view>& pointers,
+KELMAR_API std::vector<VJsonPlace> PlacesOfPointers(std::string_view text,
+                                                    const std::vector<std::string_view>& pointers,
                                                     std::size_t occurrence = 1);
 
 // The place of the value `pointer` names or, when the text does not hold
