@@ -265,15 +265,28 @@ struct VOdxContainer {
     const VOdxFile* pFile = nullptr;
     std::string_view shortName;
     std::unordered_map<std::string_view, Node> ids;
-    std::unordered_set<std::string_view> repeatedIds;
+    // Every element of an ID given more than once, in document order.
+    std::unordered_map<std::string_view, std::vector<Node>> repeatedIds;
 };
 
-// A DIAG-SERVICE or SINGLE-ECU-JOB a layer sees, with the container its
-// references resolve in.
+struct VLayer;
+
+// An object a layer defines or inherits by SHORT-NAME (a DIAG-SERVICE or
+// SINGLE-ECU-JOB, or a STATE-CHART), with the container its references
+// resolve in and the layer that defines it.
 struct VCommRef {
     Node node;
     VOdxContainer* pContainer = nullptr;
     bool service = false;
+    const VLayer* pOwner = nullptr;
+};
+
+// What a layer sees of one kind of object, in the order it sees them.
+struct VSeen {
+    std::vector<VCommRef> items;
+    std::unordered_map<std::string_view, std::size_t> byName;
+    // The rank of the layer type each inherited item came from; own items 6.
+    std::vector<int> ranks;
 };
 
 struct VServiceData;
@@ -295,8 +308,8 @@ struct VLayer {
     bool drawn = false;  // a base or ECU variant
     std::optional<VVariantData> variant;
     enum class VProgress { Open, Resolving, Done } progress = VProgress::Open;
-    std::vector<VCommRef> visible;
-    std::unordered_map<std::string_view, std::size_t> visibleByName;
+    VSeen comms;   // services and jobs
+    VSeen charts;  // state charts
 };
 
 struct VChartTransition {
@@ -332,6 +345,14 @@ struct VServiceData {
     std::unique_ptr<VSources> pSources;
 };
 
+// Where a service's references lead for one variant: each
+// STATE-TRANSITION-REF and PRE-CONDITION-STATE-REF with the element it
+// names, those into charts the variant does not see left out.
+struct VResolvedRefs {
+    std::vector<std::pair<Node, Node>> transitions;
+    std::vector<std::pair<Node, Node>> preconditions;
+};
+
 // The two kinds of layer that are drawn.
 bool IsVariant(const VLayer& layer) {
     return Is(layer.node, "BASE-VARIANT") || Is(layer.node, "ECU-VARIANT");
@@ -351,13 +372,6 @@ public:
         }
         ReadLanguages();
         AssignEcus();
-        for (const auto& pContainer : mContainers) {
-            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
-                for (const Node chart : pLayer->node.child("STATE-CHARTS").children("STATE-CHART")) {
-                    ReadChart(chart, *pLayer);
-                }
-            }
-        }
         CountServices();
         PrepareVariants();
         // The variants are built from what was taken of the XML, which would
@@ -491,23 +505,33 @@ private:
         }
         container.ids.reserve(found.size());
         for (const auto& [id, element] : found) {
-            if (!container.ids.emplace(id, element).second) {
-                container.repeatedIds.emplace(id);
+            if (const auto [first, added] = container.ids.emplace(id, element); !added) {
+                std::vector<Node>& all = container.repeatedIds[id];
+                if (all.empty()) {
+                    all.push_back(first->second);
+                }
+                all.push_back(element);
             }
         }
     }
 
     // The element an ODX link (ID-REF, with DOCREF naming another container or
-    // a layer in one) points at, which must be of one of `kinds`.
+    // a layer in one) points at, which must be of one of `kinds`. Without a
+    // DOCREF the ID is looked up in the link's container, then in the
+    // containers of the layers its layer imports (IMPORT-REFS). An ID given
+    // to several elements resolves for `pVariant`, when given, to the one in
+    // the variant's own layer, else in the nearest layer it inherits, else
+    // to any when they are alike; otherwise it is refused.
     Node Resolve(const Node& link, VOdxContainer& from, std::initializer_list<const char*> kinds,
-                 VOdxContainer** ppTarget = nullptr) const {
+                 VOdxContainer** ppTarget = nullptr, const VLayer* pVariant = nullptr) {
         const std::string_view idRef = link.attribute("ID-REF").value();
         if (idRef.empty()) {
             Fail(link, from, "missing ID-REF");
         }
         VOdxContainer* pTarget = &from;
         std::string where;
-        if (const pugi::xml_attribute docRef = link.attribute("DOCREF")) {
+        const pugi::xml_attribute docRef = link.attribute("DOCREF");
+        if (docRef) {
             const std::string_view name = docRef.value();
             const std::string_view docType = link.attribute("DOCTYPE").value();
             pTarget = nullptr;
@@ -529,14 +553,20 @@ private:
             }
             where = " in container " + Quoted(pTarget->shortName);
         }
-        const auto found = pTarget->ids.find(idRef);
+        auto found = pTarget->ids.find(idRef);
+        if (found == pTarget->ids.end() && !docRef) {
+            if (VOdxContainer* pImported = ImportedHolder(link, from, idRef)) {
+                pTarget = pImported;
+                found = pTarget->ids.find(idRef);
+            }
+        }
         if (found == pTarget->ids.end()) {
             Fail(link, from, "ID-REF " + Quoted(idRef) + " does not resolve" + where);
         }
-        if (pTarget->repeatedIds.count(idRef) != 0) {
-            Fail(link, from, "ID-REF " + Quoted(idRef) + " is ambiguous: several elements" + where + " have that ID");
+        Node target = found->second;
+        if (const auto repeated = pTarget->repeatedIds.find(idRef); repeated != pTarget->repeatedIds.end()) {
+            target = Repeated(link, from, idRef, repeated->second, kinds, pVariant);
         }
-        const Node target = found->second;
         std::string expected;
         for (const char* pKind : kinds) {
             if (Is(target, pKind)) {
@@ -548,6 +578,139 @@ private:
             expected += (expected.empty() ? "" : " or ") + std::string(pKind);
         }
         Fail(link, from, "ID-REF " + Quoted(idRef) + " names a " + target.name() + ", not a " + expected);
+    }
+
+    // The layer element a node stands in, or null.
+    const VLayer* LayerOf(Node node) const {
+        for (; node; node = node.parent()) {
+            if (const auto found = mLayers.find(node); found != mLayers.end()) {
+                return found->second.get();
+            }
+        }
+        return nullptr;
+    }
+
+    // The container of a layer the link's layer imports that holds the ID,
+    // or null; searched after the link's own container.
+    VOdxContainer* ImportedHolder(const Node& link, VOdxContainer& from, std::string_view idRef) {
+        const VLayer* pLayer = LayerOf(link);
+        if (!pLayer || mImporting) {
+            return nullptr;
+        }
+        // An IMPORT-REF itself resolves without imports.
+        mImporting = true;
+        VOdxContainer* pHolder = nullptr;
+        try {
+            for (const Node importRef : pLayer->node.child("IMPORT-REFS").children("IMPORT-REF")) {
+                VOdxContainer* pImported = nullptr;
+                Resolve(importRef, from, kLayerKinds, &pImported);
+                if (pImported && pImported->ids.count(idRef) != 0) {
+                    pHolder = pImported;
+                    break;
+                }
+            }
+        } catch (...) {
+            mImporting = false;
+            throw;
+        }
+        mImporting = false;
+        return pHolder;
+    }
+
+    // Elements that cannot be told apart by what a chart takes of them: of
+    // one kind and SHORT-NAME, transitions also of one source and target.
+    static bool Alike(const Node& first, const Node& second) {
+        if (std::strcmp(first.name(), second.name()) != 0 || ShortName(first) != ShortName(second)) {
+            return false;
+        }
+        for (const char* pEnd : {"SOURCE-SNREF", "TARGET-SNREF"}) {
+            if (std::string_view(first.child(pEnd).attribute("SHORT-NAME").value()) !=
+                second.child(pEnd).attribute("SHORT-NAME").value()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The layers a variant inherits, each with its distance (the variant
+    // itself 0), found once per variant that needs them.
+    const std::unordered_map<const VLayer*, int>& Distances(const VLayer& variant) {
+        auto [entry, added] = mDistances.try_emplace(&variant);
+        if (!added) {
+            return entry->second;
+        }
+        std::unordered_map<const VLayer*, int>& distances = entry->second;
+        distances.emplace(&variant, 0);
+        std::vector<const VLayer*> level{&variant};
+        for (int distance = 1; !level.empty(); ++distance) {
+            std::vector<const VLayer*> next;
+            for (const VLayer* pLayer : level) {
+                for (const Node parentRef : pLayer->node.child("PARENT-REFS").children("PARENT-REF")) {
+                    const auto found = mLayers.find(Resolve(parentRef, *pLayer->pContainer, kLayerKinds));
+                    if (found != mLayers.end() && distances.emplace(found->second.get(), distance).second) {
+                        next.push_back(found->second.get());
+                    }
+                }
+            }
+            level = std::move(next);
+        }
+        return distances;
+    }
+
+    // Which of the elements sharing an ID a link means (see Resolve).
+    Node Repeated(const Node& link, VOdxContainer& from, std::string_view idRef, const std::vector<Node>& all,
+                  std::initializer_list<const char*> kinds, const VLayer* pVariant) {
+        std::vector<Node> candidates;
+        for (const Node& node : all) {
+            if (std::any_of(kinds.begin(), kinds.end(), [&](const char* pKind) { return Is(node, pKind); })) {
+                candidates.push_back(node);
+            }
+        }
+        if (candidates.empty()) {
+            candidates = all;
+        }
+        const auto names = [](const std::vector<Node>& nodes) {
+            std::string text;
+            for (const Node& node : nodes) {
+                text += (text.empty() ? "" : " and ") + Path(node);
+            }
+            return text;
+        };
+        std::vector<Node> nearest;
+        if (pVariant) {
+            const std::unordered_map<const VLayer*, int>& distances = Distances(*pVariant);
+            int best = -1;
+            for (const Node& node : candidates) {
+                const auto found = distances.find(LayerOf(node));
+                if (found == distances.end() || (best >= 0 && found->second > best)) {
+                    continue;
+                }
+                if (found->second != best) {
+                    nearest.clear();
+                    best = found->second;
+                }
+                nearest.push_back(node);
+            }
+        }
+        const std::vector<Node>& chosen = nearest.empty() ? candidates : nearest;
+        for (const Node& node : chosen) {
+            if (!Alike(node, chosen.front())) {
+                Fail(link, from, "ID-REF " + Quoted(idRef) + " is ambiguous: " + names(chosen) + " have that ID");
+            }
+        }
+        if (!pVariant) {
+            Fail(link, from, "ID-REF " + Quoted(idRef) + " is ambiguous: " + names(chosen) + " have that ID");
+        }
+        std::string layers;
+        for (const Node& node : all) {
+            const VLayer* pHolder = LayerOf(node);
+            layers += (layers.empty() ? "" : ", ") + Quoted(pHolder ? ShortName(pHolder->node) : std::string_view());
+        }
+        Warn(from, "ID-REF " + Quoted(idRef) + " names " + std::to_string(all.size()) + " elements, in layers " +
+                       layers +
+                       "; each variant takes the one of its own layer or of the nearest layer it inherits, else the "
+                       "first of them, as they are alike");
+        return chosen.front();
     }
 
     // Each container's language, by the name it calls itself and its tag.
@@ -630,7 +793,7 @@ private:
     // The layer and every layer it inherits from, each once, depth first in
     // the order of the PARENT-REFS. A reference that does not name a layer is
     // left for the walk over the services to report.
-    std::vector<VLayer*> Inherited(VLayer& layer) const {
+    std::vector<VLayer*> Inherited(VLayer& layer) {
         std::vector<VLayer*> layers{&layer};
         std::unordered_set<const VLayer*> seen{&layer};
         std::vector<VLayer*> pending{&layer};
@@ -672,7 +835,8 @@ private:
     // A state chart: in each ECU whose variants see it, its states join the
     // state group of its SHORT-NAME, the start state first; its transitions
     // are kept for the services.
-    void ReadChart(const Node& chart, const VLayer& layer) {
+    void ReadChart(const Node& chart, const VLayer& layer,
+                   const std::vector<std::pair<std::size_t, std::wstring>>& groups) {
         VOdxContainer& container = *layer.pContainer;
         const std::string_view chartName = RequiredShortName(chart, container);
         // By SHORT-NAME, each state's place in `order`, where the
@@ -723,8 +887,6 @@ private:
         std::vector<VEnds> transitions;
         const auto transitionNodes = chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION");
         transitions.reserve(static_cast<std::size_t>(std::distance(transitionNodes.begin(), transitionNodes.end())));
-        mChartTransitions.reserve(mChartTransitions.size() + transitions.capacity());
-        mChartStates.reserve(mChartStates.size() + order.size());
         for (const Node transition : transitionNodes) {
             VEnds ends{transition, 0, 0};
             for (const auto& [pRef, pEnd] :
@@ -742,42 +904,28 @@ private:
                 *pEnd = place(found->second);
             }
             transitions.push_back(ends);
-            mChartTransitions.insert(transition);
-        }
-        for (const Node& state : order) {
-            mChartStates.insert(state);
         }
 
-        const std::vector<std::size_t> ecus = EcusOf(layer);
-        if (ecus.empty()) {
+        // A chart a variant's own one hides is no loss; one of a layer no
+        // variant inherits is.
+        if (groups.empty() && layer.progress != VLayer::VProgress::Done) {
             Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
-                                " is passed over: no variant inherits the layer, so it belongs to none of the ECUs");
+                                (mEcuNames.empty() ? " is passed over: no variant inherits the layer"
+                                                   : " is passed over: no variant inherits the layer, so it belongs "
+                                                     "to none of the ECUs"));
         }
-        mStates.reserve(mStates.size() + ecus.size() * order.size());
-        mTransitions.reserve(mTransitions.size() + ecus.size() * transitions.size());
-        for (const std::size_t ecu : ecus) {
-            VStateGroup* pGroup = nullptr;
-            if (const auto found = mGroups.find({ecu, chartName}); found != mGroups.end()) {
-                pGroup = found->second;
-                const VState& kept = **pGroup->States().Begin();
-                if (kept.Id() != Wide(startName)) {
-                    Warn(container, "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
-                                        " starts in state " + Quoted(startName) + "; its state group starts in " +
-                                        Quoted(NPlatform::Utf8FromWide(kept.Id())) +
-                                        " as an earlier chart of that name does");
-                }
-            } else {
-                const std::wstring id = GroupId(chartName, ecu);
-                pGroup = mpDoc->AddStateGroup(id, DisplayName(chart));
-                if (!pGroup) {
-                    Fail(chart, container, "two state groups would have the id " + Quoted(NPlatform::Utf8FromWide(id)));
-                }
-                if (id != Wide(chartName)) {
-                    pGroup->SetSourceName(Wide(chartName));
-                }
-                mGroups.emplace(std::pair{ecu, chartName}, pGroup);
-                Locate(pGroup, chart);
+        mStates.reserve(mStates.size() + groups.size() * order.size());
+        mTransitions.reserve(mTransitions.size() + groups.size() * transitions.size());
+        for (const auto& [ecu, id] : groups) {
+            VStateGroup* pGroup = mpDoc->AddStateGroup(id, DisplayName(chart));
+            if (!pGroup) {
+                Fail(chart, container, "two state groups would have the id " + Quoted(NPlatform::Utf8FromWide(id)));
             }
+            if (id != Wide(chartName)) {
+                pGroup->SetSourceName(Wide(chartName));
+            }
+            mGroupOf.emplace(EcuKey(chart, ecu), pGroup);
+            Locate(pGroup, chart);
             if (mpSources && !missingStart.empty()) {
                 mpSources->AddFinding(
                     VFormatFinding{"odx-missing-start-state", true, missingStart, Location(chart), pGroup});
@@ -801,9 +949,83 @@ private:
         }
     }
 
-    // The services (and jobs) a layer sees: those of its parents, in the
-    // order of its PARENT-REFS, less what it does not inherit, with its own
-    // replacing inherited ones of the same SHORT-NAME.
+    // The rank of a layer type in value inheritance: an object of a parent
+    // of a higher rank hides one of the same SHORT-NAME of a lower one.
+    static int Rank(const Node& layer) {
+        static constexpr std::pair<const char*, int> kRanks[] = {
+            {"ECU-SHARED-DATA", 5}, {"ECU-VARIANT", 4}, {"BASE-VARIANT", 3}, {"FUNCTIONAL-GROUP", 2}, {"PROTOCOL", 1}};
+        for (const auto& [pName, rank] : kRanks) {
+            if (Is(layer, pName)) {
+                return rank;
+            }
+        }
+        return 0;
+    }
+    static constexpr int kOwnRank = 6;
+
+    // Value inheritance, the one rule for every kind of object a layer sees
+    // by SHORT-NAME: the layer's own objects hide inherited ones of their
+    // name; among the parents the higher-ranked layer type wins; two parents
+    // of one rank offering different objects of a name the layer does not
+    // define itself is a conflict the file must not have. `excluded` holds,
+    // per parent, the names it does not pass on.
+    void Inherit(VLayer& layer, VSeen VLayer::*pKind, const std::vector<VLayer*>& parents,
+                 const std::vector<std::unordered_set<std::string_view>>& excluded, std::vector<VCommRef> own,
+                 const char* pWhat) {
+        VSeen seen;
+        std::vector<std::string_view> origins;  // the layer each entry comes from
+        std::unordered_set<std::string_view> ownNames;
+        for (const VCommRef& entry : own) {
+            ownNames.insert(RequiredShortName(entry.node, *entry.pContainer));
+        }
+        // Inherited objects keep the place their name first takes, in the
+        // order of the PARENT-REFS; an own object takes its inherited one's.
+        for (std::size_t i = 0; i < parents.size(); ++i) {
+            const VLayer& parent = *parents[i];
+            const int rank = Rank(parent.node);
+            for (const VCommRef& item : (parent.*pKind).items) {
+                const std::string_view name = ShortName(item.node);
+                if (excluded[i].count(name) != 0) {
+                    continue;
+                }
+                const auto [position, added] = seen.byName.emplace(name, seen.items.size());
+                if (added) {
+                    seen.items.push_back(item);
+                    seen.ranks.push_back(rank);
+                    origins.push_back(ShortName(parent.node));
+                    continue;
+                }
+                const std::size_t at = position->second;
+                if (seen.items[at].node == item.node || ownNames.count(name) != 0 || rank < seen.ranks[at]) {
+                    continue;
+                }
+                if (rank == seen.ranks[at]) {
+                    Fail(layer.node, *layer.pContainer,
+                         "layer " + Quoted(ShortName(layer.node)) + " inherits two different " + pWhat + " named " +
+                             Quoted(name) + ", from layers " + Quoted(origins[at]) + " and " +
+                             Quoted(ShortName(parent.node)) + " of equal rank; the layer must define its own");
+                }
+                seen.items[at] = item;
+                seen.ranks[at] = rank;
+                origins[at] = ShortName(parent.node);
+            }
+        }
+        for (VCommRef& entry : own) {
+            const auto [position, added] = seen.byName.emplace(ShortName(entry.node), seen.items.size());
+            if (added) {
+                seen.items.push_back(entry);
+                seen.ranks.push_back(kOwnRank);
+                origins.push_back(ShortName(layer.node));
+            } else {
+                seen.items[position->second] = entry;
+                seen.ranks[position->second] = kOwnRank;
+            }
+        }
+        layer.*pKind = std::move(seen);
+    }
+
+    // What a layer sees: its parents' services, jobs and charts, less what
+    // it does not inherit, under its own (see Inherit).
     void ResolveVisible(VLayer& layer, int depth) {
         if (layer.progress == VLayer::VProgress::Done) {
             return;
@@ -817,9 +1039,8 @@ private:
         }
         layer.progress = VLayer::VProgress::Resolving;
         VOdxContainer& container = *layer.pContainer;
-        std::vector<VCommRef> visible;
-        std::unordered_map<std::string_view, std::size_t> byName;
-        std::vector<std::string_view> origins;  // the parent each inherited entry comes from
+        std::vector<VLayer*> parents;
+        std::vector<std::unordered_set<std::string_view>> excludedComms;
         for (const Node parentRef : layer.node.child("PARENT-REFS").children("PARENT-REF")) {
             const auto found = mLayers.find(Resolve(parentRef, container, kLayerKinds));
             if (found == mLayers.end()) {
@@ -832,47 +1053,34 @@ private:
                  parentRef.child("NOT-INHERITED-DIAG-COMMS").children("NOT-INHERITED-DIAG-COMM")) {
                 const Node snref = notInherited.child("DIAG-COMM-SNREF");
                 const std::string_view name = snref.attribute("SHORT-NAME").value();
-                if (!snref || parent.visibleByName.count(name) == 0) {
+                if (!snref || parent.comms.byName.count(name) == 0) {
                     Fail(snref ? snref : notInherited, container,
                          "DIAG-COMM-SNREF " + Quoted(name) + " names nothing layer " + Quoted(ShortName(parent.node)) +
                              " offers");
                 }
                 excluded.insert(name);
             }
-            for (const VCommRef& comm : parent.visible) {
-                const std::string_view name = ShortName(comm.node);
-                if (excluded.count(name) != 0) {
-                    continue;
-                }
-                const auto [position, added] = byName.emplace(name, visible.size());
-                if (added) {
-                    visible.push_back(comm);
-                    origins.push_back(ShortName(parent.node));
-                } else if (visible[position->second].node != comm.node) {
-                    Warn(container, "layer " + Quoted(ShortName(layer.node)) + " inherits two services named " +
-                                        Quoted(name) + "; it sees the one of " + Quoted(origins[position->second]) +
-                                        ", not the one of " + Quoted(ShortName(parent.node)));
-                }
-            }
+            parents.push_back(&parent);
+            excludedComms.push_back(std::move(excluded));
         }
+        std::vector<VCommRef> ownComms;
         for (const Node comm : layer.node.child("DIAG-COMMS").children()) {
-            VCommRef entry{comm, &container, Is(comm, "DIAG-SERVICE")};
+            VCommRef entry{comm, &container, Is(comm, "DIAG-SERVICE"), &layer};
             if (Is(comm, "DIAG-COMM-REF")) {
                 entry.node = Resolve(comm, container, {"DIAG-SERVICE", "SINGLE-ECU-JOB"}, &entry.pContainer);
                 entry.service = Is(entry.node, "DIAG-SERVICE");
             } else if (!entry.service && !Is(comm, "SINGLE-ECU-JOB")) {
                 continue;
             }
-            const auto [position, added] =
-                byName.emplace(RequiredShortName(entry.node, *entry.pContainer), visible.size());
-            if (added) {
-                visible.push_back(entry);
-            } else {
-                visible[position->second] = entry;
-            }
+            ownComms.push_back(entry);
         }
-        layer.visible = std::move(visible);
-        layer.visibleByName = std::move(byName);
+        std::vector<VCommRef> ownCharts;
+        for (const Node chart : layer.node.child("STATE-CHARTS").children("STATE-CHART")) {
+            ownCharts.push_back(VCommRef{chart, &container, false, &layer});
+        }
+        Inherit(layer, &VLayer::comms, parents, excludedComms, std::move(ownComms), "services");
+        Inherit(layer, &VLayer::charts, parents, std::vector<std::unordered_set<std::string_view>>(parents.size()),
+                std::move(ownCharts), "state charts");
         layer.progress = VLayer::VProgress::Done;
     }
 
@@ -998,7 +1206,7 @@ private:
 
     // A CODED-CONST, or a PHYS-CONST whose DOP's COMPU-METHOD is IDENTICAL, so
     // that its physical value is also its coded one.
-    VParamBits ParamBits(const Node& param, VOdxContainer& container) const {
+    VParamBits ParamBits(const Node& param, VOdxContainer& container) {
         const std::string_view type = XsiType(param);
         if (type != "CODED-CONST" && type != "PHYS-CONST") {
             return {};
@@ -1147,8 +1355,16 @@ private:
     }
 
     // What a DIAG-SERVICE or SINGLE-ECU-JOB becomes in the variants of one ECU.
-    const VServiceData& Service(const VCommRef& comm, std::size_t ecu) {
-        if (const auto found = mServices.find(EcuKey(comm.node, ecu)); found != mServices.end()) {
+    // Variants whose references lead to the same elements share the data.
+    const VServiceData& Service(const VCommRef& comm, std::size_t ecu, const VResolvedRefs& refs) {
+        std::vector<const void*> key{comm.node.internal_object(), reinterpret_cast<const void*>(ecu)};
+        for (const auto* pList : {&refs.transitions, &refs.preconditions}) {
+            key.push_back(nullptr);
+            for (const auto& [ref, node] : *pList) {
+                key.push_back(node.internal_object());
+            }
+        }
+        if (const auto found = mServices.find(key); found != mServices.end()) {
             return found->second;
         }
         const Node service = comm.node;
@@ -1202,17 +1418,8 @@ private:
         // The first transition from a state is the one drawn; the others
         // from that state are its alternatives, each target once.
         std::unordered_map<const VState*, std::vector<const VState*>> targets;
-        for (const Node ref : service.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
-            const Node node = Resolve(ref, container, {"STATE-TRANSITION"});
-            const auto transition = mTransitions.find(EcuKey(node, ecu));
-            if (transition == mTransitions.end()) {
-                if (mChartTransitions.count(node) == 0) {
-                    Fail(ref, container, "ID-REF names a STATE-TRANSITION outside any state chart");
-                }
-                WarnOtherEcu(service, container, "transition", node, ecu);
-                continue;
-            }
-            const VChartTransition& added = transition->second;
+        for (const auto& [ref, node] : refs.transitions) {
+            const VChartTransition& added = mTransitions.at(EcuKey(node, ecu));
             std::vector<const VState*>& reached = targets[added.pFrom];
             if (std::find(reached.begin(), reached.end(), added.pTo) != reached.end()) {
                 continue;
@@ -1231,29 +1438,21 @@ private:
             }
         }
         std::unordered_set<const VState*> required;
-        for (const Node ref : service.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
-            const Node node = Resolve(ref, container, {"STATE"});
-            const auto state = mStates.find(EcuKey(node, ecu));
-            if (state == mStates.end()) {
-                if (mChartStates.count(node) == 0) {
-                    Fail(ref, container, "ID-REF names a STATE outside any state chart");
-                }
-                WarnOtherEcu(service, container, "precondition state", node, ecu);
-                continue;
-            }
+        for (const auto& [ref, node] : refs.preconditions) {
+            VState* pState = mStates.at(EcuKey(node, ecu));
             if (const VCondition condition = ConditionOf(ref); condition.given) {
                 Warn(container, CommText(service) + ": the condition on precondition state " + Quoted(ShortName(node)) +
                                     " (parameter " + Quoted(condition.parameter) + " = " + Quoted(condition.value) +
                                     ") is passed over; the drawing takes the precondition as unconditional");
             }
-            if (required.insert(state->second).second) {
-                data.preconditions.emplace_back(&state->second->StateGroup(), state->second);
+            if (required.insert(pState).second) {
+                data.preconditions.emplace_back(&pState->StateGroup(), pState);
                 if (data.pSources) {
                     data.pSources->preconditions.push_back(Location(ref));
                 }
             }
         }
-        return mServices.emplace(EcuKey(service, ecu), std::move(data)).first->second;
+        return mServices.emplace(std::move(key), std::move(data)).first->second;
     }
 
     // The condition a reference to a state or transition carries: the
@@ -1313,7 +1512,8 @@ private:
                     continue;
                 }
                 ResolveVisible(*pLayer, 0);
-                count += static_cast<std::size_t>(std::count_if(pLayer->visible.begin(), pLayer->visible.end(), Drawn));
+                count += static_cast<std::size_t>(
+                    std::count_if(pLayer->comms.items.begin(), pLayer->comms.items.end(), Drawn));
                 if (count > mMaxServices) {
                     Fail(pLayer->node, *pContainer,
                          "the variants up to this one hold more than " + std::to_string(mMaxServices) +
@@ -1324,9 +1524,91 @@ private:
         }
     }
 
-    // Each variant's name and the data of the services it sees, variant by
-    // variant; a SHORT-NAME two variants share is refused here.
+    // The chart that holds a STATE or STATE-TRANSITION.
+    static Node ChartOf(const Node& node) { return node.parent().parent(); }
+
+    // Whether a reference into `chart` counts for the variant: the chart is
+    // of the variant's ECU, and the variant sees no other chart of its name.
+    bool InSeenChart(const VCommRef& comm, const VLayer& variant, std::size_t ecu, const Node& chart, const char* pWhat,
+                     const Node& target) {
+        const VLayer* pOwner = LayerOf(chart);
+        const std::vector<std::size_t> ecus = pOwner ? EcusOf(*pOwner) : std::vector<std::size_t>{};
+        if (std::find(ecus.begin(), ecus.end(), ecu) == ecus.end()) {
+            WarnOtherEcu(comm.node, *comm.pContainer, pWhat, target, ecu);
+            return false;
+        }
+        const auto own = variant.charts.byName.find(ShortName(chart));
+        if (own != variant.charts.byName.end() && variant.charts.items[own->second].node != chart) {
+            const VLayer* pSeen = variant.charts.items[own->second].pOwner;
+            Warn(*comm.pContainer, CommText(comm.node) + ": " + pWhat + " " + Quoted(ShortName(target)) + " of chart " +
+                                       Quoted(ShortName(chart)) + " of layer " +
+                                       Quoted(pOwner ? ShortName(pOwner->node) : std::string_view()) +
+                                       " is passed over for variant " + Quoted(ShortName(variant.node)) +
+                                       ", which sees the chart of that name of layer " +
+                                       Quoted(pSeen ? ShortName(pSeen->node) : std::string_view()));
+            return false;
+        }
+        return true;
+    }
+
+    VResolvedRefs ResolveRefs(const VCommRef& comm, const VLayer& variant, std::size_t ecu) {
+        VResolvedRefs refs;
+        for (const Node ref : comm.node.child("STATE-TRANSITION-REFS").children("STATE-TRANSITION-REF")) {
+            const Node node = Resolve(ref, *comm.pContainer, {"STATE-TRANSITION"}, nullptr, &variant);
+            if (mChartTransitions.count(node) == 0) {
+                Fail(ref, *comm.pContainer, "ID-REF names a STATE-TRANSITION outside any state chart");
+            }
+            if (InSeenChart(comm, variant, ecu, ChartOf(node), "transition", node)) {
+                refs.transitions.emplace_back(ref, node);
+            }
+        }
+        for (const Node ref : comm.node.child("PRE-CONDITION-STATE-REFS").children("PRE-CONDITION-STATE-REF")) {
+            const Node node = Resolve(ref, *comm.pContainer, {"STATE"}, nullptr, &variant);
+            if (mChartStates.count(node) == 0) {
+                Fail(ref, *comm.pContainer, "ID-REF names a STATE outside any state chart");
+            }
+            if (InSeenChart(comm, variant, ecu, ChartOf(node), "precondition state", node)) {
+                refs.preconditions.emplace_back(ref, node);
+            }
+        }
+        return refs;
+    }
+
+    // Every chart's states and transitions, so that a reference can tell
+    // a chart's element from anything else.
+    void IndexCharts() {
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                for (const Node chart : pLayer->node.child("STATE-CHARTS").children("STATE-CHART")) {
+                    for (const Node state : chart.child("STATES").children("STATE")) {
+                        mChartStates.insert(state);
+                    }
+                    for (const Node transition : chart.child("STATE-TRANSITIONS").children("STATE-TRANSITION")) {
+                        mChartTransitions.insert(transition);
+                    }
+                }
+            }
+        }
+    }
+
+    // Each variant's name, the charts it sees and the data of the services
+    // it sees, variant by variant; a SHORT-NAME two variants share is
+    // refused here. A variant sees the charts it defines or inherits and
+    // those its services' references lead into. Each chart its variants see
+    // is a state group per ECU; where the variants of an ECU see different
+    // charts of one SHORT-NAME, the one most of them see keeps the plain id,
+    // each other one is qualified by the layer that defines it.
     void PrepareVariants() {
+        IndexCharts();
+        struct VPending {
+            VLayer* pLayer;
+            std::size_t ecu;
+            std::vector<const VCommRef*> comms;
+            std::vector<VResolvedRefs> refs;
+            std::vector<Node> charts;
+        };
+        std::vector<VPending> pending;
+        EcuNodeMap<std::size_t> seenBy;  // by chart and ECU, how many variants see it
         std::unordered_set<std::string_view> names;
         for (const auto& pContainer : mContainers) {
             for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
@@ -1337,26 +1619,84 @@ private:
                 if (!names.insert(name).second) {
                     Fail(pLayer->node, *pContainer, "a variant named " + Quoted(name) + " is defined twice");
                 }
-                VVariantData variant{
-                    std::string(name), Wide(name), DisplayName(pLayer->node), Path(pLayer->node), {}, {}, {}};
-                if (mpSources) {
-                    variant.location = Location(pLayer->node);
-                }
-                const std::size_t ecu = mEcuNames.empty() ? 0 : mEcuOfVariant.at(pLayer);
-                for (const VCommRef& comm : pLayer->visible) {
-                    if (Drawn(comm)) {
-                        variant.services.push_back(&Service(comm, ecu));
+                VPending entry{pLayer, mEcuNames.empty() ? 0 : mEcuOfVariant.at(pLayer), {}, {}, {}};
+                std::unordered_set<Node, VNodeHash> charts;
+                for (const VCommRef& chart : pLayer->charts.items) {
+                    if (charts.insert(chart.node).second) {
+                        entry.charts.push_back(chart.node);
                     }
                 }
-                for (const VLayer* pSeen : Inherited(*pLayer)) {
-                    for (const Node chart : pSeen->node.child("STATE-CHARTS").children("STATE-CHART")) {
-                        if (const auto found = mGroups.find({ecu, ShortName(chart)}); found != mGroups.end()) {
-                            variant.groups.push_back(found->second);
+                for (const VCommRef& comm : pLayer->comms.items) {
+                    if (!Drawn(comm)) {
+                        continue;
+                    }
+                    VResolvedRefs refs = ResolveRefs(comm, *pLayer, entry.ecu);
+                    for (const auto* pList : {&refs.transitions, &refs.preconditions}) {
+                        for (const auto& [ref, node] : *pList) {
+                            if (charts.insert(ChartOf(node)).second) {
+                                entry.charts.push_back(ChartOf(node));
+                            }
+                        }
+                    }
+                    entry.comms.push_back(&comm);
+                    entry.refs.push_back(std::move(refs));
+                }
+                for (const Node& chart : entry.charts) {
+                    ++seenBy[EcuKey(chart, entry.ecu)];
+                }
+                pending.push_back(std::move(entry));
+            }
+        }
+
+        // The most seen chart of each SHORT-NAME per ECU, the first on a tie.
+        std::map<std::pair<std::size_t, std::string_view>, std::pair<Node, std::size_t>> plain;
+        std::vector<std::pair<const VLayer*, Node>> allCharts;
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pLayer : mLayersOf[pContainer.get()]) {
+                for (const Node chart : pLayer->node.child("STATE-CHARTS").children("STATE-CHART")) {
+                    allCharts.emplace_back(pLayer, chart);
+                    for (std::size_t ecu = 0; ecu < std::max<std::size_t>(mEcuNames.size(), 1); ++ecu) {
+                        const auto seen = seenBy.find(EcuKey(chart, ecu));
+                        if (seen == seenBy.end()) {
+                            continue;
+                        }
+                        const auto [best, added] =
+                            plain.try_emplace({ecu, ShortName(chart)}, std::pair{chart, seen->second});
+                        if (!added && seen->second > best->second.second) {
+                            best->second = {chart, seen->second};
                         }
                     }
                 }
-                pLayer->variant = std::move(variant);
             }
+        }
+        for (const auto& [pLayer, chart] : allCharts) {
+            std::vector<std::pair<std::size_t, std::wstring>> groups;
+            const std::string_view chartName = RequiredShortName(chart, *pLayer->pContainer);
+            for (std::size_t ecu = 0; ecu < std::max<std::size_t>(mEcuNames.size(), 1); ++ecu) {
+                if (seenBy.count(EcuKey(chart, ecu)) == 0) {
+                    continue;
+                }
+                const bool isPlain = plain.at({ecu, chartName}).first == chart;
+                groups.emplace_back(ecu, isPlain ? GroupId(chartName, ecu)
+                                                 : Wide(ShortName(pLayer->node)) + L"." + Wide(chartName));
+            }
+            ReadChart(chart, *pLayer, groups);
+        }
+
+        for (VPending& entry : pending) {
+            VLayer& layer = *entry.pLayer;
+            const std::string_view name = ShortName(layer.node);
+            VVariantData variant{std::string(name), Wide(name), DisplayName(layer.node), Path(layer.node), {}, {}, {}};
+            if (mpSources) {
+                variant.location = Location(layer.node);
+            }
+            for (std::size_t i = 0; i < entry.comms.size(); ++i) {
+                variant.services.push_back(&Service(*entry.comms[i], entry.ecu, entry.refs[i]));
+            }
+            for (const Node& chart : entry.charts) {
+                variant.groups.push_back(mGroupOf.at(EcuKey(chart, entry.ecu)));
+            }
+            layer.variant = std::move(variant);
         }
     }
 
@@ -1442,16 +1782,18 @@ private:
     std::unordered_map<const VLayer*, std::size_t> mEcuOfVariant;
     std::unordered_map<const VLayer*, std::vector<std::size_t>> mEcusOfLayer;
 
-    // By ECU and chart SHORT-NAME.
-    std::map<std::pair<std::size_t, std::string_view>, VStateGroup*> mGroups;
+    // The group a chart is in the variants of an ECU.
+    EcuNodeMap<VStateGroup*> mGroupOf;
     EcuNodeMap<VState*> mStates;
     EcuNodeMap<VChartTransition> mTransitions;
     std::unordered_set<Node, VNodeHash> mChartStates;
     std::unordered_set<Node, VNodeHash> mChartTransitions;
-    EcuNodeMap<VServiceData> mServices;
+    std::map<std::vector<const void*>, VServiceData> mServices;
     NodeMap<std::vector<std::uint8_t>> mRequestBytes;
     NodeMap<VProtocolService*> mJobProtocols;
     std::unordered_set<std::string> mWarned;
+    std::unordered_map<const VLayer*, std::unordered_map<const VLayer*, int>> mDistances;
+    bool mImporting = false;
     // By the request bytes, as a string of them.
     std::unordered_map<std::string, VProtocolService*> mProtocols;
 };

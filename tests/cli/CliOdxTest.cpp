@@ -28,11 +28,17 @@ std::string DoorText() {
 
 const char* const kIndex = "<?xml version=\"1.0\"?><CATALOG><SHORT-NAME>Door</SHORT-NAME></CATALOG>";
 
-// The names each state group's states are drawn with.
-const std::map<std::string, std::multiset<std::string>> kStateNames = {
-    {"Session", {"Default session", "Programming session", "Extended session", "Safety session"}},
-    {"SecurityAccess", {"Locked", "Seed sent", "Unlocked"}}};
-const char* const kVariants[] = {"DoorBase", "DoorFront"};
+// The charts each variant sees (the ECU variant's own session chart hides the
+// base variant's), with the names their states are drawn with.
+struct VChartNames {
+    const char* variant;
+    const char* group;
+    std::multiset<std::string> names;
+};
+const VChartNames kCharts[] = {{"DoorBase", "Session", {"Default session", "Programming session", "Extended session"}},
+                               {"DoorBase", "SecurityAccess", {"Locked", "Seed sent", "Unlocked"}},
+                               {"DoorFront", "DoorFront.Session", {"Default", "Extended", "Safety session"}},
+                               {"DoorFront", "SecurityAccess", {"Locked", "Seed sent", "Unlocked"}}};
 
 std::string PixelText(int x, int y) {
     return std::to_string(x) + "," + std::to_string(y);
@@ -103,10 +109,8 @@ protected:
 
 TEST_P(VOdxCliTest, AtNodeCentresNamesTheirStates) {
     const std::string file = Description();
-    for (const char* pVariant : kVariants) {
-        for (const auto& [group, names] : kStateNames) {
-            ExpectHitsNameStates(file, pVariant, group, names);
-        }
+    for (const VChartNames& chart : kCharts) {
+        ExpectHitsNameStates(file, chart.variant, chart.group, chart.names);
     }
 }
 
@@ -122,20 +126,24 @@ std::string NodeStatement(const std::string& dot, const std::string& name) {
 
 TEST_P(VOdxCliTest, TheStartStateIsBoldAndEdgesCarryTheRequestBytes) {
     const std::string file = Description();
-    const std::string session = DrawDot(file, "DoorFront", "Session");
+    const std::string session = DrawDot(file, "DoorBase", "Session");
     EXPECT_THAT(NodeStatement(session, "Default session"), HasSubstr("style=bold"));
-    for (const char* pOther : {"Programming session", "Extended session", "Safety session"}) {
+    for (const char* pOther : {"Programming session", "Extended session"}) {
         EXPECT_THAT(NodeStatement(session, pOther), Not(HasSubstr("bold"))) << pOther;
     }
-    for (const char* pLabel : {"label=\"10 83\"", "label=\"10 01\"", "label=\"10 02\""}) {
+    for (const char* pLabel : {"label=\"10 03\"", "label=\"10 01\"", "label=\"10 02\""}) {
         EXPECT_THAT(session, HasSubstr(pLabel));
     }
+    const std::string front = DrawDot(file, "DoorFront", "DoorFront.Session");
+    EXPECT_THAT(NodeStatement(front, "Default"), HasSubstr("style=bold"));
+    EXPECT_THAT(NodeStatement(front, "Safety session"), Not(HasSubstr("bold")));
+    EXPECT_THAT(front, HasSubstr("label=\"10 83\""));
     const std::string security = DrawDot(file, "DoorBase", "SecurityAccess");
     EXPECT_THAT(NodeStatement(security, "Locked"), HasSubstr("style=bold"));
     EXPECT_THAT(NodeStatement(security, "Unlocked"), Not(HasSubstr("bold")));
     EXPECT_THAT(security, HasSubstr("label=\"27 01\""));
 
-    const std::string qualified = DrawDot(file, "DoorFront", "Session", {"--qualified-labels"});
+    const std::string qualified = DrawDot(file, "DoorFront", "DoorFront.Session", {"--qualified-labels"});
     EXPECT_THAT(qualified, HasSubstr("Session control:\\nExtended session (front):\\nRQ_StartExtendedFront"));
 }
 
@@ -146,14 +154,14 @@ TEST_P(VOdxCliTest, HighlightTakesAKeyThatListPrints) {
     ASSERT_EQ(list.mStatus, 0) << list.mErr;
     const std::string key = "SessionCtrl.StartExtended.RQ_StartExtendedFront";
     EXPECT_THAT(list.mOut, HasSubstr("service " + key + " "));
-    const std::string plain = DrawDot(file, "DoorFront", "Session", {"--colors"});
-    const std::string highlighted = DrawDot(file, "DoorFront", "Session", {"--colors", "--highlight", key});
+    const std::string plain = DrawDot(file, "DoorFront", "DoorFront.Session", {"--colors"});
+    const std::string highlighted = DrawDot(file, "DoorFront", "DoorFront.Session", {"--colors", "--highlight", key});
     EXPECT_THAT(plain, Not(HasSubstr("gray")));
     EXPECT_THAT(highlighted, HasSubstr("gray"));
 }
 
-// The one passed-over transition is reported by render and by list, once,
-// on standard error, beginning with the file's name.
+// What the loader passes over is reported by render and by list on standard
+// error, each line beginning with the file's name.
 TEST_P(VOdxCliTest, WarningsGoToStandardErrorPrefixedWithTheFile) {
     const std::string file = Description();
     const VCliResult list = Run({"list", file});
@@ -162,10 +170,12 @@ TEST_P(VOdxCliTest, WarningsGoToStandardErrorPrefixedWithTheFile) {
     for (const VCliResult* pResult : {&list, &render}) {
         EXPECT_EQ(pResult->mStatus, 0) << pResult->mErr;
         const std::vector<std::string> lines = Lines(pResult->mErr);
-        ASSERT_EQ(lines.size(), 1u) << pResult->mErr;
-        EXPECT_THAT(lines[0],
-                    StartsWith(file + (std::string(GetParam()) == "odx" ? "" : "/odx/door.odx-d") + ": warning: "));
-        EXPECT_THAT(lines[0], HasSubstr("Level.Mode"));
+        ASSERT_FALSE(lines.empty());
+        for (const std::string& line : lines) {
+            EXPECT_THAT(line,
+                        StartsWith(file + (std::string(GetParam()) == "odx" ? "" : "/odx/door.odx-d") + ": warning: "));
+        }
+        EXPECT_THAT(lines, ::testing::Contains(HasSubstr("Level.Mode")));
     }
     EXPECT_THAT(list.mOut, Not(HasSubstr("warning")));
 }
@@ -184,14 +194,12 @@ TEST_P(VOdxCliTest, ListJsonRoundTrips) {
     EXPECT_EQ(again.mErr, "");
     EXPECT_EQ(Run({"list", converted}).mOut, Run({"list", file}).mOut);
 
-    for (const char* pVariant : kVariants) {
-        for (const auto& entry : kStateNames) {
-            for (const std::vector<std::string>& options :
-                 {std::vector<std::string>{}, std::vector<std::string>{"--qualified-labels", "--colors"}}) {
-                SCOPED_TRACE(std::string(pVariant) + " " + entry.first);
-                EXPECT_EQ(DrawDot(converted, pVariant, entry.first, options),
-                          DrawDot(file, pVariant, entry.first, options));
-            }
+    for (const VChartNames& chart : kCharts) {
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{}, std::vector<std::string>{"--qualified-labels", "--colors"}}) {
+            SCOPED_TRACE(std::string(chart.variant) + " " + chart.group);
+            EXPECT_EQ(DrawDot(converted, chart.variant, chart.group, options),
+                      DrawDot(file, chart.variant, chart.group, options));
         }
     }
 }
@@ -214,12 +222,11 @@ TEST_F(VOdxDrawingTest, EachEcuOfAPackageDrawsItsOwnStateGroup) {
     EXPECT_THAT(list.mOut, StartsWith("Languages:\n  1033 \"English\" en-US\n  1031 \"Deutsch\" de-DE (default)\n"));
     EXPECT_THAT(list.mOut, HasSubstr("\n  Engine.Session \"Diagnosesitzung\"\n"));
     EXPECT_THAT(list.mOut, HasSubstr("\n  Brake.Session \"Diagnostic session\"\n"));
+    EXPECT_THAT(list.mOut, HasSubstr("\n  BrakeRear.Session \"Session\"\n"));
 
     ExpectHitsNameStates(file, "Engine", "Engine.Session", {"Standardsitzung", "Erweiterte Sitzung"});
-    for (const char* pVariant : {"Brake", "BrakeRear"}) {
-        ExpectHitsNameStates(file, pVariant, "Brake.Session",
-                             {"Default session", "Programming session", "Safety session"});
-    }
+    ExpectHitsNameStates(file, "Brake", "Brake.Session", {"Default session", "Programming session"});
+    ExpectHitsNameStates(file, "BrakeRear", "BrakeRear.Session", {"Default session", "Safety session"});
 
     const std::string engine = DrawDot(file, "Engine", "Engine.Session");
     for (const char* pLabel : {"label=\"10 03\"", "label=\"10 83\""}) {

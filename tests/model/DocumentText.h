@@ -42,6 +42,23 @@ inline std::vector<std::wstring> Alternatives(Kelmar::VService& service, Kelmar:
     return items;
 }
 
+inline std::vector<std::wstring> GroupIds(const Kelmar::VEcuDoc& doc) {
+    std::vector<std::wstring> ids;
+    for (const auto& pGroup : doc.StateGroups()) {
+        ids.push_back(pGroup->Id());
+    }
+    return ids;
+}
+
+// The ids of the groups the variant sees.
+inline std::vector<std::wstring> SeenGroupIds(const Kelmar::VVariant& variant) {
+    std::vector<std::wstring> ids;
+    for (const Kelmar::VStateGroup* pGroup : variant.StateGroups()) {
+        ids.push_back(pGroup->Id());
+    }
+    return ids;
+}
+
 inline std::vector<std::wstring> Keys(const Kelmar::VVariant& variant) {
     std::vector<std::wstring> keys;
     for (const Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {

@@ -162,14 +162,6 @@ std::string TwoEcus(const std::vector<std::string>& order) {
     return NTestEnvironment::BuildZip(members);
 }
 
-std::vector<std::wstring> GroupIds(const VEcuDoc& doc) {
-    std::vector<std::wstring> ids;
-    for (const auto& pGroup : doc.StateGroups()) {
-        ids.push_back(pGroup->Id());
-    }
-    return ids;
-}
-
 class VTwoEcuTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -179,7 +171,8 @@ protected:
         mpRear = mResult.doc->FindVariant(L"BrakeRear");
         mpEngineSession = mResult.doc->FindStateGroup(L"Engine.Session");
         mpBrakeSession = mResult.doc->FindStateGroup(L"Brake.Session");
-        ASSERT_TRUE(mpEngine && mpRear && mpEngineSession && mpBrakeSession);
+        mpRearSession = mResult.doc->FindStateGroup(L"BrakeRear.Session");
+        ASSERT_TRUE(mpEngine && mpRear && mpEngineSession && mpBrakeSession && mpRearSession);
     }
 
     VService& Service(const VVariant& variant, const wchar_t* pKey) const {
@@ -193,17 +186,23 @@ protected:
     VVariant* mpRear = nullptr;
     VStateGroup* mpEngineSession = nullptr;
     VStateGroup* mpBrakeSession = nullptr;
+    VStateGroup* mpRearSession = nullptr;
 };
 
-// Charts of one SHORT-NAME merge only within one ECU: the brake's ECU
-// variant adds to the brake's group, nothing of it reaches the engine's.
+// Charts are never merged: each ECU's groups are qualified by its base
+// variant, and the brake's ECU variant, whose own chart hides the base
+// variant's, has a group qualified by its own layer. A service of the base
+// variant keeps its transitions where the base variant's chart is seen.
 TEST_F(VTwoEcuTest, EachEcuHasItsOwnQualifiedStateGroups) {
-    EXPECT_THAT(GroupIds(*mResult.doc), ElementsAre(L"Engine.Session", L"Brake.Session"));
+    EXPECT_THAT(GroupIds(*mResult.doc), ElementsAre(L"Engine.Session", L"Brake.Session", L"BrakeRear.Session"));
     EXPECT_THAT(StateIds(*mpEngineSession), ElementsAre(L"Default", L"Extended"));
-    EXPECT_THAT(StateIds(*mpBrakeSession), ElementsAre(L"Default", L"Programming", L"Safety"));
+    EXPECT_THAT(StateIds(*mpBrakeSession), ElementsAre(L"Default", L"Programming"));
+    EXPECT_THAT(StateIds(*mpRearSession), ElementsAre(L"Default", L"Safety"));
     EXPECT_STREQ(mpEngineSession->GetName(0), L"Diagnosesitzung");
-    EXPECT_THAT(Transitions(Service(*mpRear, L"DATA.WriteCoding.RQ_WriteCoding"), *mpBrakeSession),
+    VVariant& brake = *mResult.doc->FindVariant(L"Brake");
+    EXPECT_THAT(Transitions(Service(brake, L"DATA.WriteCoding.RQ_WriteCoding"), *mpBrakeSession),
                 ElementsAre(L"Programming->Default"));
+    EXPECT_THAT(Transitions(Service(*mpRear, L"DATA.WriteCoding.RQ_WriteCoding"), *mpRearSession), IsEmpty());
     EXPECT_EQ(RequestText(Service(*mpRear, L"DATA.WriteCoding.RQ_WriteCoding")), L"2E F1 91");
     EXPECT_EQ(RequestText(Service(*mpEngine, L"TESTING.TesterPresent.RQ_TesterPresent")), L"3E 80");
 }
@@ -212,22 +211,16 @@ TEST_F(VTwoEcuTest, EachEcuHasItsOwnQualifiedStateGroups) {
 // the chart's SHORT-NAME beside its qualified id, and both go through the
 // JSON description and back.
 TEST_F(VTwoEcuTest, AVariantSeesTheGroupsOfItsOwnEcu) {
-    const auto ids = [](const VVariant& variant) {
-        std::vector<std::wstring> seen;
-        for (const VStateGroup* pGroup : variant.StateGroups()) {
-            seen.push_back(pGroup->Id());
-        }
-        return seen;
-    };
-    EXPECT_THAT(ids(*mpEngine), ElementsAre(L"Engine.Session"));
-    EXPECT_THAT(ids(*mpRear), ElementsAre(L"Brake.Session"));
+    EXPECT_THAT(SeenGroupIds(*mpEngine), ElementsAre(L"Engine.Session"));
+    EXPECT_THAT(SeenGroupIds(*mpRear), ElementsAre(L"BrakeRear.Session"));
     EXPECT_FALSE(mpEngine->SeesStateGroup(*mpBrakeSession));
-    EXPECT_TRUE(mpRear->SeesStateGroup(*mpBrakeSession));
+    EXPECT_FALSE(mpRear->SeesStateGroup(*mpBrakeSession));
+    EXPECT_TRUE(mpRear->SeesStateGroup(*mpRearSession));
     EXPECT_EQ(mpEngineSession->SourceName(), L"Session");
 
     const VLoadResult again = LoadEcuDocText(WriteEcuDocJson(*mResult.doc), "two.json");
     ASSERT_NE(again.doc, nullptr) << again.error;
-    EXPECT_THAT(ids(*again.doc->FindVariant(L"Engine")), ElementsAre(L"Engine.Session"));
+    EXPECT_THAT(SeenGroupIds(*again.doc->FindVariant(L"Engine")), ElementsAre(L"Engine.Session"));
     EXPECT_EQ(again.doc->FindStateGroup(L"Brake.Session")->SourceName(), L"Session");
     EXPECT_EQ(WriteEcuDocJson(*again.doc), WriteEcuDocJson(*mResult.doc));
 }
@@ -238,7 +231,7 @@ TEST_F(VTwoEcuTest, GroupIdsDoNotDependOnTheMembersOrder) {
     const VLoadResult reversed =
         LoadEcuDocText(TwoEcus({"brake.odx-d", "engine.odx-d", "uds-protocol.odx-d"}), "two.pdx");
     ASSERT_NE(reversed.doc, nullptr) << reversed.error;
-    EXPECT_THAT(GroupIds(*reversed.doc), ElementsAre(L"Brake.Session", L"Engine.Session"));
+    EXPECT_THAT(GroupIds(*reversed.doc), ElementsAre(L"Brake.Session", L"BrakeRear.Session", L"Engine.Session"));
     EXPECT_THAT(StateIds(*reversed.doc->FindStateGroup(L"Engine.Session")), ElementsAre(L"Default", L"Extended"));
 
     // One ECU alone keeps the plain id.
@@ -268,7 +261,7 @@ TEST(OdxEcus, WhatBelongsToNoEcuOfTheVariantIsAWarning) {
                                                    {"brake.odx-d", brake}}),
                        "two.pdx");
     ASSERT_NE(result.doc, nullptr) << result.error;
-    EXPECT_THAT(GroupIds(*result.doc), ElementsAre(L"Engine.Session", L"Brake.Session"));
+    EXPECT_THAT(GroupIds(*result.doc), ElementsAre(L"Engine.Session", L"Brake.Session", L"BrakeRear.Session"));
     VVariant* pEngine = result.doc->FindVariant(L"Engine");
     ASSERT_NE(pEngine, nullptr);
     VService* pStart = pEngine->FindService(L"SESSION.StartExtended.RQ_StartExtended");
@@ -309,11 +302,10 @@ TEST_F(VTwoEcuTest, JobsWithTransitionsAreServicesOfTheirOwn) {
 
 // The condition on the job's precondition is passed over, and said so.
 TEST_F(VTwoEcuTest, AConditionOnAPreconditionIsAWarning) {
-    ASSERT_EQ(mResult.warnings.size(), 1u);
-    EXPECT_EQ(mResult.warnings[0],
-              "two.pdx/odx/engine.odx-d: warning: job \"FlashJob\" of layer \"Engine\": the condition on precondition "
-              "state \"Extended\" (parameter \"Force\" = \"1\") is passed over; the drawing takes the precondition "
-              "as unconditional");
+    EXPECT_THAT(mResult.warnings,
+                ::testing::Contains("two.pdx/odx/engine.odx-d: warning: job \"FlashJob\" of layer \"Engine\": the "
+                                    "condition on precondition state \"Extended\" (parameter \"Force\" = \"1\") is "
+                                    "passed over; the drawing takes the precondition as unconditional"));
 }
 
 // --- languages -----------------------------------------------------------------

@@ -21,8 +21,11 @@ namespace {
 
 using namespace Kelmar;
 using namespace NDocumentText;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::string Fixture(const std::string& name) {
@@ -47,8 +50,9 @@ protected:
         mpBase = mpDoc->FindVariant(L"DoorBase");
         mpFront = mpDoc->FindVariant(L"DoorFront");
         mpSession = mpDoc->FindStateGroup(L"Session");
+        mpFrontSession = mpDoc->FindStateGroup(L"DoorFront.Session");
         mpSecurity = mpDoc->FindStateGroup(L"SecurityAccess");
-        ASSERT_TRUE(mpBase && mpFront && mpSession && mpSecurity);
+        ASSERT_TRUE(mpBase && mpFront && mpSession && mpFrontSession && mpSecurity);
     }
 
     VService& Service(const VVariant& variant, const wchar_t* pKey) const {
@@ -63,6 +67,7 @@ protected:
     VVariant* mpBase = nullptr;
     VVariant* mpFront = nullptr;
     VStateGroup* mpSession = nullptr;
+    VStateGroup* mpFrontSession = nullptr;
     VStateGroup* mpSecurity = nullptr;
 };
 
@@ -75,15 +80,22 @@ TEST_F(VDoorTest, VariantsAreTheBaseAndEcuVariantsNamedByLongName) {
     EXPECT_EQ(mpDoc->Languages().GetDefault().Id(), 1031u);
 }
 
-// Charts of one SHORT-NAME in several layers form one group: the union of
-// their states, the start state first, the others in document order.
-TEST_F(VDoorTest, ChartsBecomeStateGroupsWithTheStartStateFirst) {
-    ASSERT_EQ(mpDoc->StateGroups().size(), 2u);
-    EXPECT_THAT(StateIds(*mpSession), ElementsAre(L"Default", L"Programming", L"Extended", L"Safety"));
+// The ECU variant's own chart of a SHORT-NAME hides the base variant's: each
+// is a group of its own, the start state first, the others in document
+// order; the one more variants see keeps the plain id, the other is
+// qualified by its layer. Each variant sees its own charts and those it
+// inherits.
+TEST_F(VDoorTest, EachVariantSeesTheChartsItDefinesOrInherits) {
+    ASSERT_EQ(mpDoc->StateGroups().size(), 3u);
+    EXPECT_THAT(StateIds(*mpSession), ElementsAre(L"Default", L"Programming", L"Extended"));
+    EXPECT_THAT(StateIds(*mpFrontSession), ElementsAre(L"Default", L"Extended", L"Safety"));
     EXPECT_THAT(StateIds(*mpSecurity), ElementsAre(L"Locked", L"SeedSent", L"Unlocked"));
     EXPECT_STREQ(mpSession->GetName(0), L"Diagnostic session");
+    EXPECT_EQ(mpFrontSession->SourceName(), L"Session");
     EXPECT_STREQ(mpSecurity->GetName(0), L"SecurityAccess");
-    EXPECT_STREQ(mpSession->States().Find(L"Safety")->GetName(0), L"Safety session");
+    EXPECT_STREQ(mpFrontSession->States().Find(L"Safety")->GetName(0), L"Safety session");
+    EXPECT_THAT(SeenGroupIds(*mpBase), ElementsAre(L"Session", L"SecurityAccess"));
+    EXPECT_THAT(SeenGroupIds(*mpFront), ElementsAre(L"SecurityAccess", L"DoorFront.Session"));
 }
 
 // The ECU variant sees the protocol's and the base variant's services, less
@@ -125,15 +137,25 @@ TEST_F(VDoorTest, RequestBytesAreTheLeadingConstantsInByteOrder) {
     EXPECT_EQ(RequestText(Service(*mpFront, L"Services.WindowLift.RQ_WindowLift")), L"31 01 FF 00");
 }
 
+// A reference lands in the chart that holds what it names, for the variants
+// that see that chart; a variant that sees another chart of that name
+// passes it over, with a warning.
 TEST_F(VDoorTest, TransitionsAndPreconditionsLandInTheirCharts) {
     EXPECT_THAT(Transitions(Service(*mpBase, L"SessionCtrl.StartDefault.RQ_StartDefault"), *mpSession),
                 ElementsAre(L"Extended->Default", L"Programming->Default"));
-    // A base variant's service refers to a transition only the ECU variant's
-    // chart defines.
-    EXPECT_THAT(Transitions(Service(*mpBase, L"SessionCtrl.EnterSafety.RQ_EnterSafety"), *mpSession),
+    // The base variant's service names a transition of the ECU variant's
+    // chart: the ECU variant takes it, the base variant has its own chart.
+    EXPECT_THAT(Transitions(Service(*mpFront, L"SessionCtrl.EnterSafety.RQ_EnterSafety"), *mpFrontSession),
                 ElementsAre(L"Extended->Safety"));
-    EXPECT_THAT(Transitions(Service(*mpFront, L"SessionCtrl.StartExtended.RQ_StartExtendedFront"), *mpSession),
-                ElementsAre(L"Default->Extended", L"Safety->Extended"));
+    EXPECT_THAT(Transitions(Service(*mpBase, L"SessionCtrl.EnterSafety.RQ_EnterSafety"), *mpSession), IsEmpty());
+    EXPECT_THAT(Transitions(Service(*mpFront, L"SessionCtrl.StartExtended.RQ_StartExtendedFront"), *mpFrontSession),
+                ElementsAre(L"Safety->Extended"));
+    EXPECT_THAT(Transitions(Service(*mpFront, L"SessionCtrl.StartDefault.RQ_StartDefault"), *mpFrontSession),
+                IsEmpty());
+    EXPECT_THAT(mResult.warnings,
+                Contains("door.odx-d: warning: service \"StartExtended\" of layer \"DoorFront\": transition "
+                         "\"DefaultToExtended\" of chart \"Session\" of layer \"DoorBase\" is passed over for variant "
+                         "\"DoorFront\", which sees the chart of that name of layer \"DoorFront\""));
 
     VService& programming = Service(*mpBase, L"SessionCtrl.StartProgramming.RQ_StartProgramming");
     VStateManager& inSession = programming.Transitions().StateManager(*mpSession);
@@ -157,9 +179,12 @@ TEST_F(VDoorTest, ASecondTransitionFromAStateIsItsAlternative) {
         sendKey.Transitions().StateManager(*mpSecurity).GetExecutiveTransition(*mpSecurity->States().Find(L"SeedSent")),
         mpSecurity->States().Find(L"Unlocked"));
     EXPECT_THAT(mResult.warnings,
-                ElementsAre("door.odx-d: warning: service \"RequestSeed\" of layer \"DoorBase\": the condition on "
-                            "precondition state \"Extended\" (parameter \"Level.Mode\" = \"1\") is passed over; the "
-                            "drawing takes the precondition as unconditional"));
+                Contains("door.odx-d: warning: service \"RequestSeed\" of layer \"DoorBase\": the condition on "
+                         "precondition state \"Extended\" (parameter \"Level.Mode\" = \"1\") is passed over; the "
+                         "drawing takes the precondition as unconditional"));
+    for (const std::string& warning : mResult.warnings) {
+        EXPECT_THAT(warning, Not(HasSubstr("SeedToLocked")));
+    }
 }
 
 // The format is told by content: leading blanks and a byte-order mark, or
@@ -234,27 +259,105 @@ TEST(OdxFormat, InheritanceDepthIsLimited) {
     EXPECT_THAT(deep.error, HasSubstr("PARENT-REFS nest deeper than 1000 layers"));
 }
 
-// Two parents offering different services of one SHORT-NAME: the first
-// parent's is seen, and the other is reported.
-TEST(OdxFormat, ASecondParentsServiceOfTheSameNameIsAWarning) {
-    const auto group = [](const char* pId, const char* pSemantic) {
-        return std::string("<FUNCTIONAL-GROUP ID=\"") + pId + "\"><SHORT-NAME>" + pId +
+// Parents offering different services of one SHORT-NAME: the higher-ranked
+// layer type wins whatever the order of the PARENT-REFS, a service of the
+// layer's own hides them all, and two of equal rank are a conflict the file
+// must not have.
+TEST(OdxInheritance, ParentsRankByLayerType) {
+    const auto layer = [](const char* pKind, const char* pId, const char* pSemantic) {
+        return std::string("<") + pKind + " ID=\"" + pId + "\"><SHORT-NAME>" + pId +
                "</SHORT-NAME><DIAG-COMMS><DIAG-SERVICE ID=\"" + pId + "_X\" SEMANTIC=\"" + pSemantic +
-               "\"><SHORT-NAME>X</SHORT-NAME></DIAG-SERVICE></DIAG-COMMS></FUNCTIONAL-GROUP>";
+               "\"><SHORT-NAME>X</SHORT-NAME></DIAG-SERVICE></DIAG-COMMS></" + pKind + ">";
+    };
+    const std::string lists = "<PROTOCOLS>" + layer("PROTOCOL", "P", "PROTO") + "</PROTOCOLS><FUNCTIONAL-GROUPS>" +
+                              layer("FUNCTIONAL-GROUP", "F1", "ONE") + layer("FUNCTIONAL-GROUP", "F2", "TWO") +
+                              "</FUNCTIONAL-GROUPS><ECU-SHARED-DATAS>" + layer("ECU-SHARED-DATA", "E", "SHARED") +
+                              "</ECU-SHARED-DATAS>";
+    struct VCase {
+        const char* what;
+        std::vector<const char*> parents;
+        bool own;
+        std::wstring key;     // the one service B sees; empty when refused
+        std::string refusal;  // part of the message
+    };
+    const VCase cases[] = {
+        {"a functional group over a protocol", {"P", "F1"}, false, L"ONE.X.NoRequest", ""},
+        {"shared data over all", {"F1", "E", "P"}, false, L"SHARED.X.NoRequest", ""},
+        {"the layer's own over its parents", {"F1", "F2"}, true, L"OWN.X.NoRequest", ""},
+        {"two of equal rank",
+         {"P", "F1", "F2"},
+         false,
+         L"",
+         "layer \"B\" inherits two different services named \"X\", from layers \"F1\" and \"F2\" of equal rank"},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::string parents;
+        for (const char* pParent : row.parents) {
+            parents += std::string("<PARENT-REF ID-REF=\"") + pParent + "\"/>";
+        }
+        const std::string own =
+            row.own ? "<DIAG-COMMS><DIAG-SERVICE ID=\"B_X\" SEMANTIC=\"OWN\"><SHORT-NAME>X</SHORT-NAME></DIAG-SERVICE>"
+                      "</DIAG-COMMS>"
+                    : "";
+        const VLoadResult result =
+            LoadEcuDocText("<ODX><DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME>" + lists +
+                               "<BASE-VARIANTS><BASE-VARIANT ID=\"B\"><SHORT-NAME>B</SHORT-NAME>" + own +
+                               "<PARENT-REFS>" + parents +
+                               "</PARENT-REFS></BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>",
+                           "ranks.odx-d");
+        if (row.key.empty()) {
+            EXPECT_EQ(result.doc, nullptr);
+            EXPECT_THAT(result.error, HasSubstr(row.refusal));
+            continue;
+        }
+        ASSERT_NE(result.doc, nullptr) << result.error;
+        EXPECT_THAT(Keys(*result.doc->Variants()[0]), ElementsAre(row.key));
+        EXPECT_THAT(result.warnings, IsEmpty());
+    }
+}
+
+// A chart of a layer's own hides the inherited chart of its name with its
+// LONG-NAME and START-STATE, in a base variant over its protocol and in an
+// ECU variant over its base variant; the other variants keep theirs.
+TEST(OdxInheritance, AnOwnChartHidesTheInheritedOne) {
+    const auto chart = [](const char* pPrefix, const char* pLongName, const char* pStart,
+                          std::vector<const char*> states) {
+        std::string text = std::string("<STATE-CHARTS><STATE-CHART ID=\"") + pPrefix +
+                           "_SC\"><SHORT-NAME>Session</SHORT-NAME><LONG-NAME>" + pLongName +
+                           "</LONG-NAME><START-STATE-SNREF SHORT-NAME=\"" + pStart + "\"/><STATES>";
+        for (const char* pState : states) {
+            text += std::string("<STATE ID=\"") + pPrefix + "_" + pState + "\"><SHORT-NAME>" + pState +
+                    "</SHORT-NAME></STATE>";
+        }
+        return text + "</STATES></STATE-CHART></STATE-CHARTS>";
     };
     const VLoadResult result = LoadEcuDocText(
-        "<ODX><DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME><FUNCTIONAL-GROUPS>" + group("F1", "ONE") +
-            group("F2", "TWO") +
-            "</FUNCTIONAL-GROUPS><BASE-VARIANTS><BASE-VARIANT ID=\"B\"><SHORT-NAME>B</SHORT-NAME><PARENT-REFS>"
-            "<PARENT-REF ID-REF=\"F1\"/><PARENT-REF ID-REF=\"F2\"/></PARENT-REFS></BASE-VARIANT></BASE-VARIANTS>"
-            "</DIAG-LAYER-CONTAINER></ODX>",
-        "two.odx-d");
+        "<ODX><DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME><PROTOCOLS><PROTOCOL ID=\"P\">"
+        "<SHORT-NAME>P</SHORT-NAME>" +
+            chart("P", "Protocol session", "Default", {"Default", "Extended"}) +
+            "</PROTOCOL></PROTOCOLS><BASE-VARIANTS><BASE-VARIANT ID=\"Engine\"><SHORT-NAME>Engine</SHORT-NAME>" +
+            chart("B", "Engine session", "Boot", {"Default", "Boot", "Extended", "Programming"}) +
+            "<PARENT-REFS><PARENT-REF ID-REF=\"P\"/></PARENT-REFS></BASE-VARIANT></BASE-VARIANTS><ECU-VARIANTS>"
+            "<ECU-VARIANT ID=\"V1\"><SHORT-NAME>Engine_V1</SHORT-NAME>" +
+            chart("V1", "Safety session", "Default", {"Default", "Safety"}) +
+            "<PARENT-REFS><PARENT-REF ID-REF=\"Engine\"/></PARENT-REFS></ECU-VARIANT>"
+            "<ECU-VARIANT ID=\"V2\"><SHORT-NAME>Engine_V2</SHORT-NAME><PARENT-REFS><PARENT-REF ID-REF=\"Engine\"/>"
+            "</PARENT-REFS></ECU-VARIANT></ECU-VARIANTS></DIAG-LAYER-CONTAINER></ODX>",
+        "override.odx-d");
     ASSERT_NE(result.doc, nullptr) << result.error;
-    EXPECT_THAT(Keys(*result.doc->Variants()[0]), ElementsAre(L"ONE.X.NoRequest"));
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_EQ(
-        result.warnings[0],
-        "two.odx-d: warning: layer \"B\" inherits two services named \"X\"; it sees the one of \"F1\", not the one of \"F2\"");
+    // The base variant's chart is seen by the base variant and Engine_V2.
+    EXPECT_THAT(GroupIds(*result.doc), ElementsAre(L"Session", L"Engine_V1.Session"));
+    const VStateGroup& session = *result.doc->FindStateGroup(L"Session");
+    EXPECT_STREQ(session.GetName(0), L"Engine session");
+    EXPECT_THAT(StateIds(session), ElementsAre(L"Boot", L"Default", L"Extended", L"Programming"));
+    const VStateGroup& own = *result.doc->FindStateGroup(L"Engine_V1.Session");
+    EXPECT_STREQ(own.GetName(0), L"Safety session");
+    EXPECT_THAT(StateIds(own), ElementsAre(L"Default", L"Safety"));
+    EXPECT_THAT(SeenGroupIds(*result.doc->FindVariant(L"Engine")), ElementsAre(L"Session"));
+    EXPECT_THAT(SeenGroupIds(*result.doc->FindVariant(L"Engine_V1")), ElementsAre(L"Engine_V1.Session"));
+    EXPECT_THAT(SeenGroupIds(*result.doc->FindVariant(L"Engine_V2")), ElementsAre(L"Session"));
+    EXPECT_THAT(result.warnings, IsEmpty());
 }
 
 // --- packages ---------------------------------------------------------------

@@ -662,9 +662,11 @@ TEST(ServeApi, TheLayoutGivesEachDrawnServiceTheColorOfItsEdges) {
 TEST(ServeApi, TheDescriptionCarriesTheLoadersWarnings) {
     VServeFixture odx(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d");
     const VJson warnings = JsonBody(odx.Client().Get("/api/description"))["warnings"];
-    ASSERT_EQ(warnings.size(), 1u) << warnings;
-    EXPECT_NE(warnings[0].get<std::string>().find(": warning: "), std::string::npos);
-    EXPECT_NE(warnings[0].get<std::string>().find("is passed over"), std::string::npos);
+    ASSERT_FALSE(warnings.empty());
+    for (const VJson& warning : warnings) {
+        EXPECT_NE(warning.get<std::string>().find(": warning: "), std::string::npos) << warning;
+        EXPECT_NE(warning.get<std::string>().find("is passed over"), std::string::npos) << warning;
+    }
     VServeFixture json("body-controller.json");
     EXPECT_EQ(JsonBody(json.Client().Get("/api/description"))["warnings"], VJson::array());
 }
