@@ -242,7 +242,10 @@ async function newPage(options = {}) {
 let step = '';
 try {
   const bodyUrl = await startServer(bodyFile, ['--layout-tool', slowTool]);
-  const english = layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1033 });
+  // The page draws charts with more parallel edges than states, as these are,
+  // in the compact style unless the address names another.
+  const english = layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1033,
+    options: ['--style', 'compact'] });
   const page = await newPage();
 
   step = 'first chart';
@@ -354,7 +357,8 @@ try {
   await expectLeaving(page, 'Extended', 1031);
   assert.equal(await page.locator('#zoom').textContent(), '125 %');
   assert.equal(await page.locator('#group option:checked').textContent(), 'Sitzung');
-  const german = layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1031 });
+  const german = layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1031,
+    options: ['--style', 'compact'] });
   await expectOutline(page, german.nodes.get('Extended'));
 
   step = 'a service chosen from the panel';
@@ -411,7 +415,7 @@ try {
   await rendered(sent);
   await expectLeaving(sent, 'Extended', 1031);
   await expectOutline(sent, layoutOf(bodyFile, { variant: 'BodyCtrl', group: 'Session', language: 1031,
-    options: ['--colors', '--highlight', programmingKey] }).nodes.get('Extended'));
+    options: ['--colors', '--highlight', programmingKey, '--style', 'compact'] }).nodes.get('Extended'));
   await sent.context().close();
 
   step = 'a link naming what the description lacks';
@@ -423,6 +427,8 @@ try {
 
   step = 'the legend of the colours';
   await page.selectOption('#highlight', '');
+  await rendered(page);
+  await page.selectOption('#style', 'full');
   await rendered(page);
   // Each service's colour in the legend is the colour of its edges, and every
   // edge colour is explained.
@@ -446,6 +452,35 @@ try {
   for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
     assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);
   }
+  // Compact, an edge of several services is black, each line of its label in
+  // its service's colour: those are the legend's colours, and the legend
+  // explains the black edges.
+  await page.selectOption('#style', 'compact');
+  await rendered(page);
+  const lineColors = await page.evaluate(() => {
+    const probe = document.createElement('span');
+    document.body.append(probe);
+    const css = (value) => {
+      probe.style.color = '';
+      probe.style.color = value;
+      return getComputedStyle(probe).color;
+    };
+    const legendColors = [...document.querySelectorAll('#legend-items li[data-service] .swatch path')]
+      .map((path) => css(path.getAttribute('stroke')));
+    const textColors = [...document.querySelectorAll('#chart svg g.edge text')]
+      .map((t) => css(t.getAttribute('fill') || 'black'));
+    const strokes = [...document.querySelectorAll('#chart svg g.edge path')].map((p) => css(p.getAttribute('stroke')));
+    probe.remove();
+    return { legend: [...new Set(legendColors)].sort(), texts: [...new Set(textColors)].sort(), strokes };
+  });
+  assert.deepEqual(lineColors.legend, lineColors.texts);
+  assert.ok(lineColors.strokes.includes('rgb(0, 0, 0)'), 'no edge of several services');
+  assert.match(await page.locator('#legend-items').textContent(), /several services/);
+  for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
+    assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);
+  }
+  await page.selectOption('#style', 'auto');
+  await rendered(page);
 
   step = 'downloads';
   for (const [button, name, check] of [
@@ -480,10 +515,10 @@ try {
   step = 'a large chart';
   const engineUrl = await startServer(engineFile);
   const large = await newPage();
-  await large.goto(`${engineUrl}?variant=EngineDiesel&group=Security&qualified=1&colors=1`);
+  await large.goto(`${engineUrl}?variant=EngineDiesel&group=Security&qualified=1&colors=1&style=full`);
   await rendered(large);
   const engine = layoutOf(engineFile, { variant: 'EngineDiesel', group: 'Security', language: 1033,
-    options: ['--qualified-labels', '--colors'] });
+    options: ['--qualified-labels', '--colors', '--style', 'full'] });
   assert.ok(engine.width > 2000, `the chart is only ${engine.width} px wide`);
   // Fitted to the width at first, all of it in view.
   assert.equal(await large.locator('#picture').evaluate((p) => p.scrollWidth <= p.clientWidth), true);
@@ -527,6 +562,69 @@ try {
   assert.equal(await large.locator('#zoom').textContent(), '100 %');
   assert.equal(await outlineInView(), true, 'the chosen state left the view in another language');
   await large.context().close();
+
+  step = 'the compact style';
+  // The engine controller's Security chart, where every session change and
+  // reset moves each level back to Locked.
+  const lines = (file, options) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivar-browser-json-'));
+    try {
+      const output = path.join(dir, 'chart.json');
+      execFileSync(lumivar, ['render', file, '--variant', 'EngineHybrid', '--state-group', 'Security',
+        '--colors', ...options, '--format', 'json', '-o', output], { env: { ...process.env, TMPDIR: dir }, stdio: 'ignore' });
+      return JSON.parse(fs.readFileSync(output, 'utf8')).edges.map((edge) => edge.label);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  };
+  const fullLabels = new Set(lines(engineFile, ['--style', 'full']));
+  const compact = await newPage();
+  await compact.goto(`${engineUrl}?variant=EngineHybrid&group=Security&colors=1`);
+  await rendered(compact);
+  assert.equal(await compact.locator('#style').inputValue(), 'auto');
+  assert.equal(await compact.locator('#style option:checked').textContent(), 'Automatic (compact)');
+  assert.equal((await addressOf(compact)).style, undefined);
+  const edges = await compact.locator('#chart svg g.edge').count();
+  assert.ok(edges <= 10, `${edges} edges`);
+  // Every service of the full drawing is named on the compact one.
+  const compactLines = new Set((await compact.locator('#chart svg g.edge text').allTextContents())
+    .map((text) => text.replace(/ \(except [^)]*\)$/, '')));
+  for (const label of fullLabels) assert.ok(compactLines.has(label), `${label} is not on the compact chart`);
+  // At the fit width of a 1280-pixel window every label is 8 pixels high or more.
+  await compact.click('#fit');
+  const labelHeight = (page) => page.locator('#chart svg g.edge text').evaluateAll((texts) =>
+    Math.min(...texts.map((t) => t.getBoundingClientRect().height)));
+  const compactHeight = await labelHeight(compact);
+  assert.ok(compactHeight >= 8, `labels ${compactHeight} px high`);
+  // The whole chart in the screenshot: a window as wide and taller.
+  await compact.setViewportSize({ width: 1280, height: 1800 });
+  await compact.click('#fit');
+  assert.equal(await labelHeight(compact), compactHeight, 'the fit width depends on the height');
+  await compact.locator('#picture').evaluate((picture) => picture.scrollTo(0, 0));
+  await screenshot(compact, 'serve-page-compact.png');
+  await compact.setViewportSize({ width: 1280, height: 800 });
+  // The mark for any state is no state.
+  const mark = await compact.locator('#chart svg g.node ellipse[fill="black"]').evaluate((ellipse) => {
+    ellipse.scrollIntoView({ block: 'center', inline: 'center' });
+    const r = ellipse.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await compact.mouse.click(mark.x, mark.y);
+  await compact.waitForSelector('#nothing', { state: 'visible' });
+  assert.match(await compact.locator('#legend-items').textContent(), /any state/);
+  // The choice of the other style is kept in the address.
+  await compact.selectOption('#style', 'full');
+  await rendered(compact);
+  assert.equal((await addressOf(compact)).style, 'full');
+  assert.equal(await compact.locator('#chart svg g.edge').count(), fullLabels.size === 0 ? 0 : lines(engineFile, ['--style', 'full']).length);
+  await compact.click('#fit');
+  console.log(`Security chart at the fit width: compact labels ${compactHeight.toFixed(1)} px high, `
+    + `full ${(await labelHeight(compact)).toFixed(1)} px`);
+  await screenshot(compact, 'serve-page-full-security.png');
+  await compact.reload();
+  await rendered(compact);
+  assert.equal(await compact.locator('#style').inputValue(), 'full');
+  await compact.context().close();
 
   step = 'the loader\'s warnings';
   const odxUrl = await startServer(odxFile);

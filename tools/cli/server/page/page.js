@@ -17,6 +17,7 @@
     highlight: byId('highlight'),
     qualified: byId('qualified'),
     colors: byId('colors'),
+    style: byId('style'),
     warnings: byId('warnings'),
     warningsSummary: byId('warnings-summary'),
     warningsList: byId('warnings-list'),
@@ -156,6 +157,8 @@
     if (ui.qualified.checked) params.qualified = '1';
     if (ui.colors.checked) params.colors = '1';
     if (ui.highlight.value) params.highlight = ui.highlight.value;
+    // "auto" lets the server choose per chart; the address leaves it out.
+    params.style = ui.style.value;
     return params;
   }
 
@@ -165,6 +168,7 @@
 
   function writeAddress(step = false) {
     const params = new URLSearchParams(chosen());
+    if (params.get('style') === 'auto') params.delete('style');
     if (selected) params.set('state', selected);
     const address = `${location.pathname}?${params}`;
     if (address === location.pathname + location.search) return;
@@ -190,6 +194,7 @@
     pick(ui.highlight, 'highlight', '');
     ui.qualified.checked = params.get('qualified') === '1';
     ui.colors.checked = params.get('colors') === '1';
+    pick(ui.style, 'style', 'auto');
     selected = params.get('state');
     return unknown;
   }
@@ -461,16 +466,25 @@
     return item;
   }
 
-  // The labels of the chart's edges by the colour they are drawn in.
+  // The labels of the chart's edges by the colour they are drawn in. A
+  // compact chart's edge lists several services, a line each in the
+  // service's colour.
   function drawnLabels() {
     const labels = new Map();
-    for (const edge of ui.chart.querySelectorAll('g.edge')) {
-      const path = edge.querySelector('path');
-      const text = [...edge.querySelectorAll('text')].map((t) => t.textContent).join(' ');
-      if (!path || !text) continue;
-      const color = resolvedColor(path.getAttribute('stroke'));
+    const add = (color, text) => {
       if (!labels.has(color)) labels.set(color, new Set());
       labels.get(color).add(text);
+    };
+    for (const edge of ui.chart.querySelectorAll('g.edge')) {
+      const path = edge.querySelector('path');
+      const texts = [...edge.querySelectorAll('text')];
+      if (!path || !texts.length) continue;
+      const stroke = path.getAttribute('stroke');
+      if (shown.layout.style === 'compact') {
+        for (const t of texts) add(resolvedColor(t.getAttribute('fill') || stroke), t.textContent);
+      } else {
+        add(resolvedColor(stroke), texts.map((t) => t.textContent).join(' '));
+      }
     }
     return labels;
   }
@@ -505,6 +519,19 @@
       item.dataset.service = entry.key;
       item.dataset.color = entry.color;
       items.push(item);
+    }
+    if (layout.style === 'compact' && (colored || layout.highlight) && drawn.length > 1) {
+      items.push(legendItem({ color: 'black', line: true },
+        'Black: an edge of several services, each line of its label in the colour of its service'));
+    }
+    // The compact style's mark for any state: the one node the layout tool
+    // draws as a filled point.
+    if (layout.style === 'compact' && ui.chart.querySelector('g.node ellipse[fill="black"]')) {
+      const mark = document.createElement('li');
+      mark.className = 'mark';
+      mark.textContent = '● any state: a service listed on its edge leads from every other state to the target '
+        + '(but the states named after “except”)';
+      items.push(mark);
     }
     if (!colored && !layout.highlight && drawn.length) {
       items.push(legendItem({ color: 'black', line: true }, 'A transition; tick Colours to tell the services apart'));
@@ -611,6 +638,8 @@
       if (!sameChart) ui.picture.scrollTo(0, 0);
       lastAnswer = answer && answer.state ? answer : null;
       selected = lastAnswer ? lastAnswer.state.id : null;
+      ui.style.options[0].textContent = params.style !== 'auto' ? 'Automatic'
+        : `Automatic (${layout.style === 'compact' ? 'compact' : 'every transition'})`;
       writeAddress();
       setDownloads(params);
       fillStates();
@@ -675,7 +704,7 @@
     fillHighlight();
     chosenAnew();
   });
-  for (const chooser of [ui.group, ui.highlight, ui.qualified, ui.colors]) {
+  for (const chooser of [ui.group, ui.highlight, ui.qualified, ui.colors, ui.style]) {
     chooser.addEventListener('change', chosenAnew);
   }
 
