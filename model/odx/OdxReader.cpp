@@ -89,34 +89,39 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-// The element as an XPath-like path from the document's root: each step with
-// its ID, else its SHORT-NAME, else its position among siblings of its name.
+// The element's own step in its path: its name with its ID, else its
+// SHORT-NAME, else its position among siblings of its name.
+std::string Step(const Node& node) {
+    std::string step = node.name();
+    if (const pugi::xml_attribute id = node.attribute("ID")) {
+        step += "[@ID='" + Quoted(id.value()).substr(1);
+        step.back() = '\'';
+        step += ']';
+    } else if (node.child("SHORT-NAME")) {
+        step += "[SHORT-NAME='" + Quoted(ShortName(node)).substr(1);
+        step.back() = '\'';
+        step += ']';
+    } else {
+        int position = 0;
+        int count = 0;
+        for (const Node sibling : node.parent().children(node.name())) {
+            ++count;
+            if (sibling == node) {
+                position = count;
+            }
+        }
+        if (count > 1) {
+            step += "[" + std::to_string(position) + "]";
+        }
+    }
+    return step;
+}
+
+// The element as an XPath-like path from the document's root.
 std::string Path(Node node) {
     std::vector<std::string> steps;
     for (; node && node.type() == pugi::node_element; node = node.parent()) {
-        std::string step = node.name();
-        if (const pugi::xml_attribute id = node.attribute("ID")) {
-            step += "[@ID='" + Quoted(id.value()).substr(1);
-            step.back() = '\'';
-            step += ']';
-        } else if (node.child("SHORT-NAME")) {
-            step += "[SHORT-NAME='" + Quoted(ShortName(node)).substr(1);
-            step.back() = '\'';
-            step += ']';
-        } else {
-            int position = 0;
-            int count = 0;
-            for (const Node sibling : node.parent().children(node.name())) {
-                ++count;
-                if (sibling == node) {
-                    position = count;
-                }
-            }
-            if (count > 1) {
-                step += "[" + std::to_string(position) + "]";
-            }
-        }
-        steps.push_back(std::move(step));
+        steps.push_back(Step(node));
     }
     std::string path;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
@@ -376,6 +381,7 @@ public:
         PrepareVariants();
         // The variants are built from what was taken of the XML, which would
         // otherwise take its memory beside the document's.
+        mPaths.clear();
         for (VOdxFile* pFile : mFiles) {
             pFile->xml.reset();
             std::string().swap(pFile->text);
@@ -418,9 +424,23 @@ private:
                 line = static_cast<std::size_t>(
                     std::upper_bound(starts.begin(), starts.end(), static_cast<std::size_t>(offset)) - starts.begin());
             }
-            return VSourceLocation{pFile->name, line, Path(node)};
+            return VSourceLocation{pFile->name, line, CachedPath(node)};
         }
-        return VSourceLocation{"", 0, Path(node)};
+        return VSourceLocation{"", 0, CachedPath(node)};
+    }
+
+    // Path(node) from its parent's path, each element's step found once:
+    // finding a step reads the element's children, and the elements located
+    // share their ancestors.
+    const std::string& CachedPath(const Node& node) const {
+        const auto found = mPaths.find(node.internal_object());
+        if (found != mPaths.end()) {
+            return found->second;
+        }
+        const Node parent = node.parent();
+        std::string path = parent && parent.type() == pugi::node_element ? CachedPath(parent) : std::string();
+        path += "/" + Step(node);
+        return mPaths.emplace(node.internal_object(), std::move(path)).first->second;
     }
 
     void Locate(const void* pObject, const Node& node) {
@@ -1764,6 +1784,8 @@ private:
     }
 
     const std::vector<VOdxFile*>& mFiles;
+    // By element, while the XML is there; only for the locations kept.
+    mutable std::unordered_map<const void*, std::string> mPaths;
     const std::size_t mMaxServices;
     VSourceMap* mpSources;
     std::unique_ptr<VEcuDoc> mpDoc;
