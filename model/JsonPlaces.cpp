@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/JsonDocument.h"
+#include "model/TextPlace.h"
 #include "platform/Unicode.h"
 
 namespace Kelmar::NJsonPlaces {
@@ -40,16 +42,9 @@ public:
     // The line and column of the current position: the text before it is
     // counted once as the position moves on, never again from the start.
     VJsonPlace Place() {
-        for (; mCounted < mAt; ++mCounted) {
-            const auto byte = static_cast<unsigned char>(mText[mCounted]);
-            if (byte == '\n') {
-                ++mLine;
-                mColumn = 1;
-            } else if ((byte & 0xC0) != 0x80) {
-                ++mColumn;
-            }
-        }
-        return VJsonPlace{mLine, mColumn};
+        mPlace.Pass(mText, mCounted, mAt);
+        mCounted = mAt;
+        return VJsonPlace{mPlace.Line(), mPlace.Column()};
     }
 
     // A string's value in UTF-8, its escapes decoded (\u escapes, surrogate
@@ -120,23 +115,8 @@ private:
     std::string_view mText;
     std::size_t mAt = 0;
     std::size_t mCounted = 0;
-    std::size_t mLine = 1;
-    std::size_t mColumn = 1;
+    VTextPlace mPlace;
 };
-
-// A key as a reference token: "~" as "~0", "/" as "~1".
-void AppendToken(std::string& pointer, std::string_view key) {
-    pointer += '/';
-    for (const char c : key) {
-        if (c == '~') {
-            pointer += "~0";
-        } else if (c == '/') {
-            pointer += "~1";
-        } else {
-            pointer += c;
-        }
-    }
-}
 
 // A pointer as the walk below builds it: "" for the document.
 std::string Normalized(std::string_view pointer) {
@@ -176,7 +156,7 @@ std::vector<VJsonPlace> PlacesOfPointers(std::string_view text, const std::vecto
             return false;
         }
         pointer.resize(frames.back().pointerLength);
-        AppendToken(pointer, *key);
+        pointer += "/" + NJsonDocument::EscapePointerToken(*key);
         return true;
     };
     bool expectValue = true;

@@ -377,6 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"text after the document", "{}\n{}", "2:1", "expected end of input"},
         // Columns count characters: "ä" is two bytes but one column.
         SyntaxCase{"column after a multibyte name", "{\"\xC3\xA4\xC3\xA4\": x}", "1:8", "invalid literal"},
+        // A byte-order mark is no character of the first line.
+        SyntaxCase{"column after a byte-order mark", "\xEF\xBB\xBF{\"variants\": }", "1:14", "unexpected '}'"},
         SyntaxCase{"ill-formed UTF-8 in a string", "{\n\"variants\": [ { \"id\": \"V\xC3(\" } ]}", "2:26", "UTF-8"},
         SyntaxCase{"truncated UTF-8 at the end of a string", "[\"\xE2\x82\"]", "1:4", "UTF-8"},
         SyntaxCase{"UTF-8 encoded surrogate", "[\"\xED\xA0\x80\"]", "1:4", "UTF-8"},
@@ -464,5 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"columns count characters",
                                 "{\"variants\": [{\"id\": \"\xC3\x84\xC3\xB6\", \"activated\": 5}]}",
                                 "bad.json:1:41: /variants/0/activated: unknown field;"},
+                      PlaceCase{"after a byte-order mark", "\xEF\xBB\xBF{\"variants\": 3}",
+                                "bad.json:1:14: /variants: must be an array, not number"},
                       PlaceCase{"escaped member name", "{\n  \"a/b\": 1\n}\n", "bad.json:2:10: /a~1b: unknown field;"}),
     NCaseName::VFromWhat());
