@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -434,6 +436,73 @@ TEST(OdxText, TextReadRightLoads) {
     EXPECT_EQ(nameOf("<![CDATA[a&#0;b]]>", "UTF-8"), L"a&#0;b");
     EXPECT_EQ(nameOf("&amp;&#228;&#x20AC;<!-- &#0; -->", "UTF-8"), L"&\u00E4\u20AC");
     EXPECT_EQ(nameOf("R & D; C", "UTF-8"), L"R & D; C");
+}
+
+// The example packages of a public ODX library (outside data, in
+// ../shared/data/odx/ beside the repository). The expected view is written
+// from the files: the base variant's services name transitions of charts
+// that only ECU variants define; in the modified package two ECU variants
+// define those charts with the same IDs, and each sees its own.
+TEST(OdxExamplePackages, LoadWithTheChartsTheirVariantsDefine) {
+    const std::string dir = std::string(LUMIVAR_SOURCE_DIR) + "/../shared/data/odx/";
+    if (!std::filesystem::exists(dir + "somersault.pdx")) {
+        GTEST_SKIP() << "the example packages are not in " << dir;
+    }
+    struct VVariantView {
+        const wchar_t* variant;
+        std::vector<std::wstring> groups;  // seen, the annoyed chart first
+    };
+    struct VCase {
+        const char* file;
+        std::vector<std::wstring> groups;
+        std::vector<VVariantView> variants;
+    };
+    const std::vector<std::wstring> plain{L"annoyed_chart", L"angry_chart"};
+    const std::vector<std::wstring> young{L"somersault_young.annoyed_chart", L"somersault_young.angry_chart"};
+    const VCase cases[] = {
+        {"somersault.pdx",
+         plain,
+         {{L"somersault_base_variant", plain}, {L"somersault_lazy", plain}, {L"somersault_assiduous", plain}}},
+        {"somersault_modified.pdx",
+         {L"annoyed_chart", L"angry_chart", L"somersault_young.annoyed_chart", L"somersault_young.angry_chart"},
+         {{L"somersault_base_variant", plain},
+          {L"somersault_lazy", plain},
+          {L"somersault_assiduous", plain},
+          {L"somersault_young", young}}},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(row.file);
+        const VLoadResult result = LoadEcuDocFile(dir + row.file);
+        ASSERT_NE(result.doc, nullptr) << result.error;
+        EXPECT_EQ(GroupIds(*result.doc), row.groups);
+        ASSERT_EQ(result.doc->Variants().size(), row.variants.size());
+        for (const VVariantView& view : row.variants) {
+            SCOPED_TRACE(std::string(view.variant, view.variant + std::wcslen(view.variant)));
+            VVariant* pVariant = result.doc->FindVariant(view.variant);
+            ASSERT_NE(pVariant, nullptr);
+            EXPECT_EQ(SeenGroupIds(*pVariant), view.groups);
+            VStateGroup& annoyed = *result.doc->FindStateGroup(view.groups[0]);
+            VStateGroup& angry = *result.doc->FindStateGroup(view.groups[1]);
+            EXPECT_THAT(StateIds(annoyed), ElementsAre(L"in_bed", L"on_street", L"in_park", L"at_lunch"));
+            EXPECT_THAT(StateIds(angry), ElementsAre(L"in_bed", L"on_street", L"in_park", L"at_lunch", L"in_hospital"));
+            // start_session: get_up, or get_up_to_park when the request asks
+            // for backward flips; it runs in bed only.
+            VService* pStart = pVariant->FindService(
+                std::wstring(L"session.") +
+                (std::string(row.file) == "somersault.pdx" ? L"session_start" : L"start_session") + L".start_session");
+            ASSERT_NE(pStart, nullptr);
+            EXPECT_EQ(RequestText(*pStart), L"10 00");
+            EXPECT_THAT(Transitions(*pStart, annoyed), ElementsAre(L"in_bed->on_street"));
+            EXPECT_THAT(Alternatives(*pStart, annoyed),
+                        ElementsAre(L"in_bed->in_park if can_do_backward_flips = true"));
+            EXPECT_THAT(Transitions(*pStart, angry), ElementsAre(L"in_bed->on_street"));
+            for (VStateGroup* pGroup : {&annoyed, &angry}) {
+                const VStateManager& manager = pStart->Transitions().StateManager(*pGroup);
+                ASSERT_EQ(manager.Preconditions().size(), 1u);
+                EXPECT_EQ(manager.Preconditions()[0]->Id(), L"in_bed");
+            }
+        }
+    }
 }
 
 }  // namespace
