@@ -47,19 +47,29 @@ std::string Sid(const std::string& value) {
 }
 
 // A PHYS-CONST parameter of 16 bits whose DOP has the given compu method;
-// the DOP goes into the layer with it.
+// the DOP goes into the layer with it. A LINEAR method takes the offset and
+// factor of its numerator, and a denominator when one is given.
 struct VPhysConst {
     std::string param;
     std::string dop;
 };
-VPhysConst PhysConst(const std::string& category) {
+VPhysConst PhysConst(const std::string& category, const std::string& physical = "61840",
+                     const std::vector<std::string>& linear = {}) {
+    std::string coeffs;
+    if (linear.size() >= 2) {
+        coeffs = "<COMPU-INTERNAL-TO-PHYS><COMPU-SCALES><COMPU-SCALE><COMPU-RATIONAL-COEFFS><COMPU-NUMERATOR><V>" +
+                 linear[0] + "</V><V>" + linear[1] + "</V></COMPU-NUMERATOR>" +
+                 (linear.size() > 2 ? "<COMPU-DENOMINATOR><V>" + linear[2] + "</V></COMPU-DENOMINATOR>" : "") +
+                 "</COMPU-RATIONAL-COEFFS></COMPU-SCALE></COMPU-SCALES></COMPU-INTERNAL-TO-PHYS>";
+    }
     return {
         "<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
-        "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
+        "<PHYS-CONSTANT-VALUE>" +
+            physical + "</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
         "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
         "</SHORT-NAME><COMPU-METHOD><CATEGORY>" +
-            category +
-            "</CATEGORY></COMPU-METHOD>"
+            category + "</CATEGORY>" + coeffs +
+            "</COMPU-METHOD>"
             "<DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"A_UINT32\"><BIT-LENGTH>16"
             "</BIT-LENGTH></DIAG-CODED-TYPE><PHYSICAL-TYPE BASE-DATA-TYPE=\"A_UINT32\"/></DATA-OBJECT-PROP>"
             "</DATA-OBJECT-PROPS></DIAG-DATA-DICTIONARY-SPEC>"};
@@ -133,9 +143,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Text\" has BASE-DATA-TYPE \"A_ASCIISTRING\""},
         VRequestCase{"a PHYS-CONST with an identical compu method", Sid("0x2E") + PhysConst("IDENTICAL").param,
                      L"2E F1 90", "", PhysConst("IDENTICAL").dop},
-        VRequestCase{"a PHYS-CONST with a linear compu method", Sid("0x2E") + PhysConst("LINEAR").param, L"2E",
-                     "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has COMPU-METHOD CATEGORY \"LINEAR\"",
-                     PhysConst("LINEAR").dop}),
+        // physical = (offset + factor * coded) / denominator, inverted
+        VRequestCase{"a linear PHYS-CONST codes the inverse", Sid("0x2F") + PhysConst("LINEAR", "20", {"0", "4"}).param,
+                     L"2F 00 05", "", PhysConst("LINEAR", "20", {"0", "4"}).dop},
+        VRequestCase{"a linear PHYS-CONST with an offset",
+                     Sid("0x2E") + PhysConst("LINEAR", "61840", {"10", "2"}).param, L"2E 78 C3", "",
+                     PhysConst("LINEAR", "61840", {"10", "2"}).dop},
+        VRequestCase{"a linear PHYS-CONST of decimals and a denominator",
+                     Sid("0x2E") + PhysConst("LINEAR", "2.5", {"0.5", "0.25", "2"}).param, L"2E 00 12", "",
+                     PhysConst("LINEAR", "2.5", {"0.5", "0.25", "2"}).dop},
+        VRequestCase{"a linear PHYS-CONST without a whole coded value",
+                     Sid("0x2F") + PhysConst("LINEAR", "21", {"0", "4"}).param, L"2F",
+                     "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has a LINEAR COMPU-METHOD that gives "
+                     "no whole coded value for \"21\"",
+                     PhysConst("LINEAR", "21", {"0", "4"}).dop},
+        VRequestCase{"a linear PHYS-CONST whose coded value does not fit",
+                     Sid("0x2F") + PhysConst("LINEAR", "70000", {"0", "1"}).param, L"2F",
+                     "has a LINEAR COMPU-METHOD that gives the coded value 70000, which does not fit its 16 bits",
+                     PhysConst("LINEAR", "70000", {"0", "1"}).dop},
+        VRequestCase{
+            "a PHYS-CONST with another compu method", Sid("0x2E") + PhysConst("TEXTTABLE").param, L"2E",
+            "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has COMPU-METHOD CATEGORY \"TEXTTABLE\"",
+            PhysConst("TEXTTABLE").dop}),
     NCaseName::VFromWhat());
 
 // Two session services that differ only in the sub-function's bits are two
