@@ -6,6 +6,7 @@
 #include "model/StateNameClashes.h"
 #include "platform/Unicode.h"
 #include "tools/cli/common/PrintableText.h"
+#include "tools/cli/common/RequestText.h"
 
 namespace NListCommand {
 namespace {
@@ -42,12 +43,7 @@ std::string FormatName(const Kelmar::VName& name, unsigned int defaultLanguage) 
 
 // The request bytes, or "(none)" for a request without bytes.
 std::string RequestText(Kelmar::VService& service) {
-    Kelmar::VDiagInstance& instance = service.DiagInstance();
-    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
-    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
-    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
-                       service.DiagClassServiceTemplate().ProtocolService());
-    const std::string text = NPlatform::Utf8FromWide(generator.GetReqStr());
+    const std::string text = NRequestText::Of(service);
     return text.empty() ? "(none)" : text;
 }
 
@@ -121,6 +117,14 @@ void PrintTransitions(Kelmar::VService& service, std::ostream& out) {
             PrintStates("transitions in", group, items, out);
         }
         items.clear();
+        for (const Kelmar::VAlternativeTransition& alternative : pManager->AlternativeTransitions()) {
+            items.push_back(Utf8(alternative.mpFrom->Id()) + " -> " + Utf8(alternative.mpTo->Id()) +
+                            (alternative.mReason.empty() ? "" : " (" + Utf8(alternative.mReason) + ")"));
+        }
+        if (!items.empty()) {
+            PrintStates("alternatively in", group, items, out);
+        }
+        items.clear();
         for (const Kelmar::VState* pState : pManager->Preconditions()) {
             items.push_back(Utf8(pState->Id()));
         }
@@ -135,6 +139,13 @@ void PrintTransitions(Kelmar::VService& service, std::ostream& out) {
 
 void PrintVariant(const Kelmar::VVariant& variant, unsigned int defaultLanguage, std::ostream& out) {
     out << "\nVariant " << Utf8(variant.Id()) << ' ' << FormatName(variant.Name(), defaultLanguage) << '\n';
+    if (variant.HasOwnStateGroups()) {
+        std::string groups;
+        for (const Kelmar::VStateGroup* pGroup : variant.StateGroups()) {
+            groups += (groups.empty() ? " " : ", ") + Utf8(pGroup->Id());
+        }
+        out << "  state groups:" << (groups.empty() ? " none" : groups) << '\n';
+    }
     for (Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {
         out << "  instance " << Utf8(pInstance->DiagClassTemplate().Id()) << '.' << Utf8(pInstance->Id()) << ' '
             << FormatName(pInstance->Name(), defaultLanguage)
