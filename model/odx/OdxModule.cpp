@@ -126,7 +126,7 @@ VLoadResult Build(const std::vector<NOdx::VOdxFile*>& files, const VLoadLimits& 
     if (options.sourceLocations) {
         pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Odx);
     }
-    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices, pSources.get());
+    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices, limits.maxOdxLayers, pSources.get());
     if (outcome.doc) {
         outcome.doc->KeepSources(std::move(pSources));
     }
