@@ -49,7 +49,9 @@ const stateName = (file, group, id, language) =>
 
 // Box of every state in PNG pixels at 96 dpi, by state id, from the layout
 // tool's JSON output of the drawing `render` makes for the same choices.
-function layoutOf(file, { variant, group, language, options = [] }) {
+// `idOfNode`, when given, names the state of each node ID (for states that
+// share a name, drawn as "NAME (2)" and so on).
+function layoutOf(file, { variant, group, language, options = [], idOfNode = null }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivar-browser-json-'));
   try {
     const output = path.join(dir, 'layout.json');
@@ -65,7 +67,7 @@ function layoutOf(file, { variant, group, language, options = [] }) {
     for (const node of layout.objects || []) {
       if (!node.pos || node.nodes) continue;
       const [x, y] = node.pos.split(',').map(Number);
-      nodes.set(byName.get(node.name), {
+      nodes.set(idOfNode ? idOfNode.get(node.name) : byName.get(node.name), {
         x: (x - left + pad) * scale,
         y: (top - y + pad) * scale,
         width: Number(node.width) * 96,
@@ -599,6 +601,37 @@ try {
   await rendered(compact);
   assert.equal(await compact.locator('#style').inputValue(), 'full');
   await compact.context().close();
+
+  step = 'states that share a name';
+  // All three session states named "Default": each is listed, outlined where
+  // it is drawn and chosen by a click on it or from the list.
+  const sharedFile = path.join(toolDir, 'shared-names.json');
+  const sharedDoc = JSON.parse(fs.readFileSync(bodyFile, 'utf8'));
+  for (const state of sharedDoc.stateGroups.find((g) => g.id === 'Session').states) state.name['1033'] = 'Default';
+  fs.writeFileSync(sharedFile, JSON.stringify(sharedDoc));
+  const sharedLayout = layoutOf(sharedFile, { variant: 'BodyCtrl', group: 'Session', language: 1033,
+    idOfNode: new Map([['Default', 'Default'], ['Default (2)', 'Extended'], ['Default (3)', 'Programming']]) });
+  assert.deepEqual([...sharedLayout.nodes.keys()].sort(), ['Default', 'Extended', 'Programming']);
+  const sharedUrl = await startServer(sharedFile);
+  const twins = await newPage();
+  await twins.goto(`${sharedUrl}?variant=BodyCtrl&group=Session&style=full`);
+  await rendered(twins);
+  assert.deepEqual(await twins.locator('#states option').evaluateAll((options) => options.map((o) => o.value)),
+    ['Default', 'Extended', 'Programming']);
+  // A shared name is told apart by the state's id in the list.
+  assert.deepEqual(await twins.locator('#states option').allTextContents(),
+    ['Default (Default)', 'Default (Extended)', 'Default (Programming)']);
+  await screenshot(twins, 'serve-page-shared-names.png');
+  await twins.click('#actual');
+  for (const id of ['Extended', 'Programming', 'Default']) {
+    await clickPixel(twins, centre(sharedLayout.nodes.get(id)));
+    await twins.waitForFunction((wanted) => new URL(location.href).searchParams.get('state') === wanted, id);
+    await expectOutline(twins, sharedLayout.nodes.get(id));
+  }
+  await twins.selectOption('#states', 'Programming');
+  await twins.waitForFunction(() => new URL(location.href).searchParams.get('state') === 'Programming');
+  await expectOutline(twins, sharedLayout.nodes.get('Programming'));
+  await twins.context().close();
 
   step = 'the loader\'s warnings';
   const odxUrl = await startServer(odxFile);

@@ -380,7 +380,11 @@
     const group = groupOf(shown.params.group);
     const order = new Map((group ? group.states : []).map((s, i) => [s.id, i]));
     const sorted = [...nodes].sort((a, b) => (order.get(a.state) ?? 1e9) - (order.get(b.state) ?? 1e9));
-    ui.states.replaceChildren(...sorted.map((n) => new Option(stateName(n.state), n.state)));
+    // A name that several states share is followed by each one's id.
+    const count = new Map();
+    for (const n of sorted) count.set(stateName(n.state), (count.get(stateName(n.state)) || 0) + 1);
+    const label = (n) => (count.get(stateName(n.state)) > 1 ? `${stateName(n.state)} (${n.state})` : stateName(n.state));
+    ui.states.replaceChildren(...sorted.map((n) => new Option(label(n), n.state)));
     ui.states.size = Math.max(2, Math.min(10, sorted.length));
     ui.states.value = selected && nodeOf(selected) ? selected : '';
   }
