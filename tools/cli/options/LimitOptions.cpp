@@ -22,6 +22,15 @@ std::size_t Bytes(const std::string& option, const std::string& text) {
     return mebibytes * Kelmar::VLoadLimits::kMebibyte;
 }
 
+std::size_t Count(const std::string& option, const std::string& text, std::size_t most) {
+    std::size_t count = 0;
+    if (!NOptionValues::ParseWhole(text, count) || count < 1 || count > most) {
+        throw VUsageError(option + ": expected a whole number from 1 to " + std::to_string(most) + ", got '" + text +
+                          "'");
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string OptionFor(Kelmar::VLoadLimit limit) {
@@ -32,6 +41,8 @@ std::string OptionFor(Kelmar::VLoadLimit limit) {
             return "--max-xml-memory";
         case Kelmar::VLoadLimit::Services:
             return "--max-services";
+        case Kelmar::VLoadLimit::Layers:
+            return "--max-odx-layers";
         case Kelmar::VLoadLimit::None:
             break;
     }
@@ -57,6 +68,11 @@ VLimitParser::VLimitParser(CLI::App& command) {
                                  "(default: " +
                                      std::to_string(defaults.maxServices) + ")")
                      ->type_name("N");
+    mpLayers = command
+                   .add_option(OptionFor(Kelmar::VLoadLimit::Layers), mLayers,
+                               "Most layers an ODX file or PDX package may hold (default: " +
+                                   std::to_string(defaults.maxOdxLayers) + ")")
+                   ->type_name("N");
 }
 
 Kelmar::VLoadLimits VLimitParser::Checked() const {
@@ -68,12 +84,10 @@ Kelmar::VLoadLimits VLimitParser::Checked() const {
         limits.maxXmlMemoryBytes = Bytes(OptionFor(Kelmar::VLoadLimit::XmlMemory), mXmlMemory);
     }
     if (mpServices->count() > 0) {
-        std::size_t services = 0;
-        if (!NOptionValues::ParseWhole(mServices, services) || services < 1 || services > MaxServices) {
-            throw VUsageError(OptionFor(Kelmar::VLoadLimit::Services) + ": expected a whole number from 1 to " +
-                              std::to_string(MaxServices) + ", got '" + mServices + "'");
-        }
-        limits.maxServices = services;
+        limits.maxServices = Count(OptionFor(Kelmar::VLoadLimit::Services), mServices, MaxServices);
+    }
+    if (mpLayers->count() > 0) {
+        limits.maxOdxLayers = Count(OptionFor(Kelmar::VLoadLimit::Layers), mLayers, MaxLayers);
     }
     return limits;
 }

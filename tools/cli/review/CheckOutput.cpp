@@ -82,6 +82,18 @@ VJson ArtifactLocation(const std::string& file, const std::filesystem::path& bas
     return {{"uri", "file://" + NWebText::UrlPath(text)}};
 }
 
+VJson FindingObject(const VFinding& finding, const std::string& file) {
+    return {{"rule", finding.mRule},
+            {"severity", SeverityName(finding.mSeverity)},
+            {"message", NCheckRules::FullMessage(finding)},
+            {"variant", finding.mVariants.size() == 1 ? VJson(finding.mVariants.front()) : VJson(nullptr)},
+            {"variants", VariantList(finding)},
+            {"stateGroup", OrNull(finding.mStateGroup)},
+            {"states", Strings(finding.mStates)},
+            {"services", Strings(finding.mServices)},
+            {"location", Location(finding, file)}};
+}
+
 const char* SarifLevel(VSeverity severity) {
     return SeverityName(severity);
 }
@@ -143,6 +155,10 @@ const char* SeverityName(VSeverity severity) {
     return "note";
 }
 
+std::string FindingJson(const VFinding& finding, const std::string& file) {
+    return FindingObject(finding, file).dump();
+}
+
 VFinding LoadError(const std::string& file, const std::string& message) {
     VFinding finding;
     finding.mRule = "load-error";
@@ -163,8 +179,18 @@ VFinding LoadError(const std::string& file, const std::string& message) {
         rest.remove_prefix(colon);
     }
     if (rest.size() > 1 && rest[0] == ':' && rest[1] >= '0' && rest[1] <= '9') {
-        finding.mLocation.mLine = std::strtoul(std::string(rest.substr(1)).c_str(), nullptr, 10);
-    } else if (rest.substr(0, 3) == ": /") {
+        const std::size_t line = std::strtoul(std::string(rest.substr(1)).c_str(), nullptr, 10);
+        // "FILE:LINE:COLUMN: /POINTER: ..." for a JSON description's
+        // content, whose place is the pointer; else malformed text.
+        const std::size_t place = rest.find_first_not_of("0123456789:", 1);
+        if (place != std::string_view::npos && rest.substr(place - 1, 3) == ": /") {
+            rest.remove_prefix(place - 1);
+            finding.mPointerLine = line;
+        } else {
+            finding.mLocation.mLine = line;
+        }
+    }
+    if (finding.mLocation.mLine == 0 && rest.substr(0, 3) == ": /") {
         const std::size_t end = rest.find(": ", 2);
         finding.mLocation.mPath = std::string(rest.substr(2, end == std::string_view::npos ? end : end - 2));
     }
@@ -211,16 +237,7 @@ void Write(const std::vector<VFinding>& findings, VCheckOptions::VFormat format,
         case VCheckOptions::VFormat::Json: {
             VJson list = VJson::array();
             for (const VFinding& finding : findings) {
-                list.push_back(
-                    {{"rule", finding.mRule},
-                     {"severity", SeverityName(finding.mSeverity)},
-                     {"message", NCheckRules::FullMessage(finding)},
-                     {"variant", finding.mVariants.size() == 1 ? VJson(finding.mVariants.front()) : VJson(nullptr)},
-                     {"variants", VariantList(finding)},
-                     {"stateGroup", OrNull(finding.mStateGroup)},
-                     {"states", Strings(finding.mStates)},
-                     {"services", Strings(finding.mServices)},
-                     {"location", Location(finding, file)}});
+                list.push_back(FindingObject(finding, file));
             }
             out << list.dump(2) << '\n';
             break;
