@@ -612,6 +612,34 @@ try {
   await compact.mouse.click(mark.x, mark.y);
   await compact.waitForSelector('#nothing', { state: 'visible' });
   assert.match(await compact.locator('#legend-items').textContent(), /any state/);
+  // The panel of the edge from the mark lists every service leading to
+  // Locked from another state, as the file has them.
+  const intoLocked = [];
+  for (const diagClass of descriptionOf(engineFile).variants.find((v) => v.id === 'EngineHybrid').classes) {
+    for (const instance of diagClass.instances) {
+      if (instance.activated === false) continue;
+      for (const service of instance.services) {
+        const changes = (service.transitions || {}).Security || [];
+        if (changes.some(([from, to]) => to === 'Locked' && from !== 'Locked')) {
+          intoLocked.push(`${diagClass.id}.${instance.id}.${service.id}`);
+        }
+      }
+    }
+  }
+  assert.ok(intoLocked.length >= 7);
+  const markEdge = compact.locator('#chart svg g.edge', { has: compact.locator('title', { hasText: /^\(any state\)->/ }) });
+  await markEdge.locator('text').first().scrollIntoViewIfNeeded();
+  await markEdge.locator('text').first().click();
+  await compact.waitForSelector('#edge-answer', { state: 'visible' });
+  assert.equal(await compact.locator('#edge-name').textContent(), 'Any state → Locked');
+  const listed = await compact.locator('#edge-services a').evaluateAll((links) => links.map((a) => a.dataset.service));
+  assert.deepEqual([...listed].sort(), [...intoLocked].sort());
+  assert.match(await compact.locator('#edge-services').textContent(), /from every other state/);
+  assert.equal(await compact.locator('#answer').isHidden(), true);
+  // A state chosen then shows the state's panel again.
+  await compact.selectOption('#states', 'Seed1');
+  await expectState(compact, stateName(engineFile, 'Security', 'Seed1', 1033));
+  assert.equal(await compact.locator('#edge-answer').isHidden(), true);
   // The choice of the other style is kept in the address.
   await compact.selectOption('#style', 'full');
   await rendered(compact);
