@@ -38,6 +38,7 @@ declare -A allowed=(
   [tools/cli/list]="${cli_shared} model platform"
   [tools/cli/check]="${cli_shared} model platform"
   [tools/cli/matrix]="${cli_shared} model platform"
+  [tools/cli/path]="${cli_shared} model platform"
   [tools/cli/diff]="${cli_shared} ${cli_component} model standins platform"
   [tools/cli/server]="${cli_shared} ${cli_component} model standins platform"
   [tools/cli/serve]="tools/cli/server ${cli_shared} ${cli_component} model standins platform"

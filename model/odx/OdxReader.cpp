@@ -89,34 +89,39 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-// The element as an XPath-like path from the document's root: each step with
-// its ID, else its SHORT-NAME, else its position among siblings of its name.
+// The element's own step in its path: its name with its ID, else its
+// SHORT-NAME, else its position among siblings of its name.
+std::string Step(const Node& node) {
+    std::string step = node.name();
+    if (const pugi::xml_attribute id = node.attribute("ID")) {
+        step += "[@ID='" + Quoted(id.value()).substr(1);
+        step.back() = '\'';
+        step += ']';
+    } else if (node.child("SHORT-NAME")) {
+        step += "[SHORT-NAME='" + Quoted(ShortName(node)).substr(1);
+        step.back() = '\'';
+        step += ']';
+    } else {
+        int position = 0;
+        int count = 0;
+        for (const Node sibling : node.parent().children(node.name())) {
+            ++count;
+            if (sibling == node) {
+                position = count;
+            }
+        }
+        if (count > 1) {
+            step += "[" + std::to_string(position) + "]";
+        }
+    }
+    return step;
+}
+
+// The element as an XPath-like path from the document's root.
 std::string Path(Node node) {
     std::vector<std::string> steps;
     for (; node && node.type() == pugi::node_element; node = node.parent()) {
-        std::string step = node.name();
-        if (const pugi::xml_attribute id = node.attribute("ID")) {
-            step += "[@ID='" + Quoted(id.value()).substr(1);
-            step.back() = '\'';
-            step += ']';
-        } else if (node.child("SHORT-NAME")) {
-            step += "[SHORT-NAME='" + Quoted(ShortName(node)).substr(1);
-            step.back() = '\'';
-            step += ']';
-        } else {
-            int position = 0;
-            int count = 0;
-            for (const Node sibling : node.parent().children(node.name())) {
-                ++count;
-                if (sibling == node) {
-                    position = count;
-                }
-            }
-            if (count > 1) {
-                step += "[" + std::to_string(position) + "]";
-            }
-        }
-        steps.push_back(std::move(step));
+        steps.push_back(Step(node));
     }
     std::string path;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
@@ -376,6 +381,7 @@ public:
         PrepareVariants();
         // The variants are built from what was taken of the XML, which would
         // otherwise take its memory beside the document's.
+        mPaths.clear();
         for (VOdxFile* pFile : mFiles) {
             pFile->xml.reset();
             std::string().swap(pFile->text);
@@ -418,9 +424,23 @@ private:
                 line = static_cast<std::size_t>(
                     std::upper_bound(starts.begin(), starts.end(), static_cast<std::size_t>(offset)) - starts.begin());
             }
-            return VSourceLocation{pFile->name, line, Path(node)};
+            return VSourceLocation{pFile->name, line, CachedPath(node)};
         }
-        return VSourceLocation{"", 0, Path(node)};
+        return VSourceLocation{"", 0, CachedPath(node)};
+    }
+
+    // Path(node) from its parent's path, each element's step found once:
+    // finding a step reads the element's children, and the elements located
+    // share their ancestors.
+    const std::string& CachedPath(const Node& node) const {
+        const auto found = mPaths.find(node.internal_object());
+        if (found != mPaths.end()) {
+            return found->second;
+        }
+        const Node parent = node.parent();
+        std::string path = parent && parent.type() == pugi::node_element ? CachedPath(parent) : std::string();
+        path += "/" + Step(node);
+        return mPaths.emplace(node.internal_object(), std::move(path)).first->second;
     }
 
     void Locate(const void* pObject, const Node& node) {
@@ -1134,8 +1154,11 @@ private:
     // codes it: its BIT-LENGTH bits start `bitPosition` bits above the least
     // significant bit of the field, which is read in the coded type's byte
     // order (IS-HIGHLOW-BYTE-ORDER, big-endian unless "false").
+    // `pCoded`, when given, is the coded value worked out from the element's
+    // physical one, which messages still name.
     static VParamBits CodedBits(const Node& param, const VOdxContainer& container, const Node& codedType,
-                                const char* pValueElement, unsigned int bitPosition) {
+                                const char* pValueElement, unsigned int bitPosition,
+                                const std::string* pCoded = nullptr) {
         if (!codedType) {
             return {std::nullopt, "has no DIAG-CODED-TYPE"};
         }
@@ -1151,8 +1174,9 @@ private:
             return {std::nullopt, "has no BIT-LENGTH above 0"};
         }
         const std::string_view baseType = codedType.attribute("BASE-DATA-TYPE").value();
-        const std::string_view value = ChildText(param, pValueElement);
-        const std::string valueText = std::string(pValueElement) + " " + Quoted(value);
+        const std::string_view value = pCoded ? std::string_view(*pCoded) : ChildText(param, pValueElement);
+        const std::string valueText = std::string(pValueElement) + " " + Quoted(ChildText(param, pValueElement)) +
+                                      (pCoded ? " (coded " + *pCoded + ")" : std::string());
         VFieldBits field;
         if (baseType == "A_BYTEFIELD") {
             if (bitPosition != 0 || *bits % 8 != 0) {
@@ -1230,11 +1254,120 @@ private:
         VOdxContainer* pDopContainer = nullptr;
         const Node dop = Resolve(dopRef, container, {"DATA-OBJECT-PROP", "DTC-DOP"}, &pDopContainer);
         const std::string_view category = ChildText(dop.child("COMPU-METHOD"), "CATEGORY");
+        if (category == "LINEAR") {
+            const std::optional<std::string> coded =
+                LinearCoded(dop.child("COMPU-METHOD"), ChildText(param, "PHYS-CONSTANT-VALUE"));
+            const std::string what = "is a PHYS-CONST whose " + std::string(dop.name()) + " " + Quoted(ShortName(dop)) +
+                                     " has a LINEAR COMPU-METHOD that ";
+            if (!coded) {
+                return {std::nullopt,
+                        what + "gives no whole coded value for " + Quoted(ChildText(param, "PHYS-CONSTANT-VALUE"))};
+            }
+            const Node codedType = dop.child("DIAG-CODED-TYPE");
+            const std::optional<unsigned int> bits = ParseNumber<unsigned int>(ChildText(codedType, "BIT-LENGTH"));
+            if (bits && *bits > 0 && *bits <= 64 &&
+                !CodedNumber(*coded, codedType.attribute("BASE-DATA-TYPE").value() == std::string_view("A_INT32"),
+                             *bits)) {
+                return {std::nullopt, what + "gives the coded value " + *coded + ", which does not fit its " +
+                                          std::to_string(*bits) + " bits"};
+            }
+            return CodedBits(param, container, dop.child("DIAG-CODED-TYPE"), "PHYS-CONSTANT-VALUE", bitPosition,
+                             &*coded);
+        }
         if (category != "IDENTICAL") {
             return {std::nullopt, "is a PHYS-CONST whose " + std::string(dop.name()) + " " + Quoted(ShortName(dop)) +
-                                      " has COMPU-METHOD CATEGORY " + Quoted(category) + ", not \"IDENTICAL\""};
+                                      " has COMPU-METHOD CATEGORY " + Quoted(category) +
+                                      ", not \"IDENTICAL\" or \"LINEAR\""};
         }
         return CodedBits(param, container, dop.child("DIAG-CODED-TYPE"), "PHYS-CONSTANT-VALUE", bitPosition);
+    }
+
+    // A decimal number ("-12", "0.25", "1.5e2") as an exact fraction, or
+    // none beyond what 64-bit integers hold.
+    struct VFraction {
+        std::int64_t numerator;
+        std::int64_t denominator;
+    };
+    static std::optional<VFraction> ExactNumber(std::string_view text) {
+        VFraction number{0, 1};
+        std::size_t at = 0;
+        const bool negative = !text.empty() && (text[0] == '-' || text[0] == '+') && text[at++] == '-';
+        bool digits = false;
+        bool fraction = false;
+        const auto times10 = [](std::int64_t& value) { return !__builtin_mul_overflow(value, 10, &value); };
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '.' && !fraction) {
+                fraction = true;
+                continue;
+            }
+            if (c < '0' || c > '9') {
+                break;
+            }
+            if (!times10(number.numerator) || __builtin_add_overflow(number.numerator, c - '0', &number.numerator) ||
+                (fraction && !times10(number.denominator))) {
+                return std::nullopt;
+            }
+            digits = true;
+        }
+        if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+            std::string_view exponentText = text.substr(at + 1);
+            if (!exponentText.empty() && exponentText[0] == '+') {
+                exponentText.remove_prefix(1);
+            }
+            const std::optional<int> exponent = ParseNumber<int>(exponentText);
+            if (!exponent || *exponent > 18 || *exponent < -18) {
+                return std::nullopt;
+            }
+            for (int i = 0; i < (*exponent < 0 ? -*exponent : *exponent); ++i) {
+                if (!times10(*exponent < 0 ? number.denominator : number.numerator)) {
+                    return std::nullopt;
+                }
+            }
+            at = text.size();
+        }
+        if (!digits || at != text.size()) {
+            return std::nullopt;
+        }
+        number.numerator = negative ? -number.numerator : number.numerator;
+        return number;
+    }
+
+    // The coded value of a physical one under a LINEAR method, physical =
+    // (offset + factor * coded) / denominator: the inverse, when that is a
+    // whole number, in decimal; otherwise (or past 64 bits) none.
+    static std::optional<std::string> LinearCoded(const Node& method, std::string_view physical) {
+        const Node coeffs = method.child("COMPU-INTERNAL-TO-PHYS")
+                                .child("COMPU-SCALES")
+                                .child("COMPU-SCALE")
+                                .child("COMPU-RATIONAL-COEFFS");
+        std::vector<std::string_view> numerator;
+        for (const Node v : coeffs.child("COMPU-NUMERATOR").children("V")) {
+            numerator.push_back(Trim(v.child_value()));
+        }
+        const Node denominatorNode = coeffs.child("COMPU-DENOMINATOR").child("V");
+        const std::optional<VFraction> phys = ExactNumber(Trim(physical));
+        const std::optional<VFraction> offset = numerator.size() == 2 ? ExactNumber(numerator[0]) : std::nullopt;
+        const std::optional<VFraction> factor = numerator.size() == 2 ? ExactNumber(numerator[1]) : std::nullopt;
+        const std::optional<VFraction> denominator =
+            denominatorNode ? ExactNumber(Trim(denominatorNode.child_value())) : VFraction{1, 1};
+        if (!phys || !offset || !factor || !denominator || factor->numerator == 0 || denominator->numerator == 0) {
+            return std::nullopt;
+        }
+        // coded = (phys * denominator - offset) / factor as one fraction
+        // top / bottom, every step checked for overflow.
+        std::int64_t pd = 0, pdDen = 0, left = 0, right = 0, common = 0, top = 0, bottom = 0;
+        if (__builtin_mul_overflow(phys->numerator, denominator->numerator, &pd) ||
+            __builtin_mul_overflow(phys->denominator, denominator->denominator, &pdDen) ||
+            __builtin_mul_overflow(pd, offset->denominator, &left) ||
+            __builtin_mul_overflow(offset->numerator, pdDen, &right) ||
+            __builtin_mul_overflow(pdDen, offset->denominator, &common) || __builtin_sub_overflow(left, right, &left) ||
+            __builtin_mul_overflow(left, factor->denominator, &top) ||
+            __builtin_mul_overflow(common, factor->numerator, &bottom) || (bottom == -1 && top == INT64_MIN) ||
+            top % bottom != 0) {
+            return std::nullopt;
+        }
+        return std::to_string(top / bottom);
     }
 
     // The request's leading constants packed into bytes, in byte order from
@@ -1764,6 +1897,8 @@ private:
     }
 
     const std::vector<VOdxFile*>& mFiles;
+    // By element, while the XML is there; only for the locations kept.
+    mutable std::unordered_map<const void*, std::string> mPaths;
     const std::size_t mMaxServices;
     VSourceMap* mpSources;
     std::unique_ptr<VEcuDoc> mpDoc;

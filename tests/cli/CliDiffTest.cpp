@@ -317,6 +317,22 @@ TEST_F(VEngineDiffTest, JsonHasExactlyTheChangesAndWhatFollowsFromThem) {
     EXPECT_EQ(document["behavioural"], kEngineEntries.size());
 }
 
+TEST_F(VEngineDiffTest, TheOtherWayRoundTheFindingsGoAndTheStateIsRemoved) {
+    const VCliResult result = Run({"diff", mNew, mOld, "--format", "json"});
+    EXPECT_EQ(result.mStatus, 0);
+    const VJson document = VJson::parse(result.mOut);
+    std::vector<std::string> kinds;
+    for (const VJson& entry : document["changes"]) {
+        kinds.push_back(entry["kind"].get<std::string>() + " " +
+                        (entry["variant"].is_null() ? "-" : entry["variant"].get<std::string>()));
+    }
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "state-removed -"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "finding-gone EngineDiesel"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "finding-gone EngineHybrid"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "finding-gone EngineService"), 1);
+    EXPECT_EQ(kinds.size(), kEngineEntries.size());
+}
+
 TEST_F(VEngineDiffTest, TextIsALineAChangeGroupedByVariantAndGroup) {
     const VCliResult result = Diff("text");
     EXPECT_EQ(result.mStatus, 1);

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,19 +47,29 @@ std::string Sid(const std::string& value) {
 }
 
 // A PHYS-CONST parameter of 16 bits whose DOP has the given compu method;
-// the DOP goes into the layer with it.
+// the DOP goes into the layer with it. A LINEAR method takes the offset and
+// factor of its numerator, and a denominator when one is given.
 struct VPhysConst {
     std::string param;
     std::string dop;
 };
-VPhysConst PhysConst(const std::string& category) {
+VPhysConst PhysConst(const std::string& category, const std::string& physical = "61840",
+                     const std::vector<std::string>& linear = {}) {
+    std::string coeffs;
+    if (linear.size() >= 2) {
+        coeffs = "<COMPU-INTERNAL-TO-PHYS><COMPU-SCALES><COMPU-SCALE><COMPU-RATIONAL-COEFFS><COMPU-NUMERATOR><V>" +
+                 linear[0] + "</V><V>" + linear[1] + "</V></COMPU-NUMERATOR>" +
+                 (linear.size() > 2 ? "<COMPU-DENOMINATOR><V>" + linear[2] + "</V></COMPU-DENOMINATOR>" : "") +
+                 "</COMPU-RATIONAL-COEFFS></COMPU-SCALE></COMPU-SCALES></COMPU-INTERNAL-TO-PHYS>";
+    }
     return {
         "<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>DID</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
-        "<PHYS-CONSTANT-VALUE>61840</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
+        "<PHYS-CONSTANT-VALUE>" +
+            physical + "</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Did\"/></PARAM>",
         "<DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS><DATA-OBJECT-PROP ID=\"DOP_Did\"><SHORT-NAME>DidDop"
         "</SHORT-NAME><COMPU-METHOD><CATEGORY>" +
-            category +
-            "</CATEGORY></COMPU-METHOD>"
+            category + "</CATEGORY>" + coeffs +
+            "</COMPU-METHOD>"
             "<DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"A_UINT32\"><BIT-LENGTH>16"
             "</BIT-LENGTH></DIAG-CODED-TYPE><PHYSICAL-TYPE BASE-DATA-TYPE=\"A_UINT32\"/></DATA-OBJECT-PROP>"
             "</DATA-OBJECT-PROPS></DIAG-DATA-DICTIONARY-SPEC>"};
@@ -131,9 +143,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Text\" has BASE-DATA-TYPE \"A_ASCIISTRING\""},
         VRequestCase{"a PHYS-CONST with an identical compu method", Sid("0x2E") + PhysConst("IDENTICAL").param,
                      L"2E F1 90", "", PhysConst("IDENTICAL").dop},
-        VRequestCase{"a PHYS-CONST with a linear compu method", Sid("0x2E") + PhysConst("LINEAR").param, L"2E",
-                     "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has COMPU-METHOD CATEGORY \"LINEAR\"",
-                     PhysConst("LINEAR").dop}),
+        // physical = (offset + factor * coded) / denominator, inverted
+        VRequestCase{"a linear PHYS-CONST codes the inverse", Sid("0x2F") + PhysConst("LINEAR", "20", {"0", "4"}).param,
+                     L"2F 00 05", "", PhysConst("LINEAR", "20", {"0", "4"}).dop},
+        VRequestCase{"a linear PHYS-CONST with an offset",
+                     Sid("0x2E") + PhysConst("LINEAR", "61840", {"10", "2"}).param, L"2E 78 C3", "",
+                     PhysConst("LINEAR", "61840", {"10", "2"}).dop},
+        VRequestCase{"a linear PHYS-CONST of decimals and a denominator",
+                     Sid("0x2E") + PhysConst("LINEAR", "2.5", {"0.5", "0.25", "2"}).param, L"2E 00 12", "",
+                     PhysConst("LINEAR", "2.5", {"0.5", "0.25", "2"}).dop},
+        VRequestCase{"a linear PHYS-CONST without a whole coded value",
+                     Sid("0x2F") + PhysConst("LINEAR", "21", {"0", "4"}).param, L"2F",
+                     "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has a LINEAR COMPU-METHOD that gives "
+                     "no whole coded value for \"21\"",
+                     PhysConst("LINEAR", "21", {"0", "4"}).dop},
+        VRequestCase{"a linear PHYS-CONST whose coded value does not fit",
+                     Sid("0x2F") + PhysConst("LINEAR", "70000", {"0", "1"}).param, L"2F",
+                     "has a LINEAR COMPU-METHOD that gives the coded value 70000, which does not fit its 16 bits",
+                     PhysConst("LINEAR", "70000", {"0", "1"}).dop},
+        VRequestCase{
+            "a PHYS-CONST with another compu method", Sid("0x2E") + PhysConst("TEXTTABLE").param, L"2E",
+            "\"DID\" is a PHYS-CONST whose DATA-OBJECT-PROP \"DidDop\" has COMPU-METHOD CATEGORY \"TEXTTABLE\"",
+            PhysConst("TEXTTABLE").dop}),
     NCaseName::VFromWhat());
 
 // Two session services that differ only in the sub-function's bits are two
@@ -434,6 +465,73 @@ TEST(OdxText, TextReadRightLoads) {
     EXPECT_EQ(nameOf("<![CDATA[a&#0;b]]>", "UTF-8"), L"a&#0;b");
     EXPECT_EQ(nameOf("&amp;&#228;&#x20AC;<!-- &#0; -->", "UTF-8"), L"&\u00E4\u20AC");
     EXPECT_EQ(nameOf("R & D; C", "UTF-8"), L"R & D; C");
+}
+
+// The example packages of a public ODX library (outside data, in
+// ../shared/data/odx/ beside the repository). The expected view is written
+// from the files: the base variant's services name transitions of charts
+// that only ECU variants define; in the modified package two ECU variants
+// define those charts with the same IDs, and each sees its own.
+TEST(OdxExamplePackages, LoadWithTheChartsTheirVariantsDefine) {
+    const std::string dir = std::string(LUMIVAR_SOURCE_DIR) + "/../shared/data/odx/";
+    if (!std::filesystem::exists(dir + "somersault.pdx")) {
+        GTEST_SKIP() << "the example packages are not in " << dir;
+    }
+    struct VVariantView {
+        const wchar_t* variant;
+        std::vector<std::wstring> groups;  // seen, the annoyed chart first
+    };
+    struct VCase {
+        const char* file;
+        std::vector<std::wstring> groups;
+        std::vector<VVariantView> variants;
+    };
+    const std::vector<std::wstring> plain{L"annoyed_chart", L"angry_chart"};
+    const std::vector<std::wstring> young{L"somersault_young.annoyed_chart", L"somersault_young.angry_chart"};
+    const VCase cases[] = {
+        {"somersault.pdx",
+         plain,
+         {{L"somersault_base_variant", plain}, {L"somersault_lazy", plain}, {L"somersault_assiduous", plain}}},
+        {"somersault_modified.pdx",
+         {L"annoyed_chart", L"angry_chart", L"somersault_young.annoyed_chart", L"somersault_young.angry_chart"},
+         {{L"somersault_base_variant", plain},
+          {L"somersault_lazy", plain},
+          {L"somersault_assiduous", plain},
+          {L"somersault_young", young}}},
+    };
+    for (const VCase& row : cases) {
+        SCOPED_TRACE(row.file);
+        const VLoadResult result = LoadEcuDocFile(dir + row.file);
+        ASSERT_NE(result.doc, nullptr) << result.error;
+        EXPECT_EQ(GroupIds(*result.doc), row.groups);
+        ASSERT_EQ(result.doc->Variants().size(), row.variants.size());
+        for (const VVariantView& view : row.variants) {
+            SCOPED_TRACE(std::string(view.variant, view.variant + std::wcslen(view.variant)));
+            VVariant* pVariant = result.doc->FindVariant(view.variant);
+            ASSERT_NE(pVariant, nullptr);
+            EXPECT_EQ(SeenGroupIds(*pVariant), view.groups);
+            VStateGroup& annoyed = *result.doc->FindStateGroup(view.groups[0]);
+            VStateGroup& angry = *result.doc->FindStateGroup(view.groups[1]);
+            EXPECT_THAT(StateIds(annoyed), ElementsAre(L"in_bed", L"on_street", L"in_park", L"at_lunch"));
+            EXPECT_THAT(StateIds(angry), ElementsAre(L"in_bed", L"on_street", L"in_park", L"at_lunch", L"in_hospital"));
+            // start_session: get_up, or get_up_to_park when the request asks
+            // for backward flips; it runs in bed only.
+            VService* pStart = pVariant->FindService(
+                std::wstring(L"session.") +
+                (std::string(row.file) == "somersault.pdx" ? L"session_start" : L"start_session") + L".start_session");
+            ASSERT_NE(pStart, nullptr);
+            EXPECT_EQ(RequestText(*pStart), L"10 00");
+            EXPECT_THAT(Transitions(*pStart, annoyed), ElementsAre(L"in_bed->on_street"));
+            EXPECT_THAT(Alternatives(*pStart, annoyed),
+                        ElementsAre(L"in_bed->in_park if can_do_backward_flips = true"));
+            EXPECT_THAT(Transitions(*pStart, angry), ElementsAre(L"in_bed->on_street"));
+            for (VStateGroup* pGroup : {&annoyed, &angry}) {
+                const VStateManager& manager = pStart->Transitions().StateManager(*pGroup);
+                ASSERT_EQ(manager.Preconditions().size(), 1u);
+                EXPECT_EQ(manager.Preconditions()[0]->Id(), L"in_bed");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -360,6 +360,93 @@ TEST(OdxInheritance, AnOwnChartHidesTheInheritedOne) {
     EXPECT_THAT(result.warnings, IsEmpty());
 }
 
+// An ID given in the charts of two ECU variants resolves for each variant to
+// its own; the base variant, whose service names its children's transitions,
+// takes the first, as the two are alike. Candidates that differ, where no
+// layer of the variant holds one, are refused, naming both.
+TEST(OdxReferences, ARepeatedIdResolvesPerVariant) {
+    const auto variant = [](const char* pName, const char* pTarget) {
+        return std::string("<ECU-VARIANT ID=\"") + pName + "\"><SHORT-NAME>" + pName +
+               "</SHORT-NAME><STATE-CHARTS><STATE-CHART ID=\"" + pName +
+               "_SC\"><SHORT-NAME>Session</SHORT-NAME><STATE-TRANSITIONS><STATE-TRANSITION ID=\"ST_Up\">"
+               "<SHORT-NAME>Up</SHORT-NAME><SOURCE-SNREF SHORT-NAME=\"Default\"/><TARGET-SNREF SHORT-NAME=\"" +
+               pTarget +
+               "\"/></STATE-TRANSITION></STATE-TRANSITIONS><START-STATE-SNREF SHORT-NAME=\"Default\"/><STATES>"
+               "<STATE ID=\"" +
+               pName + "_D\"><SHORT-NAME>Default</SHORT-NAME></STATE><STATE ID=\"" + pName + "_E\"><SHORT-NAME>" +
+               pTarget +
+               "</SHORT-NAME></STATE></STATES></STATE-CHART></STATE-CHARTS><PARENT-REFS><PARENT-REF ID-REF=\"B\"/>"
+               "</PARENT-REFS></ECU-VARIANT>";
+    };
+    const auto file = [&](const std::string& variants) {
+        return "<ODX><DIAG-LAYER-CONTAINER ID=\"C\"><SHORT-NAME>C</SHORT-NAME><BASE-VARIANTS><BASE-VARIANT ID=\"B\">"
+               "<SHORT-NAME>B</SHORT-NAME><DIAG-COMMS><DIAG-SERVICE ID=\"DS_Up\"><SHORT-NAME>Up</SHORT-NAME>"
+               "<STATE-TRANSITION-REFS><STATE-TRANSITION-REF ID-REF=\"ST_Up\"/></STATE-TRANSITION-REFS>"
+               "</DIAG-SERVICE></DIAG-COMMS></BASE-VARIANT></BASE-VARIANTS><ECU-VARIANTS>" +
+               variants + "</ECU-VARIANTS></DIAG-LAYER-CONTAINER></ODX>";
+    };
+    const VLoadResult result = LoadEcuDocText(file(variant("V1", "Extended") + variant("V2", "Extended")), "ids.odx-d");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    EXPECT_THAT(GroupIds(*result.doc), ElementsAre(L"Session", L"V2.Session"));
+    const auto up = [&](const wchar_t* pVariant, const wchar_t* pGroup) {
+        VService* pService = result.doc->FindVariant(pVariant)->FindService(L"Services.Up.NoRequest");
+        EXPECT_NE(pService, nullptr);
+        return pService ? Transitions(*pService, *result.doc->FindStateGroup(pGroup)) : std::vector<std::wstring>{};
+    };
+    EXPECT_THAT(up(L"B", L"Session"), ElementsAre(L"Default->Extended"));
+    EXPECT_THAT(up(L"V1", L"Session"), ElementsAre(L"Default->Extended"));
+    EXPECT_THAT(up(L"V2", L"V2.Session"), ElementsAre(L"Default->Extended"));
+    EXPECT_THAT(SeenGroupIds(*result.doc->FindVariant(L"V2")), ElementsAre(L"V2.Session"));
+    EXPECT_THAT(result.warnings,
+                ElementsAre("ids.odx-d: warning: ID-REF \"ST_Up\" names 2 elements, in layers \"V1\", \"V2\"; each "
+                            "variant takes the one of its own layer or of the nearest layer it inherits, else the "
+                            "first of them, as they are alike"));
+
+    const VLoadResult different =
+        LoadEcuDocText(file(variant("V1", "Extended") + variant("V2", "Programming")), "ids.odx-d");
+    EXPECT_EQ(different.doc, nullptr);
+    EXPECT_THAT(different.error, HasSubstr("ID-REF \"ST_Up\" is ambiguous: "));
+    EXPECT_THAT(different.error, HasSubstr("[@ID='V1_SC']"));
+    EXPECT_THAT(different.error, HasSubstr("[@ID='V2_SC']"));
+}
+
+// An ID-REF without DOCREF that the container does not hold resolves in the
+// container of a layer the referring layer imports.
+TEST(OdxReferences, ImportRefsAreSearchedAfterTheContainer) {
+    const std::string shared =
+        "<ODX><DIAG-LAYER-CONTAINER ID=\"Shared\"><SHORT-NAME>Shared</SHORT-NAME><ECU-SHARED-DATAS>"
+        "<ECU-SHARED-DATA ID=\"ESD\"><SHORT-NAME>Esd</SHORT-NAME><DIAG-DATA-DICTIONARY-SPEC><DATA-OBJECT-PROPS>"
+        "<DATA-OBJECT-PROP ID=\"DOP_Sub\"><SHORT-NAME>Sub</SHORT-NAME><COMPU-METHOD><CATEGORY>IDENTICAL</CATEGORY>"
+        "</COMPU-METHOD><DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" BASE-DATA-TYPE=\"A_UINT32\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><BIT-LENGTH>8</BIT-LENGTH></DIAG-CODED-TYPE>"
+        "</DATA-OBJECT-PROP></DATA-OBJECT-PROPS></DIAG-DATA-DICTIONARY-SPEC></ECU-SHARED-DATA></ECU-SHARED-DATAS>"
+        "</DIAG-LAYER-CONTAINER></ODX>";
+    const auto ecu = [](bool imports) {
+        return std::string(
+                   "<ODX xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><DIAG-LAYER-CONTAINER ID=\"Ecu\">"
+                   "<SHORT-NAME>Ecu</SHORT-NAME><BASE-VARIANTS><BASE-VARIANT ID=\"B\"><SHORT-NAME>B</SHORT-NAME>"
+                   "<DIAG-COMMS><DIAG-SERVICE ID=\"DS_S\"><SHORT-NAME>S</SHORT-NAME><REQUEST-REF ID-REF=\"RQ\"/>"
+                   "</DIAG-SERVICE></DIAG-COMMS><REQUESTS><REQUEST ID=\"RQ\"><SHORT-NAME>RQ</SHORT-NAME><PARAMS>"
+                   "<PARAM xsi:type=\"CODED-CONST\"><SHORT-NAME>SID</SHORT-NAME><BYTE-POSITION>0</BYTE-POSITION>"
+                   "<CODED-VALUE>16</CODED-VALUE><DIAG-CODED-TYPE xsi:type=\"STANDARD-LENGTH-TYPE\" "
+                   "BASE-DATA-TYPE=\"A_UINT32\"><BIT-LENGTH>8</BIT-LENGTH></DIAG-CODED-TYPE></PARAM>"
+                   "<PARAM xsi:type=\"PHYS-CONST\"><SHORT-NAME>Sub</SHORT-NAME><BYTE-POSITION>1</BYTE-POSITION>"
+                   "<PHYS-CONSTANT-VALUE>3</PHYS-CONSTANT-VALUE><DOP-REF ID-REF=\"DOP_Sub\"/></PARAM></PARAMS>"
+                   "</REQUEST></REQUESTS>") +
+               (imports ? "<IMPORT-REFS><IMPORT-REF ID-REF=\"ESD\" DOCREF=\"Shared\" DOCTYPE=\"CONTAINER\"/>"
+                          "</IMPORT-REFS>"
+                        : "") +
+               "</BASE-VARIANT></BASE-VARIANTS></DIAG-LAYER-CONTAINER></ODX>";
+    };
+    const VLoadResult result =
+        LoadEcuDocText(NTestEnvironment::BuildZip({{"shared.odx-d", shared}, {"ecu.odx-d", ecu(true)}}), "imp.pdx");
+    ASSERT_NE(result.doc, nullptr) << result.error;
+    EXPECT_EQ(RequestText(*result.doc->Variants()[0]->FindService(L"Services.S.RQ")), L"10 03");
+    const VLoadResult without =
+        LoadEcuDocText(NTestEnvironment::BuildZip({{"shared.odx-d", shared}, {"ecu.odx-d", ecu(false)}}), "imp.pdx");
+    EXPECT_THAT(without.error, HasSubstr("ID-REF \"DOP_Sub\" does not resolve"));
+}
+
 // --- packages ---------------------------------------------------------------
 
 // A protocol in a file of its own, which the ECU's file inherits from across

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/VirtualSlot.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMIVAR_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -26,16 +28,7 @@
 
 namespace {
 
-// The slot of a virtual operation in its class's table. Under the Itanium
-// C++ ABI (GCC, Clang, MinGW) a pointer to a virtual member holds one more
-// than the operation's offset in the table, in bytes.
-template <class F>
-std::ptrdiff_t VirtualSlot(F pMember) {
-    static_assert(sizeof(F) == 2 * sizeof(std::ptrdiff_t));
-    std::ptrdiff_t words[2] = {};
-    std::memcpy(words, &pMember, sizeof words);
-    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
+using NTestEnvironment::VirtualSlot;
 
 // A caller built against the host's library calls through these slots.
 TEST(BuffersInterface, TheTwoOperationsComeFirstInTheirOrder) {

@@ -1,6 +1,6 @@
-# Loading the component does no work: none of its objects may carry code the
-# loader runs at load (.init_array on ELF, .ctors on PE), such as a
-# namespace-scope object with a constructor.
+# Loading the component does no work: none of the objects of the libraries
+# it loads may carry code the loader runs at load (.init_array on ELF,
+# .ctors on PE), such as a namespace-scope object with a constructor.
 # -DOBJDUMP=... -DOBJECTS=a.o|b.o|...
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(offenders "")

@@ -140,15 +140,30 @@ TEST(CommandExecution, MissingInterpreterIsLoggedAtEveryCall) {
     NTestWindows::MakeForeground(nullptr);
 }
 
+// The longest command fits, also one that begins with a quote (a quoted tool
+// path), which gets a pair of quotes more around it.
 TEST(CommandExecution, CommandLengthLimit) {
     struct VCase {
         std::size_t length;
+        bool quoted;
         bool runs;
     };
-    for (const VCase& c : {VCase{4092, true}, VCase{4093, false}, VCase{100000, false}}) {
-        SCOPED_TRACE(c.length);
+    const std::filesystem::path dot = NTestEnvironment::FindOnPath("dot");
+    for (const VCase& c : {VCase{4092, false, true}, VCase{4093, false, false}, VCase{100000, false, false},
+                           VCase{4092, true, true}, VCase{4093, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.quoted ? " quoted" : ""));
         VCommandFixture fixture;
-        std::wstring command = fixture.TouchMarker();
+        std::wstring command;
+        if (c.quoted) {
+            if (dot.empty()) {
+                continue;  // the quoted program is the layout tool
+            }
+            const std::filesystem::path input = fixture.scratch.AddFile("in.dot", "digraph { a }\n");
+            command = L"\"" + dot.wstring() + L"\" -Tdot -o\"" + fixture.Marker().wstring() + L"\" \"" +
+                      input.wstring() + L"\"";
+        } else {
+            command = fixture.TouchMarker();
+        }
         command.resize(c.length, L' ');
         EXPECT_EQ(fixture.lumivar.ExecuteCommand(command.c_str()), c.runs);
         EXPECT_EQ(std::filesystem::exists(fixture.Marker()), c.runs);

@@ -9,6 +9,7 @@
 #include "tests/support/ScratchDir.h"
 #include "tests/support/System.h"
 #include "tests/support/Text.h"
+#include "tests/support/VirtualSlot.h"
 #include "visualizer/VLumivarImpl.h"
 
 using NTestEnvironment::VScopedEnv;
@@ -110,3 +111,18 @@ TEST(VisualizerCore, HitTestBeforeAnyRenderingFindsNothing) {
     impl->mDpi = 0;
     EXPECT_EQ(impl->GetStateAt(10, 10), nullptr);
 }
+
+// A host built against an earlier header calls VLumivar's operations by their
+// place in the table of virtual operations: the destructor (two places under
+// the Itanium C++ ABI of GCC, Clang and MinGW), then Render, GetStateAt,
+// SetVariant, SetStateGroup and SetServiceColoring.
+#if defined(__GNUC__) && !defined(_MSC_VER)
+TEST(Interface, TheVirtualOperationsKeepTheirPlaces) {
+    using NTestEnvironment::VirtualSlot;
+    EXPECT_EQ(VirtualSlot(&VLumivar::Render), 2);
+    EXPECT_EQ(VirtualSlot(&VLumivar::GetStateAt), 3);
+    EXPECT_EQ(VirtualSlot(&VLumivar::SetVariant), 4);
+    EXPECT_EQ(VirtualSlot(&VLumivar::SetStateGroup), 5);
+    EXPECT_EQ(VirtualSlot(&VLumivar::SetServiceColoring), 6);
+}
+#endif

@@ -1,9 +1,11 @@
 // Reading node geometry from the layout tool's DOT output.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "tests/support/Files.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/RenderEnvironment.h"
 #include "tests/support/ScratchDir.h"
@@ -188,16 +190,22 @@ TEST(LayoutRun, EmptyOutputKeepsTheTable) {
 }
 
 // A layout output file that cannot be made (a directory in its place): no
-// layout run, nothing deleted, false.
+// layout run, nothing deleted, false, and one entry naming the file, with
+// the code hosts tell it by.
 TEST(LayoutRun, OutputThatCannotBeMadeRunsNoLayout) {
     VLayoutFixture fixture;
     NTestEnvironment::VRenderEnvironment environment("layout");
     std::filesystem::create_directory(environment.TempDir() / "tempCalcFile.tmp");
     VLumivarImpl lumivar(L"dot", *fixture.doc.pVariant, *fixture.doc.doc->StateGroups().front());
     lumivar.mNodeGeometry[L"Old"] = NodeGeometry{1, 2, 3, 4};
+    NTestEnvironment::VLogCapture log;
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(lumivar.CalculateLayout());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].code, 5u);
+    EXPECT_EQ(log.Entries()[0].level, Logging::Error);
+    EXPECT_THAT(log.Entries()[0].text, ::testing::HasSubstr(L"tempCalcFile.tmp"));
     EXPECT_EQ(lumivar.mNodeGeometry.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(environment.TempDir() / "tempCalcFile.tmp"));
 }

@@ -14,6 +14,7 @@
 #include "tools/cli/list/ListCommand.h"
 #include "tools/cli/main/ServeHandover.h"
 #include "tools/cli/matrix/MatrixCommand.h"
+#include "tools/cli/path/PathCommand.h"
 #include "tools/cli/render-all/RenderAll.h"
 #include "tools/cli/render/RenderCommand.h"
 
@@ -34,6 +35,9 @@ int RunCommand(const VCommand& command, const std::vector<std::string>& argument
     }
     if (const auto* pMatrix = std::get_if<VMatrixOptions>(&command)) {
         return NMatrixCommand::Run(*pMatrix, std::cout, std::cerr);
+    }
+    if (const auto* pPath = std::get_if<VPathOptions>(&command)) {
+        return NPathCommand::Run(*pPath, std::cout, std::cerr);
     }
     if (const auto* pDiff = std::get_if<VDiffOptions>(&command)) {
         return NDiffCommand::Run(*pDiff, std::cout, std::cerr);

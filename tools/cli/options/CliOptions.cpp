@@ -254,6 +254,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
 
     const NCheckOptions::VCheckParser check(app);
     const NMatrixOptions::VMatrixParser matrix(app);
+    const NPathOptions::VPathParser path(app);
     const NDiffOptions::VDiffParser diff(app);
 
     std::optional<NServeOptions::VServeParser> serve;
@@ -264,7 +265,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); }).empty()) {
-        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected render, list, check, matrix, " +
+        throw VUsageError(std::string("unknown command '") + argv[1] +
+                          "'; expected render, list, check, matrix, path, " +
                           (serve ? std::string("diff or serve") : std::string("or diff")));
     }
 
@@ -289,6 +291,9 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     }
     if (matrix.Parsed()) {
         return VCommand(matrix.Checked());
+    }
+    if (path.Parsed()) {
+        return VCommand(path.Checked());
     }
     if (diff.Parsed()) {
         return VCommand(diff.Checked());

@@ -12,6 +12,7 @@
 #include "tools/cli/options/DiffOptions.h"
 #include "tools/cli/options/MatrixOptions.h"
 #include "tools/cli/options/OptionValues.h"
+#include "tools/cli/options/PathOptions.h"
 #include "tools/cli/options/ServeOptions.h"
 #include "visualizer/VLumivar.h"
 
@@ -44,7 +45,8 @@ struct VListOptions {
     Kelmar::VLoadLimits mLimits;
 };
 
-using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions, VMatrixOptions, VDiffOptions>;
+using VCommand = std::variant<VRenderOptions, VListOptions, VServeOptions, VCheckOptions, VMatrixOptions, VPathOptions,
+                              VDiffOptions>;
 
 namespace NCliOptions {
 

@@ -14,6 +14,8 @@ VServeParser::VServeParser(CLI::App& app) {
     mpPort = mpCommand->add_option("--port", mPort, "TCP port to listen on; 0 picks a free one (default: 8080)")
                  ->type_name("N");
     mpCommand->add_option("--bind", o.mBind, "Address to listen on (default: 127.0.0.1)")->type_name("ADDRESS");
+    mpCommand->add_option("--compare", o.mCompare, "Mark what changed since this earlier version of the description")
+        ->type_name("OLD");
     mpCommand->add_flag("--open", o.mOpen, "Open the page in the desktop's browser");
     mpCommand->add_flag("--verbose", o.mVerbose, "Show the command lines of each rendering on standard error");
     mpCommand->add_option("--layout-tool", o.mLayoutTool, "Text that starts the layout tool (default: dot)")

@@ -14,6 +14,7 @@ class Option;
 
 struct VServeOptions {
     std::string mFile;
+    std::string mCompare;  // an earlier version to mark the changes against; empty: none
     std::string mBind = "127.0.0.1";
     int mPort = 8080;
     bool mOpen = false;

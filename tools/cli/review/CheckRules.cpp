@@ -197,14 +197,23 @@ public:
             return;
         }
         std::set<std::pair<std::string, std::string>> reported;
+        // The location is looked up only for a name that breaks the rule.
         const auto check = [&](std::wstring_view name, const std::string& what, const std::string& group,
-                               std::vector<std::string> states, std::vector<std::string> services,
-                               VSourceLocation location) {
+                               std::vector<std::string> states, const Kelmar::VService* pService, const void* pObject,
+                               const void* pPart) {
             const bool valid = !name.empty() && std::all_of(name.begin(), name.end(), [](wchar_t c) {
                 return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_';
             });
-            if (valid || !reported.emplace(location.mFile + ":" + location.mPath, what).second) {
+            if (valid) {
                 return;
+            }
+            VSourceLocation location = Where(mpSources, pObject, pPart);
+            if (!reported.emplace(location.mFile + ":" + location.mPath, what).second) {
+                return;
+            }
+            std::vector<std::string> services;
+            if (pService != nullptr) {
+                services.push_back(Utf8(pService->GetNamePaths()));
             }
             Add("odx-short-name",
                 "SHORT-NAME " + Quoted(name) + " of " + what + " holds other characters than A-Z, a-z, 0-9 and _", "",
@@ -212,19 +221,18 @@ public:
         };
         for (const VStateGroup* pGroup : groups) {
             const std::string group = Utf8(pGroup->Id());
-            check(pGroup->Id(), "a state chart", group, {}, {}, Where(mpSources, pGroup));
+            check(pGroup->Id(), "a state chart", group, {}, nullptr, pGroup, nullptr);
             for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
-                check(it->Id(), "a state of chart " + Quoted(pGroup->Id()), group, {Utf8(it->Id())}, {},
-                      Where(mpSources, it.operator->()));
+                check(it->Id(), "a state of chart " + Quoted(pGroup->Id()), group, {Utf8(it->Id())}, nullptr,
+                      it.operator->(), nullptr);
             }
         }
         for (const Kelmar::VVariant* pVariant : variants) {
             for (Kelmar::VDiagInstance* pInstance : pVariant->DiagInstances()) {
                 for (const auto& pService : pInstance->Services()) {
-                    const std::string key = Utf8(pService->GetNamePaths());
-                    check(pInstance->Id(), "a service", "", {}, {key}, Where(mpSources, pService.get()));
-                    check(pService->Id(), "a request", "", {}, {key},
-                          Where(mpSources, pService.get(), &pService->DiagClassServiceTemplate().ProtocolService()));
+                    check(pInstance->Id(), "a service", "", {}, pService.get(), pService.get(), nullptr);
+                    check(pService->Id(), "a request", "", {}, pService.get(), pService.get(),
+                          &pService->DiagClassServiceTemplate().ProtocolService());
                 }
             }
         }
@@ -338,12 +346,16 @@ private:
                     variantId, groupId, {}, {}, Where(mpSources, &variant));
             }
         } else {
+            VEntries entries;
             for (std::uint32_t s = 0; s < states.size(); ++s) {
                 if (!space.Reached(g, s)) {
+                    if (entries.empty()) {
+                        entries = EntriesOf(space, g);
+                    }
                     Add("unreachable-state",
                         "state " + Quoted(states[s]->Id()) + " of group " + Quoted(group.Id()) +
                             " is reached by no sequence of services that may run from the start state " +
-                            Quoted(states.front()->Id()) + WhyNotEntered(space, g, s),
+                            Quoted(states.front()->Id()) + WhyNotEntered(space, g, entries[s]),
                         variantId, groupId, {Utf8(states[s]->Id())}, {}, Where(mpSources, states[s]));
                 }
             }
@@ -369,49 +381,57 @@ private:
         }
     }
 
-    // Why the transitions into a state that exist do not fire, as the end of
-    // its finding's message.
-    static std::string WhyNotEntered(const VStateSpace& space, std::size_t g, std::uint32_t s) {
-        std::vector<std::string> reasons;
-        std::size_t count = 0;
-        const std::vector<VState*>& states = space.States(g);
-        for (const NStateSpace::VMove& move : space.Moves()) {
-            for (const NStateSpace::VGroupMove& part : move.mGroups) {
+    // The transitions of a group's services by the state they lead into:
+    // (move, source state), without the ones that keep the state.
+    using VEntries = std::vector<std::vector<std::pair<std::size_t, std::uint32_t>>>;
+    static VEntries EntriesOf(const VStateSpace& space, std::size_t g) {
+        VEntries entries(space.States(g).size());
+        for (std::size_t m = 0; m < space.Moves().size(); ++m) {
+            for (const NStateSpace::VGroupMove& part : space.Moves()[m].mGroups) {
                 if (part.mGroup != g) {
                     continue;
                 }
                 for (std::uint32_t from = 0; from < part.mTargets.size(); ++from) {
-                    if (from == s || std::find(part.mTargets[from].begin(), part.mTargets[from].end(), s) ==
-                                         part.mTargets[from].end()) {
-                        continue;
+                    for (const std::uint32_t to : part.mTargets[from]) {
+                        if (to != from) {
+                            entries[to].emplace_back(m, from);
+                        }
                     }
-                    if (++count > kListedTransitions) {
-                        continue;
-                    }
-                    std::string reason =
-                        "\"" + Utf8(move.pService->GetNamePaths()) + "\" from " + Quoted(states[from]->Id()) + ", ";
-                    if (!move.mActivated) {
-                        reason += "whose instance is not activated";
-                    } else if (!space.Reached(g, from)) {
-                        reason += "which is not reached either";
-                    } else if (!part.mAllowed.empty() && !part.mAllowed[from]) {
-                        reason += "where its own preconditions do not let it run";
-                    } else {
-                        reason += "where its preconditions on other groups never hold";
-                    }
-                    reasons.push_back(std::move(reason));
                 }
             }
         }
-        if (reasons.empty()) {
+        return entries;
+    }
+
+    // Why the transitions into a state that exist do not fire, as the end of
+    // its finding's message.
+    static std::string WhyNotEntered(const VStateSpace& space, std::size_t g,
+                                     const std::vector<std::pair<std::size_t, std::uint32_t>>& entries) {
+        if (entries.empty()) {
             return "; no transition leads into it";
         }
+        const std::vector<VState*>& states = space.States(g);
         std::string text = "; transitions that cannot fire lead into it: ";
-        for (std::size_t i = 0; i < reasons.size(); ++i) {
-            text += (i == 0 ? "" : "; ") + reasons[i];
+        for (std::size_t i = 0; i < entries.size() && i < kListedTransitions; ++i) {
+            const auto [m, from] = entries[i];
+            const NStateSpace::VMove& move = space.Moves()[m];
+            const NStateSpace::VGroupMove& part =
+                *std::find_if(move.mGroups.begin(), move.mGroups.end(),
+                              [&](const NStateSpace::VGroupMove& candidate) { return candidate.mGroup == g; });
+            text += (i == 0 ? "\"" : "; \"") + Utf8(move.pService->GetNamePaths()) + "\" from " +
+                    Quoted(states[from]->Id()) + ", ";
+            if (!move.mActivated) {
+                text += "whose instance is not activated";
+            } else if (!space.Reached(g, from)) {
+                text += "which is not reached either";
+            } else if (!part.mAllowed.empty() && !part.mAllowed[from]) {
+                text += "where its own preconditions do not let it run";
+            } else {
+                text += "where its preconditions on other groups never hold";
+            }
         }
-        if (count > reasons.size()) {
-            text += "; and " + std::to_string(count - reasons.size()) + " more";
+        if (entries.size() > kListedTransitions) {
+            text += "; and " + std::to_string(entries.size() - kListedTransitions) + " more";
         }
         return text;
     }
@@ -606,13 +626,16 @@ private:
         std::vector<Kelmar::VService*> services;
         std::unordered_map<std::string, std::vector<std::size_t>> byRequest;
         std::vector<std::string> requests;
+        std::vector<std::size_t> positionInRequest;  // of each service among those of its request
         for (Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {
             if (!pInstance->IsActivated()) {
                 continue;
             }
             for (const auto& pService : pInstance->Services()) {
                 requests.push_back(NStateSpace::RequestText(*pService));
-                byRequest[requests.back()].push_back(services.size());
+                std::vector<std::size_t>& same = byRequest[requests.back()];
+                positionInRequest.push_back(same.size());
+                same.push_back(services.size());
                 services.push_back(pService.get());
             }
         }
@@ -627,8 +650,7 @@ private:
                 continue;
             }
             const std::vector<std::size_t>& same = byRequest[requests[b]];
-            const auto at = std::find(same.begin(), same.end(), b);
-            const std::size_t earlier = static_cast<std::size_t>(at - same.begin());
+            const std::size_t earlier = positionInRequest[b];
             for (std::size_t i = earlier > kAmbiguityCandidates ? earlier - kAmbiguityCandidates : 0; i < earlier;
                  ++i) {
                 if (Ambiguous(*services[same[i]], *services[b], requests[b], groups, walks, variantId, reported)) {
@@ -648,10 +670,14 @@ private:
         for (const VStateGroup* pGroup : groups) {
             const VStateManager* pA = ManagerFor(a, *pGroup);
             const VStateManager* pB = ManagerFor(b, *pGroup);
+            if (pA == nullptr && pB == nullptr) {
+                continue;  // both run in every state and leave it as it is
+            }
+            const auto [pSpace, g] = walks.Of(*pGroup);
             bool common = false;
-            for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
-                VState& state = *it.operator->();
-                if (!walks.Reached(state) || !Allowed(pA, state) || !Allowed(pB, state)) {
+            for (std::uint32_t s = 0; s < pSpace->States(g).size(); ++s) {
+                VState& state = *pSpace->States(g)[s];
+                if (!pSpace->Reached(g, s) || !Allowed(pA, state) || !Allowed(pB, state)) {
                     continue;
                 }
                 common = true;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/Unicode.h"
 #include "tools/cli/common/PrintableText.h"
 #include "tools/cli/review/CheckOutput.h"
 #include "tools/cli/review/CheckRules.h"
@@ -713,6 +714,10 @@ private:
             const NMatrix::VTable oldTable = NMatrix::Build(*pOldVariant, oldGroups, LanguageOf(mOld));
             const NMatrix::VTable newTable = NMatrix::Build(*pNewVariant, newGroups, LanguageOf(mNew));
             const auto& renamed = mOldKeyToNew[variantId];
+            std::unordered_map<std::string, std::string> newToOld;
+            for (const auto& [oldKey, newKey] : renamed) {
+                newToOld[newKey] = oldKey;
+            }
             std::unordered_map<std::string, const NMatrix::VRow*> oldRows;
             for (const NMatrix::VClass& diagClass : oldTable.mClasses) {
                 for (const NMatrix::VRow& row : diagClass.mRows) {
@@ -760,11 +765,21 @@ private:
                             entry.mState = state.mId;
                             entry.mOld = NMatrix::CellText(oldCell);
                             entry.mNew = NMatrix::CellText(cell);
+                            // A cell stands where its service does.
+                            const auto oldKey = newToOld.find(row.mKey);
+                            entry.mOldLocation =
+                                ServiceAt(mOld, *pOldVariant, oldKey == newToOld.end() ? row.mKey : oldKey->second);
+                            entry.mNewLocation = ServiceAt(mNew, *pNewVariant, row.mKey);
                         }
                     }
                 }
             }
         }
+    }
+
+    static VSourceLocation ServiceAt(const VEcuDoc& doc, const VVariant& variant, const std::string& key) {
+        const VService* pService = variant.FindService(NPlatform::WideFromUtf8(key));
+        return pService == nullptr ? VSourceLocation() : Where(doc, pService);
     }
 
     static const VVariant* FindVariant(const VEcuDoc& doc, const std::string& id) {
@@ -805,10 +820,24 @@ private:
         return key;
     }
 
-    std::vector<VFinding> FindingsOf(const VEcuDoc& doc) const {
+    // The findings of the variants in `variants`, or of every variant when
+    // `everyVariant`.
+    std::vector<VFinding> FindingsOf(const VEcuDoc& doc, const std::set<std::string>& variants,
+                                     bool everyVariant) const {
         VCheckConfig perVariant;
         perVariant.mPerVariant = true;
-        std::vector<VFinding> findings = NCheckRules::Check(doc, nullptr, nullptr, perVariant);
+        std::vector<VFinding> findings;
+        if (everyVariant) {
+            findings = NCheckRules::Check(doc, nullptr, nullptr, perVariant);
+        } else {
+            for (const std::string& id : variants) {
+                if (const VVariant* pVariant = FindVariant(doc, id)) {
+                    std::vector<VFinding> more = NCheckRules::Check(doc, pVariant, nullptr, perVariant);
+                    findings.insert(findings.end(), std::make_move_iterator(more.begin()),
+                                    std::make_move_iterator(more.end()));
+                }
+            }
+        }
         std::erase_if(findings, [&](const VFinding& finding) {
             const auto outside = [](const std::vector<std::string>& ids, const std::string& id) {
                 return !ids.empty() && !id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end();
@@ -819,9 +848,21 @@ private:
         return findings;
     }
 
+    // A variant's findings follow from the variant and the document's
+    // groups and languages: only the variants with changes are checked, every
+    // one when the document's own part changed.
     void CompareFindings() {
-        const std::vector<VFinding> oldFindings = FindingsOf(mOld);
-        const std::vector<VFinding> newFindings = FindingsOf(mNew);
+        std::set<std::string> changed;
+        bool everyVariant = false;
+        for (const VDiffEntry& entry : mEntries) {
+            everyVariant = everyVariant || entry.mVariant.empty();
+            changed.insert(entry.mVariant);
+        }
+        if (mEntries.empty()) {
+            return;
+        }
+        const std::vector<VFinding> oldFindings = FindingsOf(mOld, changed, everyVariant);
+        const std::vector<VFinding> newFindings = FindingsOf(mNew, changed, everyVariant);
         std::unordered_map<std::string, std::size_t> oldCount;
         std::unordered_map<std::string, std::size_t> newCount;
         for (const VFinding& finding : oldFindings) {

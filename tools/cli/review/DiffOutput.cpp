@@ -53,30 +53,6 @@ VJson LocationJson(const Kelmar::VSourceLocation& location, std::size_t pointerL
     return place;
 }
 
-VJson EntryJson(const VDiffEntry& entry) {
-    VJson json = {{"kind", entry.mKind},
-                  {"behavioural", entry.mBehavioural},
-                  {"variant", OrNull(entry.mVariant)},
-                  {"stateGroup", OrNull(entry.mStateGroup)},
-                  {"state", OrNull(entry.mState)},
-                  {"service", OrNull(entry.mService)}};
-    if (!entry.mOldService.empty()) {
-        json["oldService"] = entry.mOldService;
-    }
-    if (entry.mLanguage != 0) {
-        json["language"] = entry.mLanguage;
-    }
-    json["old"] = OrNull(entry.mOld);
-    json["new"] = OrNull(entry.mNew);
-    if (!entry.mStates.empty()) {
-        json["states"] = entry.mStates;
-    }
-    json["message"] = entry.mMessage;
-    json["oldLocation"] = LocationJson(entry.mOldLocation, entry.mOldPointerLine);
-    json["newLocation"] = LocationJson(entry.mNewLocation, entry.mNewPointerLine);
-    return json;
-}
-
 std::string Heading(const VDiffEntry& entry) {
     if (entry.mVariant.empty()) {
         return entry.mStateGroup.empty() ? "In the description:" : "In state group \"" + entry.mStateGroup + "\":";
@@ -212,6 +188,30 @@ VJson Sarif(const std::vector<VDiffEntry>& entries, const VFiles& files) {
 }
 
 }  // namespace
+
+VJson EntryJson(const VDiffEntry& entry) {
+    VJson json = {{"kind", entry.mKind},
+                  {"behavioural", entry.mBehavioural},
+                  {"variant", OrNull(entry.mVariant)},
+                  {"stateGroup", OrNull(entry.mStateGroup)},
+                  {"state", OrNull(entry.mState)},
+                  {"service", OrNull(entry.mService)}};
+    if (!entry.mOldService.empty()) {
+        json["oldService"] = entry.mOldService;
+    }
+    if (entry.mLanguage != 0) {
+        json["language"] = entry.mLanguage;
+    }
+    json["old"] = OrNull(entry.mOld);
+    json["new"] = OrNull(entry.mNew);
+    if (!entry.mStates.empty()) {
+        json["states"] = entry.mStates;
+    }
+    json["message"] = entry.mMessage;
+    json["oldLocation"] = LocationJson(entry.mOldLocation, entry.mOldPointerLine);
+    json["newLocation"] = LocationJson(entry.mNewLocation, entry.mNewPointerLine);
+    return json;
+}
 
 std::string Place(const VDiffEntry& entry, const VFiles& files) {
     const VShownPlace shown = Shown(entry, files);

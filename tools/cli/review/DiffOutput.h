@@ -4,6 +4,7 @@
 // note at each change's place in NEW.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ std::string Place(const NDescriptionDiff::VDiffEntry& entry, const VFiles& files
 
 // "N changes, M of them behavioural", or "no changes".
 std::string Summary(const std::vector<NDescriptionDiff::VDiffEntry>& entries);
+
+// One entry as the JSON output lists it.
+nlohmann::ordered_json EntryJson(const NDescriptionDiff::VDiffEntry& entry);
 
 // Text, JSON, Markdown or SARIF; the HTML page is the diff command's.
 void Write(const std::vector<NDescriptionDiff::VDiffEntry>& entries, VDiffOptions::VFormat format, const VFiles& files,

@@ -71,7 +71,6 @@ VStateSpace::VStateSpace(const Kelmar::VVariant& variant, std::vector<const Kelm
                 move.mGroups.push_back(std::move(part));
             }
             if (!move.mGroups.empty()) {
-                move.mRequest = RequestText(*pService);
                 mMoves.push_back(std::move(move));
             }
         }

@@ -39,8 +39,6 @@ struct VMove {
     Kelmar::VService* pService = nullptr;
     bool mActivated = true;
     std::vector<VGroupMove> mGroups;  // only the groups the service has anything in
-    // The request as hex bytes ("27 01"), empty without bytes.
-    std::string mRequest;
 };
 
 // One step of the walk: from a combination, by a service, to a combination.

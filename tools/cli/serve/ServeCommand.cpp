@@ -22,6 +22,7 @@
 #include "tools/cli/common/LogWatch.h"
 #include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/serve/CommandLog.h"
+#include "tools/cli/server/DiffApi.h"
 #include "tools/cli/server/Explorer.h"
 #include "tools/cli/server/Server.h"
 #include "visualizer/CommandText.h"
@@ -116,8 +117,19 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     settings.mDpi = options.mDpi;
     settings.mImageDir = temp.Path();
     settings.mFailureCount = NLogWatch::ErrorCount;
+    // The earlier version is compared once, before anything draws the
+    // served one.
+    std::unique_ptr<VDiffApi> pDiff;
+    if (!options.mCompare.empty()) {
+        std::unique_ptr<Kelmar::VEcuDoc> pOld = NDocument::Load(options.mCompare, options.mLimits, err);
+        pDiff = std::make_unique<VDiffApi>(std::move(pOld), *pDoc, options.mCompare, options.mFile);
+    }
     VExplorer explorer(std::move(pDoc), settings, std::move(warnings));
     VServer server(explorer);
+    // The page asks whether there is an earlier version to compare with.
+    server.AddApi("/api/diff", [&pDiff](const VQueryParams& params) {
+        return pDiff != nullptr ? pDiff->Answer(params) : std::string(R"({"comparing":false})");
+    });
     try {
         server.Start(options.mBind, options.mPort);
     } catch (const std::runtime_error& error) {

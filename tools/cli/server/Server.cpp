@@ -192,6 +192,10 @@ struct VRequest {
 class VServer::VImpl {
 public:
     explicit VImpl(VExplorer& explorer) : mExplorer(explorer) {}
+
+    void AddApi(const std::string& path, std::function<std::string(const VQueryParams&)> answer) {
+        mExtraApis[path] = std::move(answer);
+    }
     ~VImpl() { Stop(); }
 
     int Start(const std::string& address, int port) {
@@ -470,8 +474,8 @@ private:
             return VReply::Error(413, "the request's body is too large", "");
         }
 
-        const bool api =
-            path == "/api/description" || path == "/api/image" || path == "/api/at" || path == "/api/layout";
+        const bool api = path == "/api/description" || path == "/api/image" || path == "/api/at" ||
+                         path == "/api/layout" || mExtraApis.count(path) != 0;
         const std::optional<NPageAssets::VAsset> asset = api ? std::nullopt : NPageAssets::Find(path);
         if (!api && !asset) {
             return VReply::Error(NHttpStatus::NotFound, "no such path '" + path + "'", "path");
@@ -507,6 +511,9 @@ private:
             if (path == "/api/layout") {
                 return VReply::Json(200, mExplorer.Layout(params));
             }
+            if (const auto extra = mExtraApis.find(path); extra != mExtraApis.end()) {
+                return VReply::Json(200, extra->second(params));
+            }
             const VImageAnswer image = mExplorer.Image(params);
             VReply reply;
             reply.mContentType = image.mContentType;
@@ -530,6 +537,8 @@ private:
     }
 
     VExplorer& mExplorer;
+    // Set before the server starts, read only afterwards.
+    std::map<std::string, std::function<std::string(const VQueryParams&)>> mExtraApis;
     MHD_Daemon* mpDaemon = nullptr;
     int mListening = -1;
     int mPort = 0;
@@ -547,6 +556,10 @@ private:
 };
 
 VServer::VServer(VExplorer& explorer) : mpImpl(std::make_unique<VImpl>(explorer)) {}
+
+void VServer::AddApi(const std::string& path, std::function<std::string(const VQueryParams&)> answer) {
+    mpImpl->AddApi(path, std::move(answer));
+}
 
 VServer::~VServer() {
     Stop();

@@ -2,8 +2,11 @@
 // VExplorer, on one address and port.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "tools/cli/server/Query.h"
 
 class VExplorer;
 
@@ -13,6 +16,11 @@ public:
     ~VServer();  // stops serving first
     VServer(const VServer&) = delete;
     VServer& operator=(const VServer&) = delete;
+
+    // A JSON answer at GET `path` besides those of the explorer, made by
+    // `answer` (which refuses with VRequestError and may run on several
+    // threads at once). Before Start.
+    void AddApi(const std::string& path, std::function<std::string(const VQueryParams&)> answer);
 
     // Listens on `address` and `port` (0: a free one) and serves on threads of
     // its own until Stop. Returns the port; throws std::runtime_error when
