@@ -332,9 +332,7 @@ private:
         for (const NStateSpace::VMove& move : space.Moves()) {
             for (const NStateSpace::VGroupMove& part : move.mGroups) {
                 if (part.mGroup == g && move.mActivated) {
-                    for (const auto& targets : part.mTargets) {
-                        transitions += targets.size();
-                    }
+                    transitions += part.mTransitions.size();
                 }
             }
         }
@@ -391,11 +389,9 @@ private:
                 if (part.mGroup != g) {
                     continue;
                 }
-                for (std::uint32_t from = 0; from < part.mTargets.size(); ++from) {
-                    for (const std::uint32_t to : part.mTargets[from]) {
-                        if (to != from) {
-                            entries[to].emplace_back(m, from);
-                        }
+                for (const auto& [from, to] : part.mTransitions) {
+                    if (to != from) {
+                        entries[to].emplace_back(m, from);
                     }
                 }
             }
@@ -632,7 +628,15 @@ private:
                 continue;
             }
             for (const auto& pService : pInstance->Services()) {
-                requests.push_back(NStateSpace::RequestText(*pService));
+                // Variants that inherit share protocol services and static values.
+                const Kelmar::VStaticValue* pStatic = pInstance->GetStaticValue();
+                const auto cacheKey = std::make_pair(&pService->DiagClassServiceTemplate().ProtocolService(),
+                                                     pStatic != nullptr ? std::int64_t{pStatic->GetStaticValue()} : -1);
+                auto cached = mRequestTexts.find(cacheKey);
+                if (cached == mRequestTexts.end()) {
+                    cached = mRequestTexts.emplace(cacheKey, NStateSpace::RequestText(*pService)).first;
+                }
+                requests.push_back(cached->second);
                 std::vector<std::size_t>& same = byRequest[requests.back()];
                 positionInRequest.push_back(same.size());
                 same.push_back(services.size());
@@ -758,9 +762,18 @@ private:
         }
     }
 
+    struct VRequestKeyHash {
+        std::size_t operator()(const std::pair<const Kelmar::VProtocolService*, std::int64_t>& key) const {
+            return std::hash<const void*>()(key.first) ^ (std::hash<std::int64_t>()(key.second) << 1);
+        }
+    };
+
     const Kelmar::VSourceMap* mpSources;
     const VCheckConfig& mConfig;
     std::vector<VFinding>& mFindings;
+    // Request texts by protocol service and static value (-1: none).
+    std::unordered_map<std::pair<const Kelmar::VProtocolService*, std::int64_t>, std::string, VRequestKeyHash>
+        mRequestTexts;
 };
 
 bool SameFinding(const VFinding& a, const VFinding& b) {
@@ -773,14 +786,16 @@ bool SameFinding(const VFinding& a, const VFinding& b) {
 // Findings alike but for their variant become one naming every variant, at
 // the place of the first.
 std::vector<VFinding> Merged(std::vector<VFinding> findings) {
-    std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> byKey;
     std::vector<VFinding> merged;
     for (VFinding& finding : findings) {
         if (finding.mVariants.empty()) {
             merged.push_back(std::move(finding));
             continue;
         }
-        const std::string key = finding.mRule + '\n' + finding.mMessage + '\n' + finding.mLocation.mPath;
+        const std::hash<std::string> hash;
+        const std::size_t key =
+            hash(finding.mRule) ^ (hash(finding.mMessage) * 31) ^ (hash(finding.mLocation.mPath) * 1000003);
         std::vector<std::size_t>& candidates = byKey[key];
         const auto same = std::find_if(candidates.begin(), candidates.end(),
                                        [&](std::size_t i) { return SameFinding(merged[i], finding); });

@@ -14,6 +14,17 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
+std::span<const VGroupMove::VTransition> VGroupMove::From(std::uint32_t state) const {
+    const auto first =
+        std::lower_bound(mTransitions.begin(), mTransitions.end(), state,
+                         [](const VTransition& transition, std::uint32_t s) { return transition.first < s; });
+    auto last = first;
+    while (last != mTransitions.end() && last->first == state) {
+        ++last;
+    }
+    return {first, last};
+}
+
 std::string RequestText(Kelmar::VService& service) {
     Kelmar::VDiagInstance& instance = service.DiagInstance();
     Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
@@ -51,17 +62,18 @@ VStateSpace::VStateSpace(const Kelmar::VVariant& variant, std::vector<const Kelm
                 VGroupMove part;
                 part.mGroup = found->second;
                 const auto& index = mIndex[part.mGroup];
-                part.mTargets.resize(mStates[part.mGroup].size());
-                part.mReasons.resize(mStates[part.mGroup].size());
+                part.mTransitions.reserve(pManager->TransitionList().size() +
+                                          pManager->AlternativeTransitions().size());
                 for (const auto& [pFrom, pTo] : pManager->TransitionList()) {
-                    part.mTargets[index.at(pFrom)].push_back(index.at(pTo));
-                    part.mReasons[index.at(pFrom)].emplace_back();
+                    part.mTransitions.emplace_back(index.at(pFrom), index.at(pTo));
                 }
                 for (const Kelmar::VAlternativeTransition& alternative : pManager->AlternativeTransitions()) {
-                    part.mTargets[index.at(alternative.mpFrom)].push_back(index.at(alternative.mpTo));
-                    part.mReasons[index.at(alternative.mpFrom)].push_back(alternative.mReason);
+                    part.mTransitions.emplace_back(index.at(alternative.mpFrom), index.at(alternative.mpTo));
                     mHasAlternatives = true;
                 }
+                // By source; of one source the transition stays before its alternatives.
+                std::stable_sort(part.mTransitions.begin(), part.mTransitions.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
                 if (!pManager->Preconditions().empty()) {
                     part.mAllowed.assign(mStates[part.mGroup].size(), false);
                     for (const Kelmar::VState* pState : pManager->Preconditions()) {
@@ -169,9 +181,9 @@ bool VStateSpace::Explore(const VLimits& limits, bool alternatives, std::vector<
                 }
                 for (std::size_t p = 0; p < move.mGroups.size(); ++p) {
                     const VGroupMove& part = move.mGroups[p];
-                    const auto& targets = part.mTargets[StateOf(at, part.mGroup)];
+                    const std::span<const VGroupMove::VTransition> targets = part.From(StateOf(at, part.mGroup));
                     if (!targets.empty()) {
-                        next[part.mGroup] = targets[choice[p]];
+                        next[part.mGroup] = targets[choice[p]].second;
                         alternative = alternative || choice[p] > 0;
                     }
                 }
@@ -187,7 +199,7 @@ bool VStateSpace::Explore(const VLimits& limits, bool alternatives, std::vector<
                 for (; p < move.mGroups.size(); ++p) {
                     const VGroupMove& part = move.mGroups[p];
                     const std::size_t count =
-                        alternatives ? part.mTargets[StateOf(at, part.mGroup)].size() : std::size_t{1};
+                        alternatives ? part.From(StateOf(at, part.mGroup)).size() : std::size_t{1};
                     if (choice[p] + 1 < count) {
                         ++choice[p];
                         break;

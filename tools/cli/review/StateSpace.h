@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,15 +25,19 @@ struct VLimits {
     std::size_t mEvaluations = 20000000;  // services tried, summed over the combinations
 };
 
-// What one service does in one group of a space: targets by source state
-// index (first the transition, then the alternatives), and in which states
-// it may run (empty: in every state).
+// What one service does in one group of a space: its transitions as
+// (source, target) state indexes ordered by source, of one source the
+// transition first and then its alternatives; and in which states it may run
+// (empty: in every state).
 struct VGroupMove {
+    using VTransition = std::pair<std::uint32_t, std::uint32_t>;
+
     std::size_t mGroup = 0;  // index in the space's groups
-    std::vector<std::vector<std::uint32_t>> mTargets;
-    // Beside each target after the first, when its alternative gives one.
-    std::vector<std::vector<std::wstring>> mReasons;
+    std::vector<VTransition> mTransitions;
     std::vector<bool> mAllowed;
+
+    // The transitions from a state.
+    std::span<const VTransition> From(std::uint32_t state) const;
 };
 
 struct VMove {
