@@ -1,6 +1,7 @@
 // lumivar diff's comparison against loading the two descriptions it compares:
 // two generated descriptions of about 8 MB each (six variants of 2,000
-// services over 50 states), the second with 50 transitions retargeted, loaded
+// services over 50 states), the second with 50 transitions retargeted (and,
+// in BM_CompareStateAdded, a state added), loaded
 // with their source locations as the command loads them. The comparison
 // includes what follows from the changes (matrix cells, check findings of
 // both). Figures go to docs/performance.md, not here.
@@ -20,6 +21,9 @@ namespace {
 struct VPair {
     std::string mOld;
     std::string mNew;
+    // The same with a state added to a group, which every variant sees, so
+    // that every variant's findings are compared.
+    std::string mNewWithState;
 };
 
 const VPair& Texts(int variants) {
@@ -38,6 +42,10 @@ const VPair& Texts(int variants) {
         for (int i = 0; i < 50 && (at = pair.mNew.find(from, at)) != std::string::npos; ++i) {
             pair.mNew.replace(at, from.size(), to);
         }
+        pair.mNewWithState = pair.mNew;
+        const std::string states = R"({"id": "Unlocked"}])";
+        pair.mNewWithState.replace(pair.mNewWithState.find(states), states.size(),
+                                   R"({"id": "Unlocked"}, {"id": "Spare"}])");
     }
     return pair;
 }
@@ -67,10 +75,12 @@ void BM_LoadBoth(benchmark::State& state) {
     SetCounters(state, pair);
 }
 
-void BM_Compare(benchmark::State& state) {
+// Compares OLD with the NEW that `newText` picks.
+template <std::string VPair::*newText>
+void BM_CompareWith(benchmark::State& state) {
     const VPair& pair = Texts(static_cast<int>(state.range(0)));
     const auto pOld = Load(pair.mOld, "old.json");
-    const auto pNew = Load(pair.mNew, "new.json");
+    const auto pNew = Load(pair.*newText, "new.json");
     std::size_t entries = 0;
     for (auto _ : state) {
         entries = NDescriptionDiff::Compare(*pOld, *pNew, {}).size();
@@ -78,6 +88,14 @@ void BM_Compare(benchmark::State& state) {
     }
     SetCounters(state, pair);
     state.counters["entries"] = static_cast<double>(entries);
+}
+
+void BM_Compare(benchmark::State& state) {
+    BM_CompareWith<&VPair::mNew>(state);
+}
+
+void BM_CompareStateAdded(benchmark::State& state) {
+    BM_CompareWith<&VPair::mNewWithState>(state);
 }
 
 void BM_CompareWithoutDerived(benchmark::State& state) {
@@ -97,4 +115,5 @@ void BM_CompareWithoutDerived(benchmark::State& state) {
 // 6 variants: about 8.3 MB each; 12: twice that, for linearity.
 BENCHMARK(BM_LoadBoth)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compare)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareStateAdded)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareWithoutDerived)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);

@@ -18,35 +18,15 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchBrowser, option } from './browser.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const bodyFile = path.join(root, 'examples', 'body-controller.json');
 const engineFile = path.join(root, 'examples', 'engine-controller.json');
 const odxFile = path.join(root, 'examples', 'climate-control.odx-d');
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
 const lumivar = path.resolve(option('--lumivar', path.join(root, 'build', 'debug', 'bin', 'lumivar')));
 const screenshots = option('--screenshots', null);
-
-function findBrowser() {
-  if (process.env.LUMIVAR_CHROMIUM) return process.env.LUMIVAR_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error('no Chromium found: set LUMIVAR_CHROMIUM or put chromium on PATH');
-}
 
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivar-browser-'));
 const environment = { ...process.env, TMPDIR: temp };
@@ -222,13 +202,7 @@ async function screenshot(page, name) {
   if (screenshots) await page.screenshot({ path: path.join(screenshots, name) });
 }
 
-const browser = await chromium.launch({
-  executablePath: findBrowser(),
-  // Chromium's sandbox does not start as root; everyone else keeps it.
-  chromiumSandbox: process.getuid?.() !== 0,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchBrowser();
 async function newPage(options = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true, ...options });
   const page = await context.newPage();

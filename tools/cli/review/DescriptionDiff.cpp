@@ -232,6 +232,17 @@ private:
         return entry;
     }
 
+    // An entry of a value that changed, with both values and places.
+    VDiffEntry& AddChange(const char* pKind, std::string message, std::string oldValue, std::string newValue,
+                          VSourceLocation oldAt, VSourceLocation newAt) {
+        VDiffEntry& entry = Add(pKind, true, std::move(message));
+        entry.mOld = std::move(oldValue);
+        entry.mNew = std::move(newValue);
+        entry.mOldLocation = std::move(oldAt);
+        entry.mNewLocation = std::move(newAt);
+        return entry;
+    }
+
     bool NamesIgnored() const { return mSettings.mIgnoreNames || mSettings.mIgnoreTexts; }
 
     // One entry per common language whose display text differs.
@@ -348,14 +359,10 @@ private:
         if (oldStates.Size() > 0 && newStates.Size() > 0 && oldStates.Begin()->Id() != newStates.Begin()->Id()) {
             const std::string from = Utf8(oldStates.Begin()->Id());
             const std::string to = Utf8(newStates.Begin()->Id());
-            VDiffEntry& entry =
-                Add("start-state-changed", true,
-                    "state group " + Quoted(groupId) + " starts in " + Quoted(to) + ", was " + Quoted(from));
-            entry.mStateGroup = groupId;
-            entry.mOld = from;
-            entry.mNew = to;
-            entry.mOldLocation = oldGroupAt;
-            entry.mNewLocation = newGroupAt;
+            AddChange("start-state-changed",
+                      "state group " + Quoted(groupId) + " starts in " + Quoted(to) + ", was " + Quoted(from), from, to,
+                      oldGroupAt, newGroupAt)
+                .mStateGroup = groupId;
         }
         for (auto it = newStates.Begin(); it != newStates.End(); ++it) {
             const std::string id = Utf8(it->Id());
@@ -522,31 +529,28 @@ private:
         const std::string oldRequest = RequestText(oldService);
         const std::string newRequest = RequestText(newService);
         if (oldRequest != newRequest) {
-            VDiffEntry& entry =
-                Add("request-changed", true,
-                    "service " + Quoted(key) + " sends " + Quoted(newRequest) + ", was " + Quoted(oldRequest));
+            VDiffEntry& entry = AddChange(
+                "request-changed",
+                "service " + Quoted(key) + " sends " + Quoted(newRequest) + ", was " + Quoted(oldRequest), oldRequest,
+                newRequest,
+                FirstKnown({Where(mOld, &oldService, &oldService.DiagClassServiceTemplate().ProtocolService()), oldAt}),
+                FirstKnown(
+                    {Where(mNew, &newService, &newService.DiagClassServiceTemplate().ProtocolService()), newAt}));
             entry.mVariant = variantId;
             entry.mService = key;
-            entry.mOld = oldRequest;
-            entry.mNew = newRequest;
-            entry.mOldLocation =
-                FirstKnown({Where(mOld, &oldService, &oldService.DiagClassServiceTemplate().ProtocolService()), oldAt});
-            entry.mNewLocation =
-                FirstKnown({Where(mNew, &newService, &newService.DiagClassServiceTemplate().ProtocolService()), newAt});
         }
         const bool oldOn = oldService.DiagInstance().IsActivated();
         const bool newOn = newService.DiagInstance().IsActivated();
         if (oldOn != newOn) {
-            VDiffEntry& entry = Add("activation-changed", true,
-                                    "service " + Quoted(key) + (newOn ? " switched on" : " switched off") +
-                                        " (its instance " + Quoted(Utf8(newService.DiagInstance().Id())) +
-                                        (newOn ? " is activated)" : " is not activated)"));
+            VDiffEntry& entry = AddChange("activation-changed",
+                                          "service " + Quoted(key) + (newOn ? " switched on" : " switched off") +
+                                              " (its instance " + Quoted(Utf8(newService.DiagInstance().Id())) +
+                                              (newOn ? " is activated)" : " is not activated)"),
+                                          oldOn ? "activated" : "not activated", newOn ? "activated" : "not activated",
+                                          FirstKnown({Where(mOld, &oldService.DiagInstance()), oldAt}),
+                                          FirstKnown({Where(mNew, &newService.DiagInstance()), newAt}));
             entry.mVariant = variantId;
             entry.mService = key;
-            entry.mOld = oldOn ? "activated" : "not activated";
-            entry.mNew = newOn ? "activated" : "not activated";
-            entry.mOldLocation = FirstKnown({Where(mOld, &oldService.DiagInstance()), oldAt});
-            entry.mNewLocation = FirstKnown({Where(mNew, &newService.DiagInstance()), newAt});
         }
         // The groups either version names, in NEW's order of groups.
         std::vector<const VStateGroup*> groups;
