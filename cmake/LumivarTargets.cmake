@@ -41,6 +41,14 @@ function(lumivar_target_relative_paths target)
     list(APPEND maps "${PROJECT_BINARY_DIR}/=build/")
   endif()
   list(APPEND maps "${PROJECT_SOURCE_DIR}/=")
+  # A compiler launcher may pass the sources relative to the build tree
+  # (ccache with a base directory does), so their relative spelling is
+  # mapped as well.
+  file(RELATIVE_PATH relative_source "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  string(REGEX REPLACE "/+$" "" relative_source "${relative_source}")
+  if(relative_source MATCHES "^\\.\\.")
+    list(APPEND maps "${relative_source}/=")
+  endif()
   foreach(map IN LISTS maps)
     target_compile_options(${target} PRIVATE "-ffile-prefix-map=${map}" "-fmacro-prefix-map=${map}")
   endforeach()
