@@ -1,6 +1,8 @@
 // The layout run: the layout tool writes the drawing back as DOT with every
 // node's position and size, which is read into the geometry table.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <string>
@@ -23,6 +25,11 @@ namespace {
 std::wstring DeleteCommand(const std::wstring& tempDir, const wchar_t* fileName) {
     return L"del \"" + tempDir + fileName + L"\"";
 }
+
+// The bound on the layout output: 64 MiB, or 32 bytes per code unit of the
+// DOT text where that is more (docs/limits.md).
+constexpr std::uintmax_t kLayoutOutputFloor = 64u * 1024u * 1024u;
+constexpr std::uintmax_t kLayoutOutputPerDotUnit = 32;
 
 // Constants that loading the library need not initialise.
 constexpr std::wstring_view kPos = L"pos";
@@ -66,6 +73,23 @@ bool VLumivarImpl::CalculateLayout() {
     const bool ran = ExecuteCommand(command.c_str()) && !mLastCommandFailed;
 
     std::size_t stored = 0;
+    // The layout output of a drawing is a small multiple of its DOT text: a
+    // file beyond the bound is not read (it would take memory and time
+    // without end), and the rendering fails. The file is removed as any.
+    const std::uintmax_t dotUnits = mDotHeader.size() + mNodes.size() + mEdges.size();
+    const std::uintmax_t bound = std::max<std::uintmax_t>(kLayoutOutputFloor, kLayoutOutputPerDotUnit * dotUnits);
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(NPlatform::PathFromWide(outputPath), sizeError);
+    if (!sizeError && size > bound) {
+        auto* pMessage = new std::wostringstream;
+        *pMessage << L"The layout tool's output is too large to read (" << size << L" bytes, at most " << bound
+                  << L" for this drawing): " << command;
+        LogMessage(pMessage, __FILE__, __LINE__, NLogCodes::kLayoutUnread, Logging::Error);
+        mLayoutBytes.clear();
+        mLayoutBytes.shrink_to_fit();
+        ExecuteCommand(DeleteCommand(mTempDir, kTempCalcFileName).c_str());
+        return false;
+    }
     {
         NPlatform::VPrivateFile output(outputPath, NPlatform::VPrivateFile::VMode::Read);
         if (!output.IsOpen() || !output.ReadAll(mLayoutBytes)) {

@@ -119,8 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, VListExampleTest,
                          });
 
 // The exact text for a small file: names in the default language with the
-// other language's text beside them, request bytes with the static value,
-// preconditions, a service without transitions, an inactive instance.
+// other language's text beside them, the variant's state groups, request
+// bytes with the static value, alternative transitions with and without a
+// reason, preconditions, a service without transitions, an inactive instance.
 TEST_F(VCliTest, ListTextOfASmallFile) {
     const std::string file = WriteWorkFile("doc.json", R"({
       "languages": [{"id": 1033, "name": "English"}, {"id": 1031, "name": "Deutsch"}],
@@ -129,10 +130,12 @@ TEST_F(VCliTest, ListTextOfASmallFile) {
         {"id": "Default", "name": {"1033": "Default", "1031": "Standard"}},
         {"id": "Extended", "name": "Erweitert"}]}],
       "protocolServices": [{"id": "DSC", "request": "10"}, {"id": "TP", "request": "3E 00"}],
-      "variants": [{"id": "Ecu", "name": "Türsteuergerät", "classes": [{"id": "Ctrl", "name": "Steuerung", "instances": [
+      "variants": [{"id": "Ecu", "name": "Türsteuergerät", "stateGroups": ["Session"],
+        "classes": [{"id": "Ctrl", "name": "Steuerung", "instances": [
         {"id": "Ext", "name": "Erweitert", "staticValue": 3, "services": [
           {"id": "Start", "name": "Start", "protocolService": "DSC",
            "transitions": {"Session": [["Default", "Extended"], ["Extended", "Extended"]]},
+           "alternativeTransitions": {"Session": [["Extended", "Default", "timeout"], ["Default", "Default"]]},
            "preconditions": {"Session": ["Default", "Extended"]}}]},
         {"id": "Alive", "name": "Wach", "activated": false, "services": [
           {"id": "Send", "name": "Senden", "protocolService": "TP"}]}]}]}]
@@ -154,9 +157,11 @@ TEST_F(VCliTest, ListTextOfASmallFile) {
               "  TP request 3E 00\n"
               "\n"
               "Variant Ecu \"Türsteuergerät\"\n"
+              "  state groups: Session\n"
               "  instance Ctrl.Ext \"Erweitert\", activated, static value 3\n"
               "    service Ctrl.Ext.Start \"Start\", activated, request 10 03\n"
               "      transitions in Session: Default -> Extended, Extended -> Extended\n"
+              "      alternatively in Session: Extended -> Default (timeout), Default -> Default\n"
               "      runs only in Session: Default, Extended\n"
               "  instance Ctrl.Alive \"Wach\", not activated\n"
               "    service Ctrl.Alive.Send \"Senden\", not activated, request 3E 00\n"

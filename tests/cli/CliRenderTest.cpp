@@ -334,6 +334,27 @@ TEST_P(VNoImageTest, ExitsWithOne) {
 INSTANTIATE_TEST_SUITE_P(NoImage, VNoImageTest, ::testing::ValuesIn(kNoImageCases),
                          [](const auto& info) { return std::string(info.param.mName); });
 
+// A layout tool that floods its layout output (here 70 MB of extra node
+// lines after the real output) is refused without reading it: status 1 and
+// the component's message.
+TEST_F(VCliTest, AFloodOfLayoutOutputIsRefused) {
+    NTestEnvironment::RequireDot();
+#ifdef _WIN32
+    GTEST_SKIP() << "the flooding tool is a shell script";
+#else
+    const std::string doc = WriteWorkFile("doc.json", kSmallDoc);
+    const std::string tool = WriteWorkFile(
+        "flood-dot",
+        "#!/bin/sh\ndot \"$@\" || exit\ncase \"$*\" in *-Tdot*) ;; *) exit 0 ;; esac\n"
+        "for last in \"$@\"; do :; done\nout=\"\"\nfor a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\" ;; esac; done\n"
+        "yes 'n [pos=\"1,1\", width=1, height=1];' | head -c 70000000 >> \"$out\"\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const VCliResult result = Run({"render", doc, "-o", WorkFile("graph.png"), "--layout-tool", tool});
+    EXPECT_EQ(result.mStatus, 1) << result.mErr;
+    EXPECT_NE(result.mErr.find("The layout tool's output is too large to read"), std::string::npos) << result.mErr;
+#endif
+}
+
 TEST_F(VCliTest, ARewrittenImageCounts) {
     NTestEnvironment::RequireDot();
     const std::string doc = WriteWorkFile("doc.json", kSmallDoc);

@@ -323,7 +323,6 @@ TEST(CommandSafeguards, HungCommandEndsWithItsWholeTreeAtTheTimeLimit) {
 // job still ends it: letting the job's processes be left, under Wine, an
 // entry in the rendering's temporary directory after the rendering.
 TEST(CommandSafeguards, WhatACommandLeavesBehindIsLeftRunning) {
-    GTEST_SKIP() << "on Windows the job still ends what a command leaves behind (docs/differences.md)";
     VSafeguardFixture fixture;
     NTestEnvironment::VScratchDir scratch("safeguard");
     const std::filesystem::path survived = scratch.Path() / "survived";

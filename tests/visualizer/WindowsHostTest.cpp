@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
@@ -223,6 +224,37 @@ TEST(WindowsHost, TwoProcessesRenderingWithOneForegroundWindowBothFinish) {
     EXPECT_EQ(other.ExitCode(), 0u);
     EXPECT_EQ(NTestEnvironment::ReadFile(image).substr(0, 4), "\x89PNG");
     EXPECT_EQ(NTestEnvironment::ReadFile(output.Path() / "other.png").substr(0, 4), "\x89PNG");
+}
+
+// What a command leaves running runs on (the job ends its processes only
+// when the command was ended), and a rendering leaves nothing in the
+// temporary directory but the lock file: one whose layout tool leaves a
+// process of its own running, and one whose layout tool is missing.
+TEST(WindowsHost, RenderingsLeaveOnlyTheLockFile) {
+    NTestEnvironment::RequireDot();
+    struct VCase {
+        const wchar_t* tool;
+        bool drawn;
+    };
+    for (const VCase& c : {VCase{L"start \"\" /b cmd /c \"ping -n 4 127.0.0.1 > nul\" & dot", true},
+                           VCase{L"lumivar-no-such-tool", false}}) {
+        SCOPED_TRACE(NTestEnvironment::Utf8(c.tool));
+        NTestEnvironment::VRenderEnvironment environment;
+        NTestEnvironment::VScratchDir output("out");
+        auto chain = NSampleDocs::MakeChainDoc();
+        VLumivarImpl lumivar(c.tool, *chain.pVariant, *chain.pSession);
+        const std::filesystem::path image = output.Path() / "chain.png";
+        EXPECT_TRUE(lumivar.Render(image.wstring().c_str(), L"png", 96, L"", 0, false, nullptr, nullptr));
+        EXPECT_EQ(std::filesystem::exists(image), c.drawn);
+        std::vector<std::wstring> left;
+        for (const auto& entry : std::filesystem::directory_iterator(environment.TempDir())) {
+            left.push_back(entry.path().filename().wstring());
+        }
+        EXPECT_EQ(left, std::vector<std::wstring>{L"lumivar.lock"})
+            << NTestEnvironment::Utf8(left.empty() ? L"" : left.back());
+    }
+    // The leftover's end, before the next test counts processes.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
 }
 
 // Host designs in which a user-interface thread that owns the foreground

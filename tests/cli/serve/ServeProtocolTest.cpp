@@ -377,3 +377,189 @@ TEST(ServeNetwork, OffLoopbackOnlyTheMachinesAddressesAndNamesAreAnswered) {
     const std::string url = NTestEnvironment::ReadFile(out);
     EXPECT_EQ(url.rfind("http://" + std::string(kOtherAddress) + ":", 0), 0u) << url;
 }
+
+namespace {
+
+struct VHeadCase {
+    const char* mTitle;
+    // The request; PORT stands for the server's port.
+    std::string mRequest;
+    int mStatus;
+};
+
+void PrintTo(const VHeadCase& c, std::ostream* pOut) {
+    *pOut << c.mTitle;
+}
+
+std::string WithPort(std::string text, int port) {
+    for (std::size_t at = text.find("PORT"); at != std::string::npos; at = text.find("PORT", at)) {
+        text.replace(at, 4, std::to_string(port));
+    }
+    return text;
+}
+
+const std::string kHost = "Host: 127.0.0.1:PORT\r\n";
+
+std::string ManyParameters(int count) {
+    std::string target = "/api/description?language=1033";
+    for (int i = 0; i < count; ++i) {
+        target += "&a" + std::to_string(i) + "=1";
+    }
+    return target;
+}
+
+class ServeHeads : public ::testing::TestWithParam<VHeadCase> {};
+
+}  // namespace
+
+// Heads the server refuses are answered at once, before any body is read,
+// with a JSON error, and end their connection: what follows them (a body, a
+// request pipelined behind) is never taken as a request. Nothing of them
+// reaches the layout tool.
+TEST_P(ServeHeads, AreAnsweredWithAnErrorAndTheConnectionEnds) {
+    const VHeadCase& c = GetParam();
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    VRawConnection connection(port);
+    ASSERT_TRUE(connection.Connected());
+    const VClock::time_point start = VClock::now();
+    ASSERT_TRUE(connection.Send(WithPort(c.mRequest, port) + Get("/api/description", port)));
+    const std::vector<VResponse> responses = Responses(connection.ReadToEnd());
+    EXPECT_LT(VClock::now() - start, std::chrono::seconds(3)) << "not answered at once";
+    ASSERT_EQ(responses.size(), 1u) << "the request behind was served, or none was answered";
+    EXPECT_EQ(responses[0].mStatus, c.mStatus) << responses[0].mHead << "\n" << responses[0].mBody;
+    const VJson body = VJson::parse(responses[0].mBody, nullptr, false);
+    EXPECT_TRUE(body.is_object() && body["error"].is_string()) << responses[0].mBody;
+    EXPECT_EQ(server.Explorer().RenderCount(), 0);
+    // The server goes on.
+    EXPECT_EQ(JsonBody(server.Client().Get("/api/description"))["stateGroups"].size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServeHeads,
+    ::testing::Values(
+        VHeadCase{"GetWithABody", "GET /api/description HTTP/1.1\r\n" + kHost + "Content-Length: 5\r\n\r\nhello", 400},
+        VHeadCase{"GetWithAChunkedBody",
+                  "GET /api/description HTTP/1.1\r\n" + kHost + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        VHeadCase{"BodyTooLarge", "POST /api/description HTTP/1.1\r\n" + kHost + "Content-Length: 99999999\r\n\r\n",
+                  413},
+        VHeadCase{"ExpectWithATooLargeBody",
+                  "POST /api/description HTTP/1.1\r\n" + kHost +
+                      "Expect: 100-continue\r\nContent-Length: 99999999999\r\n\r\n",
+                  413},
+        VHeadCase{"AnotherExpectation",
+                  "POST /api/description HTTP/1.1\r\n" + kHost + "Expect: 200-ok\r\nContent-Length: 2\r\n\r\n{}", 417},
+        VHeadCase{"UnknownTransferCoding",
+                  "POST /api/description HTTP/1.1\r\n" + kHost + "Transfer-Encoding: xchunked\r\n\r\n", 501},
+        VHeadCase{"ChunkedThenIdentity",
+                  "POST /api/description HTTP/1.1\r\n" + kHost + "Transfer-Encoding: chunked, identity\r\n\r\n", 501},
+        VHeadCase{"TwoContentLengths",
+                  "POST /api/description HTTP/1.1\r\n" + kHost + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+                  400},
+        VHeadCase{"ContentLengthWithTransferEncoding",
+                  "POST /api/description HTTP/1.1\r\n" + kHost +
+                      "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+                  400},
+        VHeadCase{"TwoHosts", "GET /api/description HTTP/1.1\r\n" + kHost + kHost + "\r\n", 400},
+        VHeadCase{"Http11WithoutHost", "GET /api/description HTTP/1.1\r\n\r\n", 400},
+        VHeadCase{"NulInAValue", "GET /api/image?variant=BodyCtrl%00evil&group=Session HTTP/1.1\r\n" + kHost + "\r\n",
+                  400},
+        VHeadCase{"NulInANumber",
+                  "GET /api/at?variant=BodyCtrl&group=Session&x=261%00junk&y=1 HTTP/1.1\r\n" + kHost + "\r\n", 400},
+        VHeadCase{"NulInAName",
+                  "GET /api/image?variant=BodyCtrl&group=Session&colors%00evil=1 HTTP/1.1\r\n" + kHost + "\r\n", 400},
+        VHeadCase{"NulInAFormat",
+                  "GET /api/image?variant=BodyCtrl&group=Session&format=svg%00.exe HTTP/1.1\r\n" + kHost + "\r\n", 400},
+        VHeadCase{"NulInAPath", "GET /index.html%00.js HTTP/1.1\r\n" + kHost + "\r\n", 400},
+        VHeadCase{"NulAlone", "GET /%00 HTTP/1.1\r\n" + kHost + "\r\n", 400},
+        VHeadCase{"TooManyParameters", "GET " + ManyParameters(1000) + " HTTP/1.1\r\n" + kHost + "\r\n", 414}),
+    [](const auto& info) { return std::string(info.param.mTitle); });
+
+// A body is never waited for: clients that send a head announcing one and
+// then its bytes slowly (by length or in chunks) are answered at once and
+// cut, and hold up nobody meanwhile.
+TEST(ServeProtocol, SlowBodiesAreAnsweredAtTheirHeadAndHoldUpNobody) {
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    for (const std::string& framing :
+         {std::string("Content-Length: 60000\r\n"), std::string("Transfer-Encoding: chunked\r\n")}) {
+        SCOPED_TRACE(framing);
+        std::vector<std::unique_ptr<VRawConnection>> slow;
+        for (int i = 0; i < 300; ++i) {
+            slow.push_back(std::make_unique<VRawConnection>(port));
+            ASSERT_TRUE(slow.back()->Connected());
+            ASSERT_TRUE(slow.back()->Send("POST /api/image HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                          "\r\n" + framing + "\r\n" + (framing[0] == 'T' ? "1\r\nx" : "x")));
+        }
+        const VClock::time_point asked = VClock::now();
+        httplib::Client other("127.0.0.1", port);
+        const httplib::Result answer = other.Get("/api/description");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_LT(VClock::now() - asked, std::chrono::seconds(1));
+        for (const auto& pConnection : slow) {
+            const std::vector<VResponse> responses = Responses(pConnection->ReadToEnd());
+            ASSERT_EQ(responses.size(), 1u);
+            EXPECT_EQ(responses[0].mStatus, 405);
+        }
+    }
+}
+
+// Connections beyond the limit are accepted, answered 503 with a time to
+// come back, and closed; the ones within it are served.
+TEST(ServeProtocol, ConnectionsOverTheLimitAreAnswered503) {
+    VServeFixture server("body-controller.json");
+    const int port = server.Port();
+    std::vector<std::unique_ptr<VRawConnection>> open;
+    for (int i = 0; i < 256; ++i) {
+        open.push_back(std::make_unique<VRawConnection>(port));
+        ASSERT_TRUE(open.back()->Connected());
+    }
+    // Each is the library's once it has accepted it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    VRawConnection over(port);
+    ASSERT_TRUE(over.Connected());
+    over.Send(Get("/api/description", port));
+    const std::vector<VResponse> responses = Responses(over.ReadToEnd());
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].mStatus, 503);
+    EXPECT_NE(responses[0].mHead.find("\r\nRetry-After: "), std::string::npos) << responses[0].mHead;
+    EXPECT_TRUE(VJson::parse(responses[0].mBody)["error"].is_string());
+    // One within the limit again is served.
+    open.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    VRawConnection within(port);
+    ASSERT_TRUE(within.Send(Get("/api/description", port, "Connection: close\r\n")));
+    const std::vector<VResponse> served = Responses(within.ReadToEnd());
+    ASSERT_EQ(served.size(), 1u);
+    EXPECT_EQ(served[0].mStatus, 200);
+}
+
+// While the server drains (a rendering under way when it is told to stop), a
+// new connection is answered 503 instead of waiting unanswered; once the
+// rendering is answered the server listens no more.
+TEST(ServeProtocol, ARequestDuringTheShutdownIsAnswered503) {
+    const NTestEnvironment::VScratchDir scratch("serve-drain-");
+    const std::filesystem::path tool = scratch.Path() / "slow-dot";
+    NTestEnvironment::WriteFile(tool, "#!/bin/sh\nsleep 2\nexec dot \"$@\"\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    VServeFixture server("body-controller.json", 96, tool.string());
+    const int port = server.Port();
+    VRawConnection rendering(port);
+    ASSERT_TRUE(rendering.Send(Get("/api/image?variant=BodyCtrl&group=Session", port, "Connection: close\r\n")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread stopping([&server] { server.Server().Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    VRawConnection late(port);
+    ASSERT_TRUE(late.Connected());
+    late.Send(Get("/api/description", port));
+    const std::vector<VResponse> refused = Responses(late.ReadToEnd());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].mStatus, 503);
+    EXPECT_NE(refused[0].mHead.find("\r\nRetry-After: "), std::string::npos);
+    const std::vector<VResponse> drawn = Responses(rendering.ReadToEnd());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].mStatus, 200);
+    stopping.join();
+    EXPECT_FALSE(VRawConnection(port).Connected()) << "still listening";
+}

@@ -121,6 +121,14 @@ void PrintTransitions(Kelmar::VService& service, std::ostream& out) {
             PrintStates("transitions in", group, items, out);
         }
         items.clear();
+        for (const Kelmar::VAlternativeTransition& alternative : pManager->AlternativeTransitions()) {
+            items.push_back(Utf8(alternative.mpFrom->Id()) + " -> " + Utf8(alternative.mpTo->Id()) +
+                            (alternative.mReason.empty() ? "" : " (" + Utf8(alternative.mReason) + ")"));
+        }
+        if (!items.empty()) {
+            PrintStates("alternatively in", group, items, out);
+        }
+        items.clear();
         for (const Kelmar::VState* pState : pManager->Preconditions()) {
             items.push_back(Utf8(pState->Id()));
         }
@@ -135,6 +143,13 @@ void PrintTransitions(Kelmar::VService& service, std::ostream& out) {
 
 void PrintVariant(const Kelmar::VVariant& variant, unsigned int defaultLanguage, std::ostream& out) {
     out << "\nVariant " << Utf8(variant.Id()) << ' ' << FormatName(variant.Name(), defaultLanguage) << '\n';
+    if (variant.HasOwnStateGroups()) {
+        std::string groups;
+        for (const Kelmar::VStateGroup* pGroup : variant.StateGroups()) {
+            groups += (groups.empty() ? " " : ", ") + Utf8(pGroup->Id());
+        }
+        out << "  state groups:" << (groups.empty() ? " none" : groups) << '\n';
+    }
     for (Kelmar::VDiagInstance* pInstance : variant.DiagInstances()) {
         out << "  instance " << Utf8(pInstance->DiagClassTemplate().Id()) << '.' << Utf8(pInstance->Id()) << ' '
             << FormatName(pInstance->Name(), defaultLanguage)

@@ -28,7 +28,12 @@ inline constexpr int BadRequest = 400;
 inline constexpr int Forbidden = 403;
 inline constexpr int NotFound = 404;
 inline constexpr int MethodNotAllowed = 405;
+inline constexpr int PayloadTooLarge = 413;
+inline constexpr int UriTooLong = 414;
+inline constexpr int ExpectationFailed = 417;
 inline constexpr int HeadersTooLarge = 431;
 inline constexpr int InternalError = 500;
+inline constexpr int NotImplemented = 501;
+inline constexpr int ServiceUnavailable = 503;
 
 }  // namespace NHttpStatus

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -47,9 +48,18 @@ constexpr std::size_t kMaxHeaderCount = 100;
 // library itself refuses with 431 before any handler sees it.
 constexpr std::size_t kConnectionMemory = 64 * 1024;
 constexpr std::size_t kMaxBody = 64 * 1024;
+// The whole request, head and body, must arrive within this deadline,
+// counted as the head's; a body sent slowly is cut there however steadily
+// it comes.
+constexpr std::chrono::milliseconds kRequestDeadline{10000};
+// A request target with more parameters than this is answered with 414.
+constexpr std::size_t kMaxParameters = 100;
 // Each connection has a thread of its own, so a slow client holds up only
-// itself; this many may be open at once.
+// itself; this many may be open at once. The next kOverflowConnections are
+// accepted only to be answered 503 and closed; beyond those the library
+// closes new connections itself.
 constexpr unsigned int kMaxConnections = 256;
+constexpr unsigned int kOverflowConnections = 64;
 // An idle connection is closed after this many seconds.
 constexpr unsigned int kIdleSeconds = 30;
 
@@ -75,6 +85,9 @@ struct VReply {
     std::string mContentType = kJson;
     std::shared_ptr<const std::string> mpBody;
     std::vector<std::pair<std::string, std::string>> mHeaders;
+    // The connection ends with the answer: what followed the head cannot be
+    // read as a next request.
+    bool mClose = false;
 
     static VReply Json(int status, std::string body) {
         VReply reply;
@@ -174,18 +187,43 @@ std::vector<std::string> HostNames() {
     return names;
 }
 
-// What is tracked of each connection, for the head deadline.
+// What is tracked of each connection, for the deadlines.
 struct VConnection {
     int mSocket = -1;
     VClock::time_point mWaitingSince;  // for a request's head
-    bool mInRequest = false;
+    bool mInRequest = false;           // its head is in
+    bool mAnswering = false;           // the whole request is in
     bool mCut = false;
+    bool mRefused = false;  // answered 503 on arrival
 };
 
-// What is kept of one request between the library's calls.
+// What is kept of one request between the library's calls, from the
+// request line on.
 struct VRequest {
     std::size_t mBodyBytes = 0;
+    bool mHeadSeen = false;
+    // The request target as it arrived, before the library decoded it.
+    std::string mRawTarget;
+    bool mTooManyParameters = false;
 };
+
+// The 503 answer to a connection the server takes no request on.
+std::string UnavailableAnswer(const std::string& message) {
+    const std::string body = ErrorBody(message, "");
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: " + std::string(kJson) +
+           "\r\nRetry-After: 1\r\nConnection: close\r\nCache-Control: no-store\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Whether `text` holds a percent-encoded NUL.
+bool HasEncodedNul(std::string_view text) {
+    for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
+        if (at + 2 < text.size() && text[at + 1] == '0' && text[at + 2] == '0') {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -204,7 +242,8 @@ public:
                                         MHD_USE_ITC,
                                     0, nullptr, nullptr, &VImpl::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listening,
                                     MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
-                                    kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+                                    kMaxConnections + kOverflowConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+                                    MHD_OPTION_URI_LOG_CALLBACK, &VImpl::OnRequestLine, this,
                                     MHD_OPTION_NOTIFY_CONNECTION, &VImpl::OnConnection, this,
                                     MHD_OPTION_NOTIFY_COMPLETED, &VImpl::OnCompleted, this, MHD_OPTION_END);
         if (mpDaemon == nullptr) {
@@ -220,11 +259,17 @@ public:
         if (mpDaemon == nullptr) {
             return;
         }
-        // No new connection; the requests under way are answered first.
-        const MHD_socket listening = MHD_quiesce_daemon(mpDaemon);
+        // The requests under way are answered first; a connection or a
+        // request that comes meanwhile is answered 503. Then no new
+        // connection, and the listening socket is closed.
         {
             std::unique_lock<std::mutex> lock(mMutex);
+            mDraining = true;
             mIdle.wait(lock, [this] { return mRequestsUnderWay == 0; });
+        }
+        const MHD_socket listening = MHD_quiesce_daemon(mpDaemon);
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
             mStopping = true;
         }
         mSweep.notify_all();
@@ -328,6 +373,19 @@ private:
                 const int yes = 1;
                 ::setsockopt(pState->mSocket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             }
+            // Over the limit, or while the server drains: an answer that
+            // says so, and the connection's end.
+            if (pState->mSocket >= 0 && (self.mDraining || self.mConnections.size() >= kMaxConnections)) {
+                const std::string answer =
+                    UnavailableAnswer(self.mDraining ? "the server is shutting down"
+                                                     : "too many connections (at most " +
+                                                           std::to_string(kMaxConnections) + "); try again");
+                [[maybe_unused]] const ssize_t sent =
+                    ::send(pState->mSocket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ::shutdown(pState->mSocket, SHUT_WR);
+                pState->mRefused = true;
+                pState->mCut = true;
+            }
             self.mConnections.insert(pState);
             *ppSocketContext = pState;
         } else {
@@ -349,15 +407,42 @@ private:
         if (pRequest == nullptr) {
             return;
         }
+        const bool counted = pRequest->mHeadSeen;
         delete pRequest;
         *ppRequest = nullptr;
         const std::lock_guard<std::mutex> lock(self.mMutex);
         if (VConnection* pState = ConnectionOf(pConnection)) {
             pState->mInRequest = false;
+            pState->mAnswering = false;
             pState->mWaitingSince = VClock::now();
         }
-        --self.mRequestsUnderWay;
+        if (counted) {
+            --self.mRequestsUnderWay;
+        }
         self.mIdle.notify_all();
+    }
+
+    // The request line is in: its target as it came, before the library
+    // decodes it. Too many parameters are taken out of the target, so that
+    // the library keeps none of them and the request is answered 414.
+    static void* OnRequestLine(void*, const char* pUri, MHD_Connection*) {
+        auto* pRequest = new VRequest;
+        pRequest->mRawTarget = pUri != nullptr ? pUri : "";
+        const std::size_t question = pRequest->mRawTarget.find('?');
+        if (question != std::string::npos) {
+            const std::size_t count = 1 + static_cast<std::size_t>(std::count(pRequest->mRawTarget.begin() + question,
+                                                                              pRequest->mRawTarget.end(), '&'));
+            if (count > kMaxParameters) {
+                pRequest->mTooManyParameters = true;
+                // The library reads the parameters from the text it handed
+                // over, in its own buffer, after this call: they become one.
+                char* pText = const_cast<char*>(pUri);
+                for (std::size_t at = question; pText[at] != '\0'; ++at) {
+                    pText[at] = pText[at] == '&' ? '_' : pText[at];
+                }
+            }
+        }
+        return pRequest;
     }
 
     // Cuts connections whose request head is late. The socket stays open
@@ -369,33 +454,67 @@ private:
             mSweep.wait_for(lock, std::chrono::milliseconds(200));
             const VClock::time_point now = VClock::now();
             for (VConnection* pState : mConnections) {
-                if (!pState->mInRequest && !pState->mCut && pState->mSocket >= 0 &&
-                    now - pState->mWaitingSince > kHeadDeadline) {
+                if (pState->mAnswering || pState->mSocket < 0 || (pState->mCut && !pState->mRefused)) {
+                    continue;
+                }
+                const auto deadline = pState->mInRequest ? kRequestDeadline : kHeadDeadline;
+                if (now - pState->mWaitingSince > deadline) {
                     ::shutdown(pState->mSocket, SHUT_RDWR);
                     pState->mCut = true;
+                    pState->mRefused = false;
                 }
             }
         }
     }
 
     static MHD_Result OnRequest(void* pSelf, MHD_Connection* pConnection, const char* pUrl, const char* pMethod,
-                                const char*, const char*, std::size_t* pUploadSize, void** ppRequest) {
+                                const char* pVersion, const char*, std::size_t* pUploadSize, void** ppRequest) {
         auto& self = *static_cast<VImpl*>(pSelf);
         if (*ppRequest == nullptr) {
-            // The head is in.
             *ppRequest = new VRequest;
-            const std::lock_guard<std::mutex> lock(self.mMutex);
-            if (VConnection* pState = ConnectionOf(pConnection)) {
-                pState->mInRequest = true;
-            }
-            ++self.mRequestsUnderWay;
-            return MHD_YES;
         }
         auto* pRequest = static_cast<VRequest*>(*ppRequest);
+        if (!pRequest->mHeadSeen) {
+            // The head is in.
+            bool draining = false;
+            {
+                const std::lock_guard<std::mutex> lock(self.mMutex);
+                VConnection* pState = ConnectionOf(pConnection);
+                if (pState != nullptr) {
+                    pState->mInRequest = true;
+                    if (pState->mRefused) {
+                        return MHD_NO;  // answered on arrival
+                    }
+                }
+                // Counted until its completion, for the drain.
+                pRequest->mHeadSeen = true;
+                ++self.mRequestsUnderWay;
+                draining = self.mDraining;
+            }
+            if (draining) {
+                VReply reply = VReply::Error(NHttpStatus::ServiceUnavailable, "the server is shutting down", "");
+                reply.mHeaders.emplace_back("Retry-After", "1");
+                reply.mClose = true;
+                return Queue(pConnection, reply);
+            }
+            // What the head alone decides is answered before any body is
+            // read.
+            if (std::optional<VReply> refusal = self.RefuseHead(pConnection, pUrl, pMethod, pVersion, *pRequest)) {
+                refusal->mClose = true;
+                return Queue(pConnection, *refusal);
+            }
+            return MHD_YES;
+        }
         if (*pUploadSize != 0) {
             pRequest->mBodyBytes += *pUploadSize;
             *pUploadSize = 0;
             return MHD_YES;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(self.mMutex);
+            if (VConnection* pState = ConnectionOf(pConnection)) {
+                pState->mAnswering = true;
+            }
         }
         VReply reply;
         try {
@@ -426,12 +545,119 @@ private:
             MHD_add_response_header(pResponse, name, value);
         }
         MHD_add_response_header(pResponse, "Content-Type", reply.mContentType.c_str());
+        if (reply.mClose) {
+            MHD_add_response_header(pResponse, "Connection", "close");
+        }
         for (const auto& [name, value] : reply.mHeaders) {
             MHD_add_response_header(pResponse, name.c_str(), value.c_str());
         }
         const MHD_Result queued = MHD_queue_response(pConnection, static_cast<unsigned int>(reply.mStatus), pResponse);
         MHD_destroy_response(pResponse);
         return queued;
+    }
+
+    // The answer the head alone decides on, before any body is read: heads
+    // the HTTP standard refuses (conflicting lengths, a length beside a
+    // transfer coding, two Host fields or none in HTTP/1.1), an unknown
+    // transfer coding, a NUL byte anywhere in the target or a header, too
+    // many parameters, a body where none is taken or one too large. A
+    // method the path does not take is answered here too, so that no
+    // body of it is ever read. None when the request goes on.
+    std::optional<VReply> RefuseHead(MHD_Connection* pConnection, const char* pUrl, const char* pMethod,
+                                     const char* pVersion, const VRequest& request) {
+        struct VFields {
+            bool nul = false;
+            int hosts = 0;
+            std::set<std::string> lengths;
+            int lengthFields = 0;
+            std::optional<std::string> coding;
+            std::optional<std::string> expect;
+        } fields;
+        MHD_get_connection_values_n(
+            pConnection, MHD_HEADER_KIND,
+            [](void* pFields, MHD_ValueKind, const char* pKey, std::size_t keySize, const char* pValue,
+               std::size_t valueSize) {
+                auto& f = *static_cast<VFields*>(pFields);
+                const std::string_view key(pKey, keySize);
+                const std::string_view value(pValue != nullptr ? pValue : "", pValue != nullptr ? valueSize : 0);
+                if (key.find('\0') != std::string_view::npos || value.find('\0') != std::string_view::npos) {
+                    f.nul = true;
+                }
+                const std::string name = Lower(std::string(key));
+                if (name == "host") {
+                    ++f.hosts;
+                } else if (name == "content-length") {
+                    ++f.lengthFields;
+                    f.lengths.emplace(value);
+                } else if (name == "transfer-encoding") {
+                    f.coding = f.coding ? *f.coding + ", " + std::string(value) : std::string(value);
+                } else if (name == "expect") {
+                    f.expect = Lower(std::string(value));
+                }
+                return MHD_YES;
+            },
+            &fields);
+        const auto bad = [](const std::string& message, const std::string& parameter = "") {
+            return VReply::Error(NHttpStatus::BadRequest, message, parameter);
+        };
+        if (fields.nul) {
+            return bad("a header field holds a NUL byte");
+        }
+        if (request.mRawTarget.find('\0') != std::string::npos || HasEncodedNul(request.mRawTarget)) {
+            return bad("the request target holds a NUL byte", "path");
+        }
+        if (fields.hosts > 1) {
+            return bad("the request has more than one Host field", "Host");
+        }
+        if (fields.hosts == 0 && pVersion != nullptr && std::string_view(pVersion) == MHD_HTTP_VERSION_1_1) {
+            return bad("an HTTP/1.1 request needs a Host field", "Host");
+        }
+        if (fields.lengths.size() > 1) {
+            return bad("the request has Content-Length fields that disagree", "Content-Length");
+        }
+        if (fields.lengthFields > 0 && fields.coding) {
+            return bad("the request has both Content-Length and Transfer-Encoding", "Content-Length");
+        }
+        if (fields.coding && Lower(*fields.coding) != "chunked") {
+            return VReply::Error(NHttpStatus::NotImplemented,
+                                 "transfer coding '" + *fields.coding + "' is not supported (only chunked is)",
+                                 "Transfer-Encoding");
+        }
+        if (request.mTooManyParameters) {
+            return VReply::Error(NHttpStatus::UriTooLong,
+                                 "the request target has too many parameters (at most " +
+                                     std::to_string(kMaxParameters) + ")",
+                                 "");
+        }
+        std::optional<unsigned long long> length;
+        if (!fields.lengths.empty()) {
+            const std::string& text = *fields.lengths.begin();
+            if (text.empty() || text.size() > 19 ||
+                !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                return bad("the request's Content-Length is not a number", "Content-Length");
+            }
+            length = std::stoull(text);
+        }
+        if (fields.expect && *fields.expect != "100-continue") {
+            return VReply::Error(NHttpStatus::ExpectationFailed, "expectation '" + *fields.expect + "' is not met",
+                                 "Expect");
+        }
+        if (length && *length > kMaxBody) {
+            return VReply::Error(NHttpStatus::PayloadTooLarge,
+                                 "the request's body is too large (at most " + std::to_string(kMaxBody / 1024) +
+                                     " KiB)",
+                                 "");
+        }
+        const std::string method = pMethod != nullptr ? pMethod : "";
+        const bool body = fields.coding.has_value() || (length && *length > 0);
+        if (body && (method == "GET" || method == "HEAD")) {
+            return bad("a " + method + " request has no body", "");
+        }
+        if (method != "GET" && method != "HEAD") {
+            // No path takes a body: refused as it would be once read.
+            return Answer(pConnection, pUrl != nullptr ? pUrl : "", method, request);
+        }
+        return std::nullopt;
     }
 
     VReply Answer(MHD_Connection* pConnection, std::string path, const std::string& method, const VRequest& request) {
@@ -471,7 +697,7 @@ private:
                                  "requests for host '" + head.host.value_or("") + "' are not answered here", "Host");
         }
         if (request.mBodyBytes > kMaxBody) {
-            return VReply::Error(413, "the request's body is too large", "");
+            return VReply::Error(NHttpStatus::PayloadTooLarge, "the request's body is too large", "");
         }
 
         const bool api = path == "/api/description" || path == "/api/image" || path == "/api/at" ||
@@ -493,14 +719,27 @@ private:
             return reply;
         }
 
-        VQueryParams params;
-        MHD_get_connection_values(
+        // Names and values whole: a NUL inside one would cut it short.
+        struct VParams {
+            VQueryParams params;
+            bool nul = false;
+        } query;
+        MHD_get_connection_values_n(
             pConnection, MHD_GET_ARGUMENT_KIND,
-            [](void* pParams, MHD_ValueKind, const char* pKey, const char* pValue) {
-                static_cast<VQueryParams*>(pParams)->emplace(pKey, pValue != nullptr ? pValue : "");
+            [](void* pQuery, MHD_ValueKind, const char* pKey, std::size_t keySize, const char* pValue,
+               std::size_t valueSize) {
+                auto& q = *static_cast<VParams*>(pQuery);
+                const std::string key(pKey, keySize);
+                const std::string value(pValue != nullptr ? pValue : "", pValue != nullptr ? valueSize : 0);
+                q.nul = q.nul || key.find('\0') != std::string::npos || value.find('\0') != std::string::npos;
+                q.params.emplace(key, value);
                 return MHD_YES;
             },
-            &params);
+            &query);
+        if (query.nul) {
+            return VReply::Error(NHttpStatus::BadRequest, "a parameter holds a NUL byte", "");
+        }
+        const VQueryParams& params = query.params;
         try {
             if (path == "/api/description") {
                 return VReply::Json(200, mExplorer.Description(params));
@@ -550,6 +789,7 @@ private:
     std::set<VConnection*> mConnections;
     int mRequestsUnderWay = 0;
     std::condition_variable mIdle;
+    bool mDraining = false;
     bool mStopping = false;
     std::condition_variable mSweep;
     std::thread mSweeper;
