@@ -470,6 +470,7 @@ TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
         {{good, good, "--format", "xml"}, "--format: expected text, json, markdown"},
         {{good, good, "--ignore", "colours"}, "--ignore: expected names or texts"},
         {{good, good, "--renames", "maybe"}, "--renames: expected on or off"},
+        {{good, good, "--language", "7"}, "--language: no language 7 in either description"},
         {{good, "broken.json"}, "broken.json: /variants: must be an array"},
         {{"missing.json", good}, "missing.json: cannot read"},
         {{good}, "NEW is required"},

@@ -115,6 +115,34 @@ TEST_F(VRenderAllTest, FileNamesAreSafeAndKeptApart) {
     EXPECT_FALSE(std::filesystem::exists(Work() / "up.G.svg"));
 }
 
+// Ids too long for a file name give a readable prefix and a short hash of
+// the ids: every chart is drawn, two ids alike in their first 200 characters
+// keep files apart, and the index links each.
+TEST_F(VRenderAllTest, LongIdsAreShortenedToFitTheFileSystem) {
+    const std::string longA(300, 'A');
+    const std::string longB = std::string(299, 'A') + "B";
+    const std::string doc = WriteWorkFile("long.json", R"({
+      "stateGroups": [ { "id": "G", "states": [ { "id": "S" } ] } ],
+      "variants": [ { "id": ")" + longA + R"(" }, { "id": ")" +
+                                                           longB + R"(" }, { "id": "Short" } ] })");
+    const VCliResult result = Run({"render", doc, "--all", "-o", WorkFile("charts"), "--format", "svg"});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    const std::set<std::string> entries = Entries("charts");
+    ASSERT_EQ(entries.size(), 4u) << result.mErr;
+    EXPECT_EQ(entries.count("Short.G.svg"), 1u);
+    const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
+    for (const std::string& name : entries) {
+        EXPECT_LE(name.size(), 255u - 9u) << name;
+        if (name != "index.html") {
+            EXPECT_THAT(index, HasSubstr("<img src=\"" + name + "\""));
+        }
+        if (name.size() > 100) {
+            EXPECT_EQ(name.substr(0, 183), std::string(183, 'A')) << name;
+            EXPECT_EQ(name[183], '~') << name;
+        }
+    }
+}
+
 TEST_F(VRenderAllTest, BadInputExitsTwoAndWritesNothing) {
     WriteWorkFile("file", "in the way");
     struct VCase {

@@ -84,6 +84,11 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
     settings.mIgnoreNames = options.mIgnoreNames;
     settings.mIgnoreTexts = options.mIgnoreTexts;
     settings.mRenames = options.mRenames;
+    settings.mLanguage = options.mLanguage;
+    if (options.mLanguage != 0 && pOld->Languages().Find(options.mLanguage) == nullptr &&
+        pNew->Languages().Find(options.mLanguage) == nullptr) {
+        throw VUsageError("--language: no language " + std::to_string(options.mLanguage) + " in either description");
+    }
     std::vector<NDescriptionDiff::VDiffEntry> entries = NDescriptionDiff::Compare(*pOld, *pNew, settings);
     if (options.mFormat == VDiffOptions::VFormat::Json || options.mFormat == VDiffOptions::VFormat::Sarif) {
         FindPointerLines(*pOld, options.mOldFile, entries, false);

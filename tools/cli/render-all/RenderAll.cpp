@@ -5,6 +5,8 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -366,10 +368,39 @@ std::string SafePart(const std::string& id) {
     return part.empty() ? "_" : part;
 }
 
+// A name longer than this is shortened: with the extension, a "-N" to keep
+// it apart and the hidden file's "." and ".partial" it stays within the 255
+// bytes (and UTF-16 units) of a file name that every file system takes.
+constexpr std::size_t kMaxBaseName = 200;
+// Of a shortened name, the readable prefix kept before "~" and the hash.
+constexpr std::size_t kShortenedPrefix = kMaxBaseName - 17;
+
+// FNV-1a, 64 bits: a short mark of the ids a shortened name stands for.
+std::uint64_t IdHash(const std::string& variantId, const std::string& groupId) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const char c : variantId) {
+        add(static_cast<unsigned char>(c));
+    }
+    add(0);  // "ab"+"c" and "a"+"bc" differ
+    for (const char c : groupId) {
+        add(static_cast<unsigned char>(c));
+    }
+    return hash;
+}
+
 }  // namespace
 
 std::string SafeName(const std::string& variantId, const std::string& groupId) {
     std::string name = SafePart(variantId) + "." + SafePart(groupId);
+    if (name.size() > kMaxBaseName) {
+        char mark[17] = {};
+        std::snprintf(mark, sizeof mark, "%016llx", static_cast<unsigned long long>(IdHash(variantId, groupId)));
+        name = name.substr(0, kShortenedPrefix) + "~" + mark;
+    }
     return IsReserved(name) ? "_" + name : name;
 }
 

@@ -696,7 +696,14 @@ private:
 
     static VState* StateIn(const VStateGroup& group, const std::wstring& id) { return group.States().Find(id); }
 
-    unsigned int LanguageOf(const VEcuDoc& doc) const { return doc.Languages().GetDefault().Id(); }
+    unsigned int LanguageOf(const VEcuDoc& doc) const {
+        for (const auto& pLanguage : doc.Languages().All()) {
+            if (mSettings.mLanguage != 0 && pLanguage->Id() == mSettings.mLanguage) {
+                return mSettings.mLanguage;
+            }
+        }
+        return doc.Languages().GetDefault().Id();
+    }
 
     // The cells of the services whose transitions or preconditions changed,
     // in the states both versions of the group have.

@@ -19,6 +19,9 @@ struct VDiffSettings {
     bool mIgnoreTexts = false;              // display names and the languages' own names and tags
     bool mRenames = true;                   // a service moved to another key is one entry, not two
     bool mDerived = true;                   // matrix cells and check findings
+    // The language of the names in matrix cells; 0, or one a document does
+    // not have: that document's default.
+    unsigned int mLanguage = 0;
 };
 
 struct VDiffEntry {
