@@ -148,12 +148,20 @@
     fill(ui.language, description.languages.map((l) => ({ value: String(l.id), text: languageName(l) })),
       String(description.language));
     fill(ui.variant, description.variants.map((v) => ({ value: v.id, text: v.name })));
-    fill(ui.group, description.stateGroups.map((g) => ({ value: g.id, text: g.name })));
+    fillGroups();
     fillHighlight();
     showWarnings(description.warnings || []);
     if (!description.variants.length || !description.stateGroups.length) {
       throw new Error('The description has no variant or no state group to draw.');
     }
+  }
+
+  // The state groups the chosen variant sees.
+  function fillGroups() {
+    const variant = variantOf(ui.variant.value);
+    const seen = variant && variant.stateGroups ? new Set(variant.stateGroups) : null;
+    fill(ui.group, description.stateGroups.filter((g) => !seen || seen.has(g.id))
+      .map((g) => ({ value: g.id, text: g.name })), ui.group.value);
   }
 
   function chosen() {
@@ -193,6 +201,7 @@
       else unknown.push(`${name} '${value}'`);
     };
     pick(ui.variant, 'variant');
+    fillGroups();
     fillHighlight();
     pick(ui.group, 'group');
     pick(ui.highlight, 'highlight', '');
@@ -421,6 +430,13 @@
       key.className = 'key';
       key.textContent = ` (${move.service})`;
       item.append(serviceLink(move.service), ` ${arrow} ${stateName(otherEnd(move))}`, key);
+      if (move.alternative) {
+        // An outcome the chart does not draw: the drawn edge is the first.
+        const note = document.createElement('span');
+        note.className = 'alternative';
+        note.textContent = move.reason ? ` alternatively, if ${move.reason}` : ' alternatively';
+        item.append(note);
+      }
       return item;
     }));
   }
@@ -783,6 +799,7 @@
     }
   });
   ui.variant.addEventListener('change', () => {
+    fillGroups();
     fillHighlight();
     chosenAnew();
   });
