@@ -12,6 +12,7 @@
 
 #include "platform/Unicode.h"
 #include "tools/cli/common/Document.h"
+#include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/common/WebText.h"
 #include "tools/cli/options/OptionValues.h"
 #include "tools/cli/server/RequestError.h"
@@ -393,8 +394,7 @@ std::string VExplorer::RenderFile(VLumivar& visualizer, const VConfiguration& co
                           configuration.mQualified, configuration.HighlightManager(), configuration.mpHighlight);
     std::string bytes = ReadAndRemove(file);
     if (!prepared) {
-        throw VRequestError(NHttpStatus::InternalError, "",
-                            "the drawing could not be prepared (is the temporary directory writable?)");
+        throw VRequestError(NHttpStatus::InternalError, "", UnpreparedDrawingMessage());
     }
     if (mSettings.mFailureCount && mSettings.mFailureCount() != failuresBefore) {
         throw VRequestError(NHttpStatus::InternalError, "",
