@@ -76,9 +76,12 @@ struct VDrawing {
     fs::path DotFile() const { return fs::path(pImpl->mTempDir) / "tempDotFile.tmp"; }
 };
 
-// As many services as states, so the walk's pairs grow as the square.
+// As many services as states, so the walk's pairs grow as the square; in
+// either drawing style (the compact one merges the walk's changes after it).
+template <VLumivarStyle Style>
 void DotText(benchmark::State& state) {
     VDrawing drawing(state.range(0), state.range(0));
+    SetLumivarStyle(*drawing.pImpl, Style);
     for (auto _ : state) {
         if (!drawing.pImpl->WriteDotFile()) {
             state.SkipWithError("the DOT file cannot be written");
@@ -232,7 +235,16 @@ void InterpreterRun(benchmark::State& state) {
 // The fit is over the pairs: the walk's questions grow with them, what the
 // text holds (edges, nodes) only with the states, the file's opening and
 // closing not at all.
-BENCHMARK(DotText)
+BENCHMARK(DotText<VLumivarStyle::Full>)
+    ->Name("DotText")
+    ->RangeMultiplier(10)
+    ->Range(100, 10000)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+BENCHMARK(DotText<VLumivarStyle::Compact>)
+    ->Name("DotText/compact")
     ->RangeMultiplier(10)
     ->Range(100, 10000)
     ->Arg(300)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/PlatformExport.h"
 
@@ -20,5 +21,9 @@ LUMIVAR_PLATFORM_API bool MakePrivateDirectory(const std::filesystem::path& dir)
 // TMP and TEMP). Changes the environment, so call it while no other thread
 // reads the environment.
 LUMIVAR_PLATFORM_API bool SetTempDirectory(const std::filesystem::path& dir);
+// Why GetTempPathW gives no temporary directory now, naming the directory
+// and what is wrong with it (Linux: a private directory that is a link,
+// another user's or writable by others); empty when it gives one.
+LUMIVAR_PLATFORM_API std::string TempDirectoryProblem();
 
 }  // namespace NPlatform

@@ -81,35 +81,43 @@ void VLumivarImpl::AppendCompactEdges() {
         order.push_back(&**it);
     }
 
-    // Per service and target, which other states of the group it comes from.
+    // Per service and target, how many other states of the group it comes
+    // from (a service leads each state to one target, so each once).
     using VReset = std::pair<std::size_t, const Kelmar::VState*>;
-    std::map<VReset, std::vector<bool>> sources;
+    const auto inGroup = [&](const VCompactChange& change) {
+        return change.mpSource != change.mpTarget && position.count(change.mpSource) != 0 &&
+               position.count(change.mpTarget) != 0;
+    };
+    std::map<VReset, std::size_t> sources;
     for (const VCompactChange& change : mCompactChanges) {
-        const auto from = position.find(change.mpSource);
-        if (change.mpSource == change.mpTarget || from == position.end() || position.count(change.mpTarget) == 0) {
-            continue;
+        if (inGroup(change)) {
+            ++sources[VReset{change.mService, change.mpTarget}];
         }
-        std::vector<bool>& reached =
-            sources.try_emplace(VReset{change.mService, change.mpTarget}, order.size(), false).first->second;
-        reached[from->second] = true;
     }
-    // The resets drawn from the mark, with the states each does not come from.
+    // The resets drawn from the mark, with the states each does not come
+    // from; only these few are looked at state by state.
+    const std::size_t others = order.empty() ? 0 : order.size() - 1;
     std::map<VReset, std::vector<const Kelmar::VState*>> resets;
-    for (const auto& [reset, from] : sources) {
-        std::vector<const Kelmar::VState*> missing;
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (order[i] == reset.second) {
-                continue;
-            }
-            if (from[i]) {
-                ++count;
-            } else {
-                missing.push_back(order[i]);
+    for (const auto& [reset, count] : sources) {
+        if (count >= kMinMarkSources && count + kMaxMarkExceptions >= others) {
+            resets.emplace(reset, std::vector<const Kelmar::VState*>());
+        }
+    }
+    if (!resets.empty()) {
+        std::map<VReset, std::vector<bool>> reached;
+        for (const VCompactChange& change : mCompactChanges) {
+            const VReset reset{change.mService, change.mpTarget};
+            if (inGroup(change) && resets.count(reset) != 0) {
+                reached.try_emplace(reset, order.size(), false).first->second[position.at(change.mpSource)] = true;
             }
         }
-        if (count >= kMinMarkSources && missing.size() <= kMaxMarkExceptions) {
-            resets.emplace(reset, std::move(missing));
+        for (auto& [reset, missing] : resets) {
+            const std::vector<bool>& from = reached.at(reset);
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if (order[i] != reset.second && !from[i]) {
+                    missing.push_back(order[i]);
+                }
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProcessDirs.h"
 #include "platform/Win32.h"
 #include "platform/linux/Linux.h"
 #include "platform/testing/TempPath.h"
@@ -107,9 +109,16 @@ std::optional<std::string> TempDirFromEnvironment() {
     return WithOneTrailingSlash(pValue);
 }
 
-std::optional<std::string> PrivateTempDir(const char* pBase) {
-    if (pBase == nullptr || pBase[0] != '/') {
+// `pProblem`, when given, receives why there is no directory.
+std::optional<std::string> PrivateTempDir(const char* pBase, std::string* pProblem = nullptr) {
+    const auto refuse = [pProblem](const std::string& problem) -> std::optional<std::string> {
+        if (pProblem != nullptr) {
+            *pProblem = problem;
+        }
         return std::nullopt;
+    };
+    if (pBase == nullptr || pBase[0] != '/') {
+        return refuse("no absolute base for a private temporary directory");
     }
     std::string base(pBase);
     while (base.size() > 1 && base.back() == '/') {
@@ -123,17 +132,28 @@ std::optional<std::string> PrivateTempDir(const char* pBase) {
     struct stat info {};
     if (::lstat(dir.c_str(), &info) != 0) {
         if (errno != ENOENT) {
-            return std::nullopt;
+            return refuse(dir + ": " + std::strerror(errno));
         }
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-            return std::nullopt;
+            return refuse(dir + " cannot be made: " + std::strerror(errno));
         }
         if (::lstat(dir.c_str(), &info) != 0) {
-            return std::nullopt;
+            return refuse(dir + ": " + std::strerror(errno));
         }
     }
-    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 022) != 0) {
-        return std::nullopt;
+    if (S_ISLNK(info.st_mode)) {
+        return refuse(dir + " is a symbolic link, not a directory of the user's own");
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return refuse(dir + " is not a directory");
+    }
+    if (info.st_uid != uid) {
+        return refuse(dir + " belongs to user " + std::to_string(info.st_uid) + ", not to user " + std::to_string(uid));
+    }
+    if ((info.st_mode & 022) != 0) {
+        char mode[8] = {};
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned int>(info.st_mode & 07777));
+        return refuse(dir + " may be written by other users (mode " + mode + ")");
     }
     return dir + "/";
 }
@@ -171,7 +191,23 @@ DWORD GetTempPathWithFallbackBase(const char* pFallbackBase, DWORD nBufferLength
     }
 }
 
+std::string TempDirectoryProblemWithFallbackBase(const char* pFallbackBase) {
+    if (TempDirFromEnvironment()) {
+        return {};
+    }
+    std::string problem;
+    return PrivateTempDir(pFallbackBase, &problem) ? std::string() : problem;
+}
+
 }  // namespace NPlatformInternal
+
+namespace NPlatform {
+
+std::string TempDirectoryProblem() {
+    return NPlatformInternal::TempDirectoryProblemWithFallbackBase("/tmp");
+}
+
+}  // namespace NPlatform
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
     return NPlatformInternal::GetTempPathWithFallbackBase("/tmp", nBufferLength, lpBuffer);

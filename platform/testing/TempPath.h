@@ -4,6 +4,8 @@
 // static library lumivar_platform_testing. The component never uses them.
 #pragma once
 
+#include <string>
+
 #include "platform/Win32.h"
 
 #if !defined(_WIN32)
@@ -14,6 +16,8 @@ namespace NPlatformInternal {
 // TMPDIR is not usable the result is pFallbackBase + "/lumivar-UID/".
 // GetTempPathW itself is this with "/tmp".
 DWORD GetTempPathWithFallbackBase(const char* pFallbackBase, DWORD nBufferLength, LPWSTR lpBuffer);
+// NPlatform::TempDirectoryProblem with the same base.
+std::string TempDirectoryProblemWithFallbackBase(const char* pFallbackBase);
 
 }  // namespace NPlatformInternal
 

@@ -1,5 +1,8 @@
 // Directories of one process of the Windows platform layer.
 #include "platform/ProcessDirs.h"
+
+#include <string>
+
 #include "platform/Win32.h"
 
 namespace NPlatform {
@@ -30,6 +33,14 @@ bool SetTempDirectory(const std::filesystem::path& dir) {
     // GetTempPathW reads TMP first, then TEMP.
     return SetEnvironmentVariableW(L"TMP", dir.c_str()) != FALSE &&
            SetEnvironmentVariableW(L"TEMP", dir.c_str()) != FALSE;
+}
+
+std::string TempDirectoryProblem() {
+    if (GetTempPathW(0, nullptr) != 0) {
+        return {};
+    }
+    return "the system names no temporary directory (GetTempPathW failed with error " + std::to_string(GetLastError()) +
+           ")";
 }
 
 }  // namespace NPlatform

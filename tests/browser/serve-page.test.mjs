@@ -49,7 +49,9 @@ const stateName = (file, group, id, language) =>
 
 // Box of every state in PNG pixels at 96 dpi, by state id, from the layout
 // tool's JSON output of the drawing `render` makes for the same choices.
-function layoutOf(file, { variant, group, language, options = [] }) {
+// `idOfNode`, when given, names the state of each node ID (for states that
+// share a name, drawn as "NAME (2)" and so on).
+function layoutOf(file, { variant, group, language, options = [], idOfNode = null }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivar-browser-json-'));
   try {
     const output = path.join(dir, 'layout.json');
@@ -65,7 +67,7 @@ function layoutOf(file, { variant, group, language, options = [] }) {
     for (const node of layout.objects || []) {
       if (!node.pos || node.nodes) continue;
       const [x, y] = node.pos.split(',').map(Number);
-      nodes.set(byName.get(node.name), {
+      nodes.set(idOfNode ? idOfNode.get(node.name) : byName.get(node.name), {
         x: (x - left + pad) * scale,
         y: (top - y + pad) * scale,
         width: Number(node.width) * 96,
@@ -404,9 +406,9 @@ try {
   await rendered(page);
   await page.selectOption('#style', 'full');
   await rendered(page);
-  // Each service's colour in the legend is the colour of its edges, and every
-  // edge colour is explained.
-  const colors = await page.evaluate(() => {
+  // The colours the legend and the chart show, as CSS computes them: the
+  // legend's services, the edges' lines and the lines of their labels.
+  const shownColors = () => page.evaluate(() => {
     const probe = document.createElement('span');
     document.body.append(probe);
     const css = (value) => {
@@ -414,45 +416,38 @@ try {
       probe.style.color = value;
       return getComputedStyle(probe).color;
     };
-    const legendColors = [...document.querySelectorAll('#legend-items li[data-service] .swatch path')]
-      .map((path) => css(path.getAttribute('stroke')));
-    const edgeColors = [...document.querySelectorAll('#chart svg g.edge path')].map((p) => css(p.getAttribute('stroke')));
+    const all = (selector, color) => [...document.querySelectorAll(selector)].map((e) => css(color(e)));
+    const distinct = (colors) => [...new Set(colors)].sort();
+    const result = {
+      legend: distinct(all('#legend-items li[data-service] .swatch path', (path) => path.getAttribute('stroke'))),
+      strokes: distinct(all('#chart svg g.edge path', (path) => path.getAttribute('stroke'))),
+      texts: distinct(all('#chart svg g.edge text', (text) => text.getAttribute('fill') || 'black')),
+    };
     probe.remove();
-    return { legend: [...new Set(legendColors)].sort(), edges: [...new Set(edgeColors)].sort() };
+    return result;
   });
+  // Each service's colour in the legend is the colour of its edges, and every
+  // edge colour is explained.
+  const colors = await shownColors();
   assert.ok(colors.legend.length > 3);
-  assert.deepEqual(colors.legend, colors.edges);
+  assert.deepEqual(colors.legend, colors.strokes);
   // Each service beside the label its edges carry: the request it sends.
-  for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
-    assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);
-  }
+  const expectRequestLabels = async () => {
+    for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
+      assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);
+    }
+  };
+  await expectRequestLabels();
   // Compact, an edge of several services is black, each line of its label in
   // its service's colour: those are the legend's colours, and the legend
   // explains the black edges.
   await page.selectOption('#style', 'compact');
   await rendered(page);
-  const lineColors = await page.evaluate(() => {
-    const probe = document.createElement('span');
-    document.body.append(probe);
-    const css = (value) => {
-      probe.style.color = '';
-      probe.style.color = value;
-      return getComputedStyle(probe).color;
-    };
-    const legendColors = [...document.querySelectorAll('#legend-items li[data-service] .swatch path')]
-      .map((path) => css(path.getAttribute('stroke')));
-    const textColors = [...document.querySelectorAll('#chart svg g.edge text')]
-      .map((t) => css(t.getAttribute('fill') || 'black'));
-    const strokes = [...document.querySelectorAll('#chart svg g.edge path')].map((p) => css(p.getAttribute('stroke')));
-    probe.remove();
-    return { legend: [...new Set(legendColors)].sort(), texts: [...new Set(textColors)].sort(), strokes };
-  });
+  const lineColors = await shownColors();
   assert.deepEqual(lineColors.legend, lineColors.texts);
   assert.ok(lineColors.strokes.includes('rgb(0, 0, 0)'), 'no edge of several services');
   assert.match(await page.locator('#legend-items').textContent(), /several services/);
-  for (const [key, request] of [['SessionControl.DefaultSession.Start', '10 01'], ['Communication.KeepAlive.Send', '3E 00']]) {
-    assert.equal(await page.locator(`#legend-items li[data-service="${key}"] .drawn`).textContent(), `${request} `);
-  }
+  await expectRequestLabels();
   await page.selectOption('#style', 'auto');
   await rendered(page);
 
@@ -586,6 +581,34 @@ try {
   await compact.mouse.click(mark.x, mark.y);
   await compact.waitForSelector('#nothing', { state: 'visible' });
   assert.match(await compact.locator('#legend-items').textContent(), /any state/);
+  // The panel of the edge from the mark lists every service leading to
+  // Locked from another state, as the file has them.
+  const intoLocked = [];
+  for (const diagClass of descriptionOf(engineFile).variants.find((v) => v.id === 'EngineHybrid').classes) {
+    for (const instance of diagClass.instances) {
+      if (instance.activated === false) continue;
+      for (const service of instance.services) {
+        const changes = (service.transitions || {}).Security || [];
+        if (changes.some(([from, to]) => to === 'Locked' && from !== 'Locked')) {
+          intoLocked.push(`${diagClass.id}.${instance.id}.${service.id}`);
+        }
+      }
+    }
+  }
+  assert.ok(intoLocked.length >= 7);
+  const markEdge = compact.locator('#chart svg g.edge', { has: compact.locator('title', { hasText: /^\(any state\)->/ }) });
+  await markEdge.locator('text').first().scrollIntoViewIfNeeded();
+  await markEdge.locator('text').first().click();
+  await compact.waitForSelector('#edge-answer', { state: 'visible' });
+  assert.equal(await compact.locator('#edge-name').textContent(), 'Any state → Locked');
+  const listed = await compact.locator('#edge-services a').evaluateAll((links) => links.map((a) => a.dataset.service));
+  assert.deepEqual([...listed].sort(), [...intoLocked].sort());
+  assert.match(await compact.locator('#edge-services').textContent(), /from every other state/);
+  assert.equal(await compact.locator('#answer').isHidden(), true);
+  // A state chosen then shows the state's panel again.
+  await compact.selectOption('#states', 'Seed1');
+  await expectState(compact, stateName(engineFile, 'Security', 'Seed1', 1033));
+  assert.equal(await compact.locator('#edge-answer').isHidden(), true);
   // The choice of the other style is kept in the address.
   await compact.selectOption('#style', 'full');
   await rendered(compact);
@@ -599,6 +622,37 @@ try {
   await rendered(compact);
   assert.equal(await compact.locator('#style').inputValue(), 'full');
   await compact.context().close();
+
+  step = 'states that share a name';
+  // All three session states named "Default": each is listed, outlined where
+  // it is drawn and chosen by a click on it or from the list.
+  const sharedFile = path.join(toolDir, 'shared-names.json');
+  const sharedDoc = JSON.parse(fs.readFileSync(bodyFile, 'utf8'));
+  for (const state of sharedDoc.stateGroups.find((g) => g.id === 'Session').states) state.name['1033'] = 'Default';
+  fs.writeFileSync(sharedFile, JSON.stringify(sharedDoc));
+  const sharedLayout = layoutOf(sharedFile, { variant: 'BodyCtrl', group: 'Session', language: 1033,
+    idOfNode: new Map([['Default', 'Default'], ['Default (2)', 'Extended'], ['Default (3)', 'Programming']]) });
+  assert.deepEqual([...sharedLayout.nodes.keys()].sort(), ['Default', 'Extended', 'Programming']);
+  const sharedUrl = await startServer(sharedFile);
+  const twins = await newPage();
+  await twins.goto(`${sharedUrl}?variant=BodyCtrl&group=Session&style=full`);
+  await rendered(twins);
+  assert.deepEqual(await twins.locator('#states option').evaluateAll((options) => options.map((o) => o.value)),
+    ['Default', 'Extended', 'Programming']);
+  // A shared name is told apart by the state's id in the list.
+  assert.deepEqual(await twins.locator('#states option').allTextContents(),
+    ['Default (Default)', 'Default (Extended)', 'Default (Programming)']);
+  await screenshot(twins, 'serve-page-shared-names.png');
+  await twins.click('#actual');
+  for (const id of ['Extended', 'Programming', 'Default']) {
+    await clickPixel(twins, centre(sharedLayout.nodes.get(id)));
+    await twins.waitForFunction((wanted) => new URL(location.href).searchParams.get('state') === wanted, id);
+    await expectOutline(twins, sharedLayout.nodes.get(id));
+  }
+  await twins.selectOption('#states', 'Programming');
+  await twins.waitForFunction(() => new URL(location.href).searchParams.get('state') === 'Programming');
+  await expectOutline(twins, sharedLayout.nodes.get('Programming'));
+  await twins.context().close();
 
   step = 'the loader\'s warnings';
   const odxUrl = await startServer(odxFile);

@@ -37,7 +37,9 @@ TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
     ASSERT_EQ(all.mStatus, 0) << all.mErr;
     // The jobs' temporary directories are gone.
     EXPECT_TRUE(TempEntries().empty());
-    std::set<std::string> expected{"index.html"};
+    // Beside the charts, each variant's service matrix.
+    std::set<std::string> expected{"index.html", "EngineDiesel.matrix.html", "EngineHybrid.matrix.html",
+                                   "EngineService.matrix.html"};
     const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
     for (const char* pVariant : kVariants) {
         for (const char* pGroup : kGroups) {
@@ -55,6 +57,11 @@ TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
     EXPECT_EQ(Entries("charts"), expected);
     // The check's findings go with their charts; plain progress lines off a terminal.
     EXPECT_THAT(index, HasSubstr("<code>self-loop-outside-preconditions</code>"));
+    // The totals, as lumivar check ends, and the links to the matrices.
+    EXPECT_THAT(index, HasSubstr("<p class=\"totals\">Findings of lumivar check: 2 errors, 7 warnings</p>"));
+    EXPECT_THAT(index, HasSubstr("<a href=\"EngineHybrid.matrix.html\">EngineHybrid</a>"));
+    EXPECT_THAT(NTestEnvironment::ReadFile(WorkFile("charts/EngineService.matrix.html")),
+                HasSubstr("<td class=\"request\">27 02</td>"));
     EXPECT_THAT(all.mErr, HasSubstr("rendered 12 of 12: "));
     EXPECT_THAT(all.mErr, Not(HasSubstr("\r")));
 }
@@ -81,7 +88,7 @@ TEST_F(VRenderAllTest, AFailedChartIsReportedAndTheOthersAreStillDrawn) {
     EXPECT_THAT(result.mErr, HasSubstr("lumivar: EngineHybrid / Security failed: cannot move the image into place"));
     EXPECT_THAT(result.mErr, HasSubstr("lumivar: 1 of 12 charts could not be drawn"));
     const std::set<std::string> entries = Entries("charts");
-    EXPECT_EQ(entries.size(), 13u);
+    EXPECT_EQ(entries.size(), 16u);  // 12 charts, 3 matrices, the index
     EXPECT_EQ(entries.count("EngineDiesel.Security.png"), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(Work() / "charts" / "EngineHybrid.Security.png"));
     EXPECT_THAT(NTestEnvironment::ReadFile(WorkFile("charts/index.html")), HasSubstr("Not drawn: cannot move"));
@@ -96,7 +103,8 @@ TEST_F(VRenderAllTest, FailedRenderingsLeaveNoImageAndSayWhy) {
     EXPECT_EQ(result.mStatus, 1);
     EXPECT_THAT(result.mErr, HasSubstr("lumivar: EngineDiesel / Session failed: lumivar render exited with status 1"));
     EXPECT_THAT(result.mErr, HasSubstr("lumivar: 4 of 4 charts could not be drawn"));
-    EXPECT_EQ(Entries("charts"), (std::set<std::string>{"EngineDiesel.Session.png", "index.html"}));
+    EXPECT_EQ(Entries("charts"),
+              (std::set<std::string>{"EngineDiesel.Session.png", "EngineDiesel.matrix.html", "index.html"}));
     EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile("charts/EngineDiesel.Session.png")), "old image");
 }
 
@@ -107,8 +115,10 @@ TEST_F(VRenderAllTest, FileNamesAreSafeAndKeptApart) {
                     { "id": "../up" } ] })");
     const VCliResult result = Run({"render", doc, "--all", "-o", WorkFile("charts"), "--format", "svg"});
     ASSERT_EQ(result.mStatus, 0) << result.mErr;
-    EXPECT_EQ(Entries("charts"), (std::set<std::string>{"ECU.G.svg", "Ecu.G-2.svg", "a_b.G.svg", "a_b.G-2.svg",
-                                                        "_CON.G.svg", "___up.G.svg", "index.html"}));
+    EXPECT_EQ(Entries("charts"),
+              (std::set<std::string>{"ECU.G.svg", "Ecu.G-2.svg", "a_b.G.svg", "a_b.G-2.svg", "_CON.G.svg",
+                                     "___up.G.svg", "ECU.matrix.html", "Ecu.matrix-2.html", "a_b.matrix.html",
+                                     "a_b.matrix-2.html", "_CON.matrix.html", "___up.matrix.html", "index.html"}));
     const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
     EXPECT_THAT(index, HasSubstr("<img src=\"Ecu.G-2.svg\" alt=\"Ecu / G\">"));
     EXPECT_THAT(index, HasSubstr("alt=\"../up / G\""));
@@ -128,13 +138,15 @@ TEST_F(VRenderAllTest, LongIdsAreShortenedToFitTheFileSystem) {
     const VCliResult result = Run({"render", doc, "--all", "-o", WorkFile("charts"), "--format", "svg"});
     ASSERT_EQ(result.mStatus, 0) << result.mErr;
     const std::set<std::string> entries = Entries("charts");
-    ASSERT_EQ(entries.size(), 4u) << result.mErr;
+    ASSERT_EQ(entries.size(), 7u) << result.mErr;  // 3 charts, 3 matrices, the index
     EXPECT_EQ(entries.count("Short.G.svg"), 1u);
+    EXPECT_EQ(entries.count("Short.matrix.html"), 1u);
     const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
     for (const std::string& name : entries) {
         EXPECT_LE(name.size(), 255u - 9u) << name;
+        const bool matrix = name.size() > 5 && name.substr(name.size() - 5) == ".html";
         if (name != "index.html") {
-            EXPECT_THAT(index, HasSubstr("<img src=\"" + name + "\""));
+            EXPECT_THAT(index, HasSubstr((matrix ? "<a href=\"" : "<img src=\"") + name + "\""));
         }
         if (name.size() > 100) {
             EXPECT_EQ(name.substr(0, 183), std::string(183, 'A')) << name;

@@ -177,6 +177,38 @@ TEST_F(TempPath, UntrustworthyFallbackIsRefused) {
     }
 }
 
+// Why the fallback is refused is told with the directory's name, so that a
+// user can mend it: a link, something else than a directory, a mode that
+// lets others write, another owner. A usable directory has no problem.
+TEST_F(TempPath, TheRefusalNamesTheDirectoryAndTheReason) {
+    mTmpDir.Unset();
+    const std::string fallback = FallbackDir(Base());
+    const auto problem = [this] { return NPlatformInternal::TempDirectoryProblemWithFallbackBase(Base().c_str()); };
+
+    ASSERT_EQ(::symlink(Other().c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(problem(), fallback + " is a symbolic link, not a directory of the user's own");
+    ::unlink(fallback.c_str());
+
+    std::ofstream(fallback) << "x";
+    EXPECT_EQ(problem(), fallback + " is not a directory");
+    ::unlink(fallback.c_str());
+
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    for (const auto& [mode, text] : {std::pair{0777, "0777"}, std::pair{0770, "0770"}, std::pair{01777, "1777"}}) {
+        ::chmod(fallback.c_str(), static_cast<mode_t>(mode));
+        EXPECT_EQ(problem(), fallback + " may be written by other users (mode " + text + ")");
+    }
+    ::chmod(fallback.c_str(), 0700);
+    EXPECT_EQ(problem(), "");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(fallback.c_str(), 12345, 12345), 0);
+        EXPECT_EQ(problem(), fallback + " belongs to user 12345, not to user 0");
+    }
+    // A usable TMPDIR leaves nothing to tell.
+    mTmpDir.Set(Other());
+    EXPECT_EQ(problem(), "");
+}
+
 TEST_F(TempPath, NoDirectoryGivesZero) {
     mTmpDir.Unset();
     const std::string missingBase = Base() + "/missing";

@@ -202,6 +202,24 @@ TEST(CompactStyle, TheMarksIdIsNoStates) {
     EXPECT_NE(nodes.find(L"\"(any state) (2)\""), std::wstring::npos) << testing::PrintToString(nodes);
 }
 
+// The model may hand out every name in one buffer that its next GetName call
+// overwrites: each name is used before the next is asked for.
+TEST(CompactStyle, NamesFromAReusedBufferAreTakenBeforeTheNextCall) {
+    VWalkFixture fixture;
+    Kelmar::VStateGroup& group =
+        fixture.doc.AddGroup(L"G", {L"Locked", L"Seed one", L"Level 1", L"S3", L"Level three"});
+    fixture.doc.AddService(fixture.doc.AddInstance(L"I1", true, 1u), L"S", group,
+                           {{L"Seed one", L"Locked"}, {L"Level 1", L"Locked"}, {L"S3", L"Locked"}});
+    fixture.doc.AddService(fixture.doc.AddInstance(L"I2", true, 2u), L"S", group,
+                           {{L"Locked", L"Seed one"}, {L"Seed one", L"Seed one"}});
+    ASSERT_TRUE(SetLumivarStyle(fixture.For(group), VLumivarStyle::Compact));
+    fixture.doc.doc->SetReusedNameBuffer(true);
+    fixture.Walk();
+    EXPECT_EQ(fixture.impl->mEdges, Edge(kMark, L"Locked", Black(L"10 01 (except Level three)"), kBlack) +
+                                        Edge(L"Locked", L"Seed one", Black(L"10 02"), kBlack) +
+                                        Edge(L"Seed one", L"Seed one", Black(L"10 02"), kBlack));
+}
+
 TEST(CompactStyle, EightServicesAreAllNamed) {
     VWalkFixture fixture;
     Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"G", {L"A", L"B"});

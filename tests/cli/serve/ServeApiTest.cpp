@@ -671,6 +671,38 @@ TEST(ServeApi, TheDescriptionCarriesTheLoadersWarnings) {
     EXPECT_EQ(JsonBody(json.Client().Get("/api/description"))["warnings"], VJson::array());
 }
 
+// An ODX description: the languages with their tags, each variant with the
+// groups it sees, a group it does not see refused, and a state's answer
+// with the alternative transitions leaving and entering it.
+TEST(ServeApi, VariantsNameTheirGroupsAndStatesTheirAlternatives) {
+    VServeFixture door(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d");
+    const VJson description = JsonBody(door.Client().Get("/api/description"));
+    EXPECT_EQ(description["languages"][0]["tag"], "de-DE");
+    ASSERT_EQ(description["variants"].size(), 2u);
+    EXPECT_EQ(description["variants"][1]["stateGroups"], VJson::parse(R"(["SecurityAccess", "DoorFront.Session"])"));
+    const httplib::Result other = door.Client().Get("/api/layout?variant=DoorFront&group=Session");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 404);
+    EXPECT_EQ(JsonBody(other)["parameter"], "group");
+
+    const std::string chart = "?variant=DoorBase&group=SecurityAccess";
+    const VJson layout = JsonBody(door.Client().Get("/api/layout" + chart));
+    std::map<std::string, VJson> answers;
+    for (const VJson& node : layout["nodes"]) {
+        const int x = static_cast<int>(node["x"].get<double>() + node["width"].get<double>() / 2);
+        const int y = static_cast<int>(node["y"].get<double>() + node["height"].get<double>() / 2);
+        answers[node["state"]] =
+            JsonBody(door.Client().Get("/api/at" + chart + "&x=" + std::to_string(x) + "&y=" + std::to_string(y)));
+    }
+    const std::string key = "Security.SendKey.RQ_SendKey";
+    EXPECT_EQ(answers["SeedSent"]["leaving"], VJson::parse(R"([{"service": ")" + key + R"(", "to": "Unlocked"},
+                               {"service": ")" + key + R"(", "to": "Locked", "alternative": true,
+                                "reason": "KeyValid = 0"}])"));
+    EXPECT_EQ(answers["Locked"]["entering"].back(),
+              VJson::parse(R"({"service": ")" + key + R"(", "from": "SeedSent", "alternative": true,
+                               "reason": "KeyValid = 0"})"));
+}
+
 TEST(ServeApi, OtherHostNamesAreRefused) {
     VServeFixture server("body-controller.json");
     const httplib::Result foreign =

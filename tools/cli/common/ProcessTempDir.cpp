@@ -94,3 +94,9 @@ VProcessTempDir::~VProcessTempDir() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+std::string UnpreparedDrawingMessage() {
+    const std::string problem = NPlatform::TempDirectoryProblem();
+    return problem.empty() ? "the drawing could not be prepared (is the temporary directory writable?)"
+                           : "the drawing could not be prepared: no temporary directory to draw in: " + problem;
+}

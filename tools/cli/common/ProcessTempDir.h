@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // Made inside the user's temporary directory (what GetTempPathW gives) as
 // "lumivar-run-PID-N", private to the user, and made the process's
@@ -30,3 +31,7 @@ public:
 private:
     std::filesystem::path mPath;
 };
+
+// What to say when the component could not prepare a drawing: the temporary
+// directory it was refused, with the reason, when that is why.
+std::string UnpreparedDrawingMessage();

@@ -30,6 +30,7 @@
 #include "tools/cli/common/WebText.h"
 #include "tools/cli/review/CheckOutput.h"
 #include "tools/cli/review/CheckRules.h"
+#include "tools/cli/review/Matrix.h"
 
 namespace NRenderAll {
 namespace {
@@ -291,8 +292,15 @@ void WriteFindings(const std::vector<const VFinding*>& findings, std::ostream& o
     out << "</ul>\n";
 }
 
+// A variant's service matrix, written beside the charts.
+struct VMatrixPage {
+    std::string mVariant;  // id, printable UTF-8
+    std::string mFile;
+};
+
 void WriteIndex(const fs::path& file, const std::string& description, const std::vector<VChart>& charts,
-                const std::vector<VFinding>& findings, const std::string& extension) {
+                const std::vector<VFinding>& findings, const std::string& extension,
+                const std::vector<VMatrixPage>& matrices) {
     std::ofstream out(file, std::ios::binary);
     const bool image = extension == "png" || extension == "svg" || extension == "gif" || extension == "jpg" ||
                        extension == "jpeg" || extension == "bmp" || extension == "webp";
@@ -306,7 +314,17 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
            "li.error b { color: #a11; } li.warning b { color: #a60; } li.note b { color: #246; }\n"
            "p.failed { color: #a11; font-weight: bold; } p.clean { color: #176b1f; }\n"
            "</style>\n</head>\n<body>\n<h1>State charts of "
-        << Html(description) << "</h1>\n<nav>\n";
+        << Html(description)
+        << "</h1>\n<p class=\"totals\">Findings of lumivar check: " << Html(NCheckOutput::Summary(findings))
+        << "</p>\n";
+    if (!matrices.empty()) {
+        out << "<p class=\"matrices\">Service matrices:";
+        for (const VMatrixPage& matrix : matrices) {
+            out << " <a href=\"" << UrlPath(matrix.mFile) << "\">" << Html(matrix.mVariant) << "</a>";
+        }
+        out << "</p>\n";
+    }
+    out << "<nav>\n";
     for (const VChart& chart : charts) {
         out << "<a href=\"#" << Html(chart.mFile) << "\">" << Html(chart.mVariant) << " / " << Html(chart.mGroup)
             << "</a>\n";
@@ -462,9 +480,34 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     VRunner(options, charts, dir, processTemp.Path(), err).Run(jobs);
 
     const std::vector<VFinding> findings = NCheckRules::Check(*pDoc, pChosenVariant, pChosenGroup);
+    // Each drawn variant's matrix, under a name no chart has.
+    std::vector<VMatrixPage> matrices;
+    for (const auto& pVariant : pDoc->Variants()) {
+        if (pChosenVariant != nullptr && pVariant.get() != pChosenVariant) {
+            continue;
+        }
+        VMatrixPage page{NPlatform::Utf8FromWide(pVariant->Id()), {}};
+        const std::string base = SafeName(page.mVariant, "matrix");
+        page.mFile = base + ".html";
+        for (int n = 2; !taken.insert(Lower(page.mFile)).second; ++n) {
+            page.mFile = base + "-" + std::to_string(n) + ".html";
+        }
+        std::vector<const Kelmar::VStateGroup*> groups;
+        for (const Kelmar::VStateGroup* pGroup : pVariant->StateGroups()) {
+            groups.push_back(pGroup);
+        }
+        VMatrixOptions matrixOptions;
+        matrixOptions.mFormat = VMatrixOptions::VFormat::Html;
+        std::ofstream matrixFile(dir / PathOf(page.mFile), std::ios::binary);
+        NMatrix::Write(NMatrix::Build(*pVariant, groups, language), matrixOptions, matrixFile);
+        if (!matrixFile) {
+            throw std::runtime_error("cannot write " + Utf8Of(dir / PathOf(page.mFile)));
+        }
+        matrices.push_back(std::move(page));
+    }
     const fs::path index = dir / "index.html";
     const fs::path partialIndex = dir / ".index.html.partial";
-    WriteIndex(partialIndex, Utf8Of(PathOf(options.mFile).filename()), charts, findings, extension);
+    WriteIndex(partialIndex, Utf8Of(PathOf(options.mFile).filename()), charts, findings, extension, matrices);
     fs::rename(partialIndex, index, error);
     if (error) {
         fs::remove(partialIndex, error);

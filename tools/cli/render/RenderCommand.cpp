@@ -52,8 +52,7 @@ int Finish(bool rendered, bool commandFailed, VStagedOutput& staged, const std::
     const std::string outputState =
         staged.OutputExists() ? "; '" + output + "' is as it was" : "; '" + output + "' was not written";
     if (!rendered) {
-        err << "lumivar: the drawing could not be prepared (is the temporary directory writable?)" << outputState
-            << "\n";
+        err << "lumivar: " << UnpreparedDrawingMessage() << outputState << "\n";
         return NExitStatus::NoImage;
     }
     if (commandFailed) {

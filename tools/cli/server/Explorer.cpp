@@ -12,6 +12,7 @@
 
 #include "platform/Unicode.h"
 #include "tools/cli/common/Document.h"
+#include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/common/WebText.h"
 #include "tools/cli/options/OptionValues.h"
 #include "tools/cli/server/RequestError.h"
@@ -152,7 +153,11 @@ VExplorer::VExplorer(std::unique_ptr<Kelmar::VEcuDoc> pDoc, VRenderSettings sett
         json["defaultLanguage"] = languages.GetDefault().Id();
         json["languages"] = VJson::array();
         for (const auto& pLanguage : languages.All()) {
-            json["languages"].push_back({{"id", pLanguage->Id()}, {"name", Utf8(pLanguage->Name())}});
+            VJson entry = {{"id", pLanguage->Id()}, {"name", Utf8(pLanguage->Name())}};
+            if (!pLanguage->Tag().empty()) {
+                entry["tag"] = Utf8(pLanguage->Tag());
+            }
+            json["languages"].push_back(std::move(entry));
         }
         json["stateGroups"] = VJson::array();
         for (const auto& pGroup : mpDoc->StateGroups()) {
@@ -174,8 +179,14 @@ VExplorer::VExplorer(std::unique_ptr<Kelmar::VEcuDoc> pDoc, VRenderSettings sett
                                         {"activated", pInstance->IsActivated()}});
                 }
             }
-            json["variants"].push_back(
-                {{"id", Utf8(pVariant->Id())}, {"name", Utf8(pVariant->GetName(language))}, {"services", services}});
+            VJson groups = VJson::array();
+            for (const Kelmar::VStateGroup* pGroup : pVariant->StateGroups()) {
+                groups.push_back(Utf8(pGroup->Id()));
+            }
+            json["variants"].push_back({{"id", Utf8(pVariant->Id())},
+                                        {"name", Utf8(pVariant->GetName(language))},
+                                        {"stateGroups", groups},
+                                        {"services", services}});
         }
         json["warnings"] = warnings;
         mDescriptions.emplace(language, Dump(json));
@@ -257,6 +268,11 @@ VExplorer::VConfiguration VExplorer::Resolve(const VQuery& query) {
     VConfiguration configuration;
     configuration.mpVariant = &FindById(mpDoc->Variants(), query.Required("variant"), "variant", "variant");
     configuration.mpGroup = &FindById(mpDoc->StateGroups(), query.Required("group"), "group", "state group");
+    if (!configuration.mpVariant->SeesStateGroup(*configuration.mpGroup)) {
+        throw VRequestError(NHttpStatus::NotFound, "group",
+                            "group: variant '" + Utf8(configuration.mpVariant->Id()) + "' does not see state group '" +
+                                Utf8(configuration.mpGroup->Id()) + "'");
+    }
     const unsigned int language = query.Unsigned("language", 0);
     configuration.mLanguage = language == 0 ? mpDoc->Languages().GetDefault().Id() : language;
     if (mDescriptions.count(configuration.mLanguage) == 0) {
@@ -378,8 +394,7 @@ std::string VExplorer::RenderFile(VLumivar& visualizer, const VConfiguration& co
                           configuration.mQualified, configuration.HighlightManager(), configuration.mpHighlight);
     std::string bytes = ReadAndRemove(file);
     if (!prepared) {
-        throw VRequestError(NHttpStatus::InternalError, "",
-                            "the drawing could not be prepared (is the temporary directory writable?)");
+        throw VRequestError(NHttpStatus::InternalError, "", UnpreparedDrawingMessage());
     }
     if (mSettings.mFailureCount && mSettings.mFailureCount() != failuresBefore) {
         throw VRequestError(NHttpStatus::InternalError, "",
@@ -426,6 +441,17 @@ void VExplorer::DrawView(VEntry& entry, VProduct product) {
                 facts[pTarget].mEntering.push_back({{"service", key}, {"from", Utf8(pState->Id())}});
                 drawn = drawn || (*pTarget->GetName(configuration.mLanguage) != L'\0' &&
                                   *pState->GetName(configuration.mLanguage) != L'\0');
+            }
+            // Outcomes the chart does not draw, beside the drawn one.
+            for (const Kelmar::VAlternativeTransition& alternative : manager.AlternativeTransitions()) {
+                VJson leaving = {{"service", key}, {"to", Utf8(alternative.mpTo->Id())}, {"alternative", true}};
+                VJson entering = {{"service", key}, {"from", Utf8(alternative.mpFrom->Id())}, {"alternative", true}};
+                if (!alternative.mReason.empty()) {
+                    leaving["reason"] = Utf8(alternative.mReason);
+                    entering["reason"] = leaving["reason"];
+                }
+                facts[alternative.mpFrom].mLeaving.push_back(std::move(leaving));
+                facts[alternative.mpTo].mEntering.push_back(std::move(entering));
             }
             if (drawn) {
                 services.push_back(pService.get());

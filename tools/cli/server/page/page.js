@@ -42,6 +42,10 @@
     leaving: byId('leaving'),
     entering: byId('entering'),
     nothing: byId('nothing'),
+    edgeAnswer: byId('edge-answer'),
+    edgeName: byId('edge-name'),
+    edgeNote: byId('edge-note'),
+    edgeServices: byId('edge-services'),
     error: byId('error'),
     legend: byId('legend-items'),
     legendSection: byId('legend'),
@@ -144,12 +148,20 @@
     fill(ui.language, description.languages.map((l) => ({ value: String(l.id), text: languageName(l) })),
       String(description.language));
     fill(ui.variant, description.variants.map((v) => ({ value: v.id, text: v.name })));
-    fill(ui.group, description.stateGroups.map((g) => ({ value: g.id, text: g.name })));
+    fillGroups();
     fillHighlight();
     showWarnings(description.warnings || []);
     if (!description.variants.length || !description.stateGroups.length) {
       throw new Error('The description has no variant or no state group to draw.');
     }
+  }
+
+  // The state groups the chosen variant sees.
+  function fillGroups() {
+    const variant = variantOf(ui.variant.value);
+    const seen = variant && variant.stateGroups ? new Set(variant.stateGroups) : null;
+    fill(ui.group, description.stateGroups.filter((g) => !seen || seen.has(g.id))
+      .map((g) => ({ value: g.id, text: g.name })), ui.group.value);
   }
 
   function chosen() {
@@ -189,6 +201,7 @@
       else unknown.push(`${name} '${value}'`);
     };
     pick(ui.variant, 'variant');
+    fillGroups();
     fillHighlight();
     pick(ui.group, 'group');
     pick(ui.highlight, 'highlight', '');
@@ -380,7 +393,11 @@
     const group = groupOf(shown.params.group);
     const order = new Map((group ? group.states : []).map((s, i) => [s.id, i]));
     const sorted = [...nodes].sort((a, b) => (order.get(a.state) ?? 1e9) - (order.get(b.state) ?? 1e9));
-    ui.states.replaceChildren(...sorted.map((n) => new Option(stateName(n.state), n.state)));
+    // A name that several states share is followed by each one's id.
+    const count = new Map();
+    for (const n of sorted) count.set(stateName(n.state), (count.get(stateName(n.state)) || 0) + 1);
+    const label = (n) => (count.get(stateName(n.state)) > 1 ? `${stateName(n.state)} (${n.state})` : stateName(n.state));
+    ui.states.replaceChildren(...sorted.map((n) => new Option(label(n), n.state)));
     ui.states.size = Math.max(2, Math.min(10, sorted.length));
     ui.states.value = selected && nodeOf(selected) ? selected : '';
   }
@@ -417,11 +434,19 @@
       key.className = 'key';
       key.textContent = ` (${move.service})`;
       item.append(serviceLink(move.service), ` ${arrow} ${stateName(otherEnd(move))}`, key);
+      if (move.alternative) {
+        // An outcome the chart does not draw: the drawn edge is the first.
+        const note = document.createElement('span');
+        note.className = 'alternative';
+        note.textContent = move.reason ? ` alternatively, if ${move.reason}` : ' alternatively';
+        item.append(note);
+      }
       return item;
     }));
   }
 
   function showAnswer() {
+    ui.edgeAnswer.hidden = true;
     ui.hint.hidden = lastAnswer !== null;
     ui.answer.hidden = !lastAnswer || !lastAnswer.state;
     ui.nothing.hidden = !lastAnswer || !!lastAnswer.state;
@@ -577,6 +602,78 @@
     }
   }
 
+  // ---- An edge of the compact chart: it may stand for several services, or
+  // (from the mark) for a service leading from every other state. The panel
+  // lists what the server says enters its target: from its source, or for
+  // the mark from every other state, each service with where it comes from.
+
+  // The two ends of an edge from its title, "TAIL->HEAD" in node IDs: the
+  // state ids, null for the mark.
+  function edgeEnds(edge) {
+    const title = edge.querySelector('title');
+    if (!title) return null;
+    const text = title.textContent;
+    const nodes = shown.layout.nodes;
+    for (const head of nodes) {
+      if (!text.endsWith(`->${head.name}`)) continue;
+      const tailName = text.slice(0, text.length - head.name.length - 2);
+      const tail = nodes.find((n) => n.name === tailName);
+      return { from: tail ? tail.state : null, to: head.state };
+    }
+    return null;
+  }
+
+  async function askEdge(edge) {
+    const ends = edgeEnds(edge);
+    const target = ends && nodeOf(ends.to);
+    if (!target) return;
+    const asked = shown;
+    if (atRequest) atRequest.abort();
+    const request = new AbortController();
+    atRequest = request;
+    try {
+      const answer = await fetchJson('api/at?' + query({ ...asked.params, ...pixelOf(target) }), request.signal);
+      if (atRequest !== request || shown !== asked || answer.configuration !== asked.layout.configuration) return;
+      const sources = new Map(); // service key -> the states it comes from
+      for (const move of answer.entering) {
+        if (ends.from ? move.from !== ends.from : move.from === ends.to) continue;
+        if (!sources.has(move.service)) sources.set(move.service, []);
+        sources.get(move.service).push(move.from);
+      }
+      forgetAnswer();
+      selected = null;
+      showAnswer();
+      writeAddress();
+      ui.hint.hidden = true;
+      ui.edgeAnswer.hidden = false;
+      ui.edgeName.textContent = ends.from
+        ? `${stateName(ends.from)} → ${stateName(ends.to)}`
+        : `Any state → ${stateName(ends.to)}`;
+      ui.edgeNote.textContent = ends.from
+        ? 'Every service leading from the one state to the other. Choose one to highlight it.'
+        : 'Every service leading here from another state, and where from. Choose one to highlight it.';
+      const others = groupOf(asked.params.group).states.map((s) => s.id).filter((id) => id !== ends.to);
+      ui.edgeServices.replaceChildren(...[...sources].map(([key, from]) => {
+        const item = document.createElement('li');
+        item.append(serviceLink(key));
+        if (!ends.from) {
+          const missing = others.filter((id) => !from.includes(id));
+          item.append(missing.length === 0 ? ' from every other state'
+            : from.length <= missing.length ? ` from ${from.map(stateName).join(', ')}`
+              : ` from every other state but ${missing.map(stateName).join(', ')}`);
+        }
+        const keyText = document.createElement('span');
+        keyText.className = 'key';
+        keyText.textContent = ` (${key})`;
+        item.append(keyText);
+        return item;
+      }));
+      showError(null);
+    } catch (error) {
+      if (atRequest === request) showError(error, 'The edge could not be looked up');
+    }
+  }
+
   // Asks about the middle of a state's box: the hit test stays the server's.
   function choose(id, options) {
     const node = nodeOf(id);
@@ -659,6 +756,11 @@
   // ---- Events
 
   ui.chart.addEventListener('click', (event) => {
+    const edge = shown && shown.layout.style === 'compact' && event.target.closest('g.edge');
+    if (edge) {
+      askEdge(edge);
+      return;
+    }
     const pixel = pixelAt(event.clientX, event.clientY);
     if (pixel) ask(pixel.x, pixel.y);
   });
@@ -701,6 +803,7 @@
     }
   });
   ui.variant.addEventListener('change', () => {
+    fillGroups();
     fillHighlight();
     chosenAnew();
   });
