@@ -475,94 +475,103 @@ private:
         return *found->second;
     }
 
+    // Calls `each(key, group, manager, entries, place)` for each member of an
+    // object keyed by state group ids: the service's transitions,
+    // alternatives or preconditions in that group.
+    template <class Each>
+    void ForEachGroup(VService& service, const VValue& value, const VPlace& place, Each each) {
+        RequireType(value, VKind::Object, "object", place);
+        for (const VValue& entries : value) {
+            const std::string_view key = entries.Key();
+            const VPlace groupPlace = place.Member(key);
+            VStateGroup& group = Group(key, groupPlace, service);
+            each(key, group, service.Transitions().StateManager(group), entries, groupPlace);
+        }
+    }
+
     // Each group key is given once per object and names a group of its own,
     // so the manager starts empty here and its own look-ups find repeats.
     void ReadTransitions(VService& service, const VValue& value, const VPlace& place) {
-        RequireType(value, VKind::Object, "object", place);
-        for (const VValue& pairs : value) {
-            const std::string_view key = pairs.Key();
-            const VPlace groupPlace = place.Member(key);
-            VStateGroup& group = Group(key, groupPlace, service);
-            VStateManager& manager = service.Transitions().StateManager(group);
-            ForEachElement(&pairs, groupPlace, [&](const VValue& pair, const VPlace& pairPlace) {
-                if (!pair.IsArray() || pair.size() != 2) {
-                    Fail(pairPlace, std::string("must be a pair [from, to] of state ids, not ") +
-                                        (pair.IsArray() ? "an array of " + std::to_string(pair.size())
-                                                        : std::string(pair.TypeName())));
-                }
-                VState& from = StateOf(group, key, pair[0], pairPlace.Element(0));
-                VState& to = StateOf(group, key, pair[1], pairPlace.Element(1));
-                if (manager.GetExecutiveTransition(from)) {
-                    Fail(pairPlace.Element(0),
-                         "state " + Quoted(Utf8(pair[0])) + " already has a transition in state group " + Quoted(key));
-                }
-                manager.AddTransition(from, to);
-                Locate(&manager, pairPlace, &from);
-            });
-        }
+        ForEachGroup(service, value, place,
+                     [&](std::string_view key, VStateGroup& group, VStateManager& manager, const VValue& pairs,
+                         const VPlace& groupPlace) {
+                         ForEachElement(&pairs, groupPlace, [&](const VValue& pair, const VPlace& pairPlace) {
+                             if (!pair.IsArray() || pair.size() != 2) {
+                                 Fail(pairPlace, std::string("must be a pair [from, to] of state ids, not ") +
+                                                     (pair.IsArray() ? "an array of " + std::to_string(pair.size())
+                                                                     : std::string(pair.TypeName())));
+                             }
+                             VState& from = StateOf(group, key, pair[0], pairPlace.Element(0));
+                             VState& to = StateOf(group, key, pair[1], pairPlace.Element(1));
+                             if (manager.GetExecutiveTransition(from)) {
+                                 Fail(pairPlace.Element(0), "state " + Quoted(Utf8(pair[0])) +
+                                                                " already has a transition in state group " +
+                                                                Quoted(key));
+                             }
+                             manager.AddTransition(from, to);
+                             Locate(&manager, pairPlace, &from);
+                         });
+                     });
     }
 
     // Each alternative is a further outcome from a state the service already
     // leaves by its transition, so it must name another target than that one
     // and than the alternatives before it.
     void ReadAlternatives(VService& service, const VValue& value, const VPlace& place) {
-        RequireType(value, VKind::Object, "object", place);
-        for (const VValue& entries : value) {
-            const std::string_view key = entries.Key();
-            const VPlace groupPlace = place.Member(key);
-            VStateGroup& group = Group(key, groupPlace, service);
-            VStateManager& manager = service.Transitions().StateManager(group);
-            const std::size_t first = manager.AlternativeTransitions().size();
-            std::set<std::pair<const VState*, const VState*>> given;
-            std::vector<std::string> pointers;
-            ForEachElement(&entries, groupPlace, [&](const VValue& entry, const VPlace& entryPlace) {
-                if (!entry.IsArray() || entry.size() < 2 || entry.size() > 3) {
-                    Fail(entryPlace, std::string("must be [from, to] or [from, to, reason], not ") +
-                                         (entry.IsArray() ? "an array of " + std::to_string(entry.size())
-                                                          : std::string(entry.TypeName())));
-                }
-                VState& from = StateOf(group, key, entry[0], entryPlace.Element(0));
-                VState& to = StateOf(group, key, entry[1], entryPlace.Element(1));
-                std::wstring reason = entry.size() == 3 ? Text(entry[2], entryPlace.Element(2)) : std::wstring();
-                VState* pFirst = manager.GetExecutiveTransition(from);
-                if (!pFirst) {
-                    Fail(entryPlace.Element(0), "state " + Quoted(Utf8(entry[0])) +
-                                                    " has no transition in \"transitions\" for state group " +
-                                                    Quoted(key) + " that this would be an alternative to");
-                }
-                if (pFirst == &to || !given.emplace(&from, &to).second) {
-                    Fail(entryPlace, "the transition from " + Quoted(Utf8(entry[0])) + " to " + Quoted(Utf8(entry[1])) +
-                                         " is given already in state group " + Quoted(key));
-                }
-                manager.AddAlternativeTransition(from, to, std::move(reason));
-                if (mpSources) {
-                    pointers.push_back(entryPlace.Pointer());
-                }
-            });
-            // The elements stand still only once the group's list is complete.
-            for (std::size_t i = 0; i < pointers.size(); ++i) {
-                mpSources->Add(&manager.AlternativeTransitions()[first + i],
-                               VSourceLocation{mSourceName, 0, std::move(pointers[i])});
-            }
-        }
+        ForEachGroup(service, value, place,
+                     [&](std::string_view key, VStateGroup& group, VStateManager& manager, const VValue& entries,
+                         const VPlace& groupPlace) {
+                         const std::size_t first = manager.AlternativeTransitions().size();
+                         std::set<std::pair<const VState*, const VState*>> given;
+                         std::vector<std::string> pointers;
+                         ForEachElement(&entries, groupPlace, [&](const VValue& entry, const VPlace& entryPlace) {
+                             if (!entry.IsArray() || entry.size() < 2 || entry.size() > 3) {
+                                 Fail(entryPlace, std::string("must be [from, to] or [from, to, reason], not ") +
+                                                      (entry.IsArray() ? "an array of " + std::to_string(entry.size())
+                                                                       : std::string(entry.TypeName())));
+                             }
+                             VState& from = StateOf(group, key, entry[0], entryPlace.Element(0));
+                             VState& to = StateOf(group, key, entry[1], entryPlace.Element(1));
+                             std::wstring reason =
+                                 entry.size() == 3 ? Text(entry[2], entryPlace.Element(2)) : std::wstring();
+                             VState* pFirst = manager.GetExecutiveTransition(from);
+                             if (!pFirst) {
+                                 Fail(entryPlace.Element(0),
+                                      "state " + Quoted(Utf8(entry[0])) +
+                                          " has no transition in \"transitions\" for state group " + Quoted(key) +
+                                          " that this would be an alternative to");
+                             }
+                             if (pFirst == &to || !given.emplace(&from, &to).second) {
+                                 Fail(entryPlace, "the transition from " + Quoted(Utf8(entry[0])) + " to " +
+                                                      Quoted(Utf8(entry[1])) + " is given already in state group " +
+                                                      Quoted(key));
+                             }
+                             manager.AddAlternativeTransition(from, to, std::move(reason));
+                             if (mpSources) {
+                                 pointers.push_back(entryPlace.Pointer());
+                             }
+                         });
+                         // The elements stand still only once the group's list is complete.
+                         for (std::size_t i = 0; i < pointers.size(); ++i) {
+                             mpSources->Add(&manager.AlternativeTransitions()[first + i],
+                                            VSourceLocation{mSourceName, 0, std::move(pointers[i])});
+                         }
+                     });
     }
 
     void ReadPreconditions(VService& service, const VValue& value, const VPlace& place) {
-        RequireType(value, VKind::Object, "object", place);
-        for (const VValue& states : value) {
-            const std::string_view key = states.Key();
-            const VPlace groupPlace = place.Member(key);
-            VStateGroup& group = Group(key, groupPlace, service);
-            VStateManager& manager = service.Transitions().StateManager(group);
-            ForEachElement(&states, groupPlace, [&](const VValue& state, const VPlace& statePlace) {
-                VState& precondition = StateOf(group, key, state, statePlace);
-                if (!manager.Preconditions().empty() && manager.MayBeExecuted(precondition)) {
-                    Fail(statePlace, "state " + Quoted(Utf8(state)) + " is named twice");
-                }
-                manager.AddPrecondition(precondition);
-                Locate(&manager, statePlace, &precondition);
-            });
-        }
+        ForEachGroup(service, value, place,
+                     [&](std::string_view key, VStateGroup& group, VStateManager& manager, const VValue& states,
+                         const VPlace& groupPlace) {
+                         ForEachElement(&states, groupPlace, [&](const VValue& state, const VPlace& statePlace) {
+                             VState& precondition = StateOf(group, key, state, statePlace);
+                             if (!manager.Preconditions().empty() && manager.MayBeExecuted(precondition)) {
+                                 Fail(statePlace, "state " + Quoted(Utf8(state)) + " is named twice");
+                             }
+                             manager.AddPrecondition(precondition);
+                             Locate(&manager, statePlace, &precondition);
+                         });
+                     });
     }
 
     // A state named by its id; the id is converted into one buffer kept for

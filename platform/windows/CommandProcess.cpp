@@ -179,21 +179,11 @@ struct VCommandProcess::VState {
     VErrorPipe errorPipe;
     unsigned long startError = 0;
     unsigned long treeError = 0;
-    bool terminated = false;
 };
 
 VCommandProcess::VCommandProcess() : mpState(std::make_unique<VState>()) {}
 
 VCommandProcess::~VCommandProcess() {
-    // An interpreter that ended by itself leaves what it started running, as
-    // on Linux: the job no longer ends its processes when it closes. One that
-    // is still running (the host ends while the command runs) or was ended
-    // takes the rest of its tree with it.
-    if (mpState->job.Valid() && !mpState->terminated && mpState->process.Valid() &&
-        WaitForSingleObject(mpState->process.Get(), 0) == WAIT_OBJECT_0) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        SetInformationJobObject(mpState->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
     // The process handle first, then the thread's; closing the job ends
     // what is left of the tree.
     mpState->process.Reset();
@@ -267,7 +257,6 @@ HANDLE VCommandProcess::Process() const {
 }
 
 void VCommandProcess::Terminate() {
-    mpState->terminated = true;
     if (mpState->job.Valid()) {
         TerminateJobObject(mpState->job.Get(), 1);
     } else if (mpState->process.Valid()) {

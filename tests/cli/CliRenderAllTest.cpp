@@ -66,6 +66,22 @@ TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
     EXPECT_THAT(all.mErr, Not(HasSubstr("\r")));
 }
 
+// The loader's warnings stand in the index, as render and list print them,
+// and only the charts of the groups each variant sees are drawn.
+TEST_F(VRenderAllTest, TheIndexHoldsTheLoadersWarnings) {
+    NTestEnvironment::RequireDot();
+    const std::string door = std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d";
+    const VCliResult result = Run({"render", door, "--all", "-o", WorkFile("charts"), "--format", "dot"});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
+    EXPECT_THAT(index, HasSubstr("<h2>Warnings of the loader</h2>"));
+    EXPECT_THAT(index, HasSubstr("(parameter &quot;Level.Mode&quot; = &quot;1&quot;) is passed over"));
+    const std::set<std::string> entries = Entries("charts");
+    EXPECT_EQ(entries, (std::set<std::string>{"DoorBase.SecurityAccess.dot", "DoorBase.Session.dot",
+                                              "DoorBase.matrix.html", "DoorFront.DoorFront_Session.dot",
+                                              "DoorFront.SecurityAccess.dot", "DoorFront.matrix.html", "index.html"}));
+}
+
 TEST_F(VRenderAllTest, TheStyleReachesEveryChart) {
     const VCliResult all = Run({"render", Example("engine-controller.json"), "--all", "-o", WorkFile("charts"),
                                 "--variant", "EngineHybrid", "--style", "compact", "--format", "dot"});

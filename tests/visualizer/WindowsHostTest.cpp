@@ -226,10 +226,9 @@ TEST(WindowsHost, TwoProcessesRenderingWithOneForegroundWindowBothFinish) {
     EXPECT_EQ(NTestEnvironment::ReadFile(output.Path() / "other.png").substr(0, 4), "\x89PNG");
 }
 
-// What a command leaves running runs on (the job ends its processes only
-// when the command was ended), and a rendering leaves nothing in the
-// temporary directory but the lock file: one whose layout tool leaves a
-// process of its own running, and one whose layout tool is missing.
+// A rendering leaves nothing in the temporary directory but the lock file:
+// one whose layout tool leaves a process of its own running (which the job
+// ends with the command), and one whose layout tool is missing.
 TEST(WindowsHost, RenderingsLeaveOnlyTheLockFile) {
     NTestEnvironment::RequireDot();
     struct VCase {
@@ -253,8 +252,6 @@ TEST(WindowsHost, RenderingsLeaveOnlyTheLockFile) {
         EXPECT_EQ(left, std::vector<std::wstring>{L"lumivar.lock"})
             << NTestEnvironment::Utf8(left.empty() ? L"" : left.back());
     }
-    // The leftover's end, before the next test counts processes.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
 }
 
 // Host designs in which a user-interface thread that owns the foreground

@@ -299,8 +299,8 @@ struct VMatrixPage {
 };
 
 void WriteIndex(const fs::path& file, const std::string& description, const std::vector<VChart>& charts,
-                const std::vector<VFinding>& findings, const std::string& extension,
-                const std::vector<VMatrixPage>& matrices) {
+                const std::vector<VFinding>& findings, const std::vector<std::string>& warnings,
+                const std::string& extension, const std::vector<VMatrixPage>& matrices) {
     std::ofstream out(file, std::ios::binary);
     const bool image = extension == "png" || extension == "svg" || extension == "gif" || extension == "jpg" ||
                        extension == "jpeg" || extension == "bmp" || extension == "webp";
@@ -339,6 +339,14 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
     if (!general.empty()) {
         out << "<h2>Findings about the file</h2>\n";
         WriteFindings(general, out);
+    }
+    if (!warnings.empty()) {
+        // What the loader passed over or changed, as render and list print it.
+        out << "<h2>Warnings of the loader</h2>\n<ul class=\"load-warnings\">\n";
+        for (const std::string& warning : warnings) {
+            out << "<li class=\"warning\"><b>warning</b> " << Html(warning) << "</li>\n";
+        }
+        out << "</ul>\n";
     }
     for (const VChart& chart : charts) {
         out << "<section id=\"" << Html(chart.mFile) << "\">\n<h2>" << Html(chart.mVariantName) << " ("
@@ -425,7 +433,8 @@ std::string SafeName(const std::string& variantId, const std::string& groupId) {
 int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     Kelmar::VLoadOptions load;
     load.sourceLocations = true;
-    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, options.mLimits, err, nullptr, load);
+    std::vector<std::string> warnings;
+    const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, options.mLimits, err, &warnings, load);
     const unsigned int language = NDocument::ChooseLanguage(*pDoc, options.mLanguage);
     const Kelmar::VVariant* pChosenVariant =
         options.mVariant.empty() ? nullptr : &NDocument::ChooseVariant(*pDoc, options.mVariant);
@@ -507,7 +516,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     }
     const fs::path index = dir / "index.html";
     const fs::path partialIndex = dir / ".index.html.partial";
-    WriteIndex(partialIndex, Utf8Of(PathOf(options.mFile).filename()), charts, findings, extension, matrices);
+    WriteIndex(partialIndex, Utf8Of(PathOf(options.mFile).filename()), charts, findings, warnings, extension, matrices);
     fs::rename(partialIndex, index, error);
     if (error) {
         fs::remove(partialIndex, error);
