@@ -849,14 +849,22 @@ private:
                 }
             }
         }
-        std::erase_if(findings, [&](const VFinding& finding) {
-            const auto outside = [](const std::vector<std::string>& ids, const std::string& id) {
-                return !ids.empty() && !id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end();
-            };
-            return outside(mSettings.mVariants, VariantOf(finding)) ||
-                   outside(mSettings.mStateGroups, finding.mStateGroup);
-        });
-        return findings;
+        // A plain loop: Clang names a lambda passed to a library template by
+        // its absolute source path, which then stands in the binary.
+        std::vector<VFinding> kept;
+        kept.reserve(findings.size());
+        for (VFinding& finding : findings) {
+            if (!IsOutside(mSettings.mVariants, VariantOf(finding)) &&
+                !IsOutside(mSettings.mStateGroups, finding.mStateGroup)) {
+                kept.push_back(std::move(finding));
+            }
+        }
+        return kept;
+    }
+
+    // True when `ids` restricts the comparison and `id` is not among them.
+    static bool IsOutside(const std::vector<std::string>& ids, const std::string& id) {
+        return !ids.empty() && !id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end();
     }
 
     // A variant's findings follow from the variant and the document's
