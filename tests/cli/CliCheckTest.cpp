@@ -10,11 +10,13 @@
 
 #include "tests/cli/CliFixture.h"
 #include "tests/cli/SarifLog.h"
+#include "tests/support/Files.h"
 #include "tests/support/ZipBuilder.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using VJson = nlohmann::json;
 
@@ -527,6 +529,24 @@ TEST_F(VCheckTest, AlternativeTransitionsCountAndFindingsThatDependOnOneSaySo) {
     EXPECT_EQ(findings[0]["states"], VJson({"C", "A"}));
     EXPECT_THAT(findings[0]["message"].get<std::string>(),
                 HasSubstr("reached only by way of an alternative transition of \"C.I.Go\""));
+}
+
+TEST_F(VCheckTest, ShortNameRuleReadsTheFilesNamesNotTheQualifiedIds) {
+    // Two ECUs whose charts share the SHORT-NAME "Session": the groups are
+    // "Engine.Session" and "Brake.Session", the file's names are valid.
+    std::vector<std::pair<std::string, std::string>> members{{"index.xml", "<?xml version=\"1.0\"?><CATALOG/>"}};
+    for (const char* pName : {"uds-protocol.odx-d", "engine.odx-d", "brake.odx-d"}) {
+        members.emplace_back(std::string("odx/") + pName,
+                             NTestEnvironment::ReadFile(std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/two-ecus/" +
+                                                        pName));
+    }
+    const std::string file = WriteWorkFile("two.pdx", NTestEnvironment::BuildZip(members));
+    const VCliResult result = Run({"check", file, "--format", "json"});
+    ASSERT_NE(result.mStatus, 2) << result.mErr;
+    for (const VJson& finding : VJson::parse(result.mOut)) {
+        EXPECT_THAT(finding["message"].get<std::string>(), Not(HasSubstr("\"Engine.Session\" of a state chart")));
+        EXPECT_THAT(finding["message"].get<std::string>(), Not(HasSubstr("\"Brake.Session\" of a state chart")));
+    }
 }
 
 }  // namespace

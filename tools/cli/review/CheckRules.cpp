@@ -222,7 +222,7 @@ public:
         };
         for (const VStateGroup* pGroup : groups) {
             const std::string group = Utf8(pGroup->Id());
-            check(pGroup->Id(), "a state chart", group, {}, nullptr, pGroup, nullptr);
+            check(pGroup->SourceName(), "a state chart", group, {}, nullptr, pGroup, nullptr);
             for (auto it = pGroup->States().Begin(); it != pGroup->States().End(); ++it) {
                 check(it->Id(), "a state of chart " + Quoted(pGroup->Id()), group, {Utf8(it->Id())}, nullptr,
                       it.operator->(), nullptr);
