@@ -66,6 +66,17 @@ public:
     void AddFinding(VFormatFinding finding) { mFindings.push_back(std::move(finding)); }
     const std::vector<VFormatFinding>& Findings() const { return mFindings; }
 
+    // A load warning (one of VLoadResult::warnings, as written there) that
+    // concerns one state group: of every variant that sees it, or of one
+    // variant only. Objects not owned.
+    struct VGroupWarning {
+        std::string mWarning;
+        const void* pStateGroup = nullptr;
+        const void* pVariant = nullptr;  // null: every variant
+    };
+    void AddGroupWarning(VGroupWarning warning) { mGroupWarnings.push_back(std::move(warning)); }
+    const std::vector<VGroupWarning>& GroupWarnings() const { return mGroupWarnings; }
+
 private:
     using VKey = std::pair<const void*, const void*>;
     struct VKeyHash {
@@ -78,6 +89,7 @@ private:
     VFormat mFormat;
     std::unordered_map<VKey, VSourceLocation, VKeyHash> mLocations;
     std::vector<VFormatFinding> mFindings;
+    std::vector<VGroupWarning> mGroupWarnings;
 };
 
 }  // namespace Kelmar

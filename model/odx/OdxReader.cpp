@@ -317,7 +317,19 @@ struct VVariantData {
     std::string path;                           // of its element, for messages
     std::vector<const VServiceData*> services;  // those drawn, in the order seen
     std::vector<VStateGroup*> groups;           // of the charts it sees
-    VSourceLocation location;                   // only when the reader notes where objects stand
+    // Warnings about one of those groups for this variant only, kept when
+    // the reader notes where objects stand.
+    std::vector<std::pair<std::string, VStateGroup*>> groupWarnings;
+    VSourceLocation location;  // only when the reader notes where objects stand
+};
+
+struct VLayer;
+
+// A warning about a variant's chart, noted before its group is made.
+struct VPendingWarning {
+    std::string warning;
+    const VLayer* pLayer = nullptr;
+    Node chart;
 };
 
 struct VLayer {
@@ -417,11 +429,13 @@ private:
     }
 
     // Each warning once, though several ECUs or variants meet its cause.
-    void Warn(const VOdxContainer& container, const std::string& message) {
+    // Returns the warning as the load gives it.
+    std::string Warn(const VOdxContainer& container, const std::string& message) {
         std::string warning = container.pFile->name + ": warning: " + message;
         if (mWarned.insert(warning).second) {
-            mWarnings.push_back(std::move(warning));
+            mWarnings.push_back(warning);
         }
+        return warning;
     }
 
     // The file, line and path of an element of one of the files read, while
@@ -957,6 +971,7 @@ private:
         const Node startRef = chart.child("START-STATE-SNREF");
         std::string_view startName = order.empty() ? std::string_view() : ShortName(order.front());
         std::string missingStart;  // the message when there is none
+        std::string missingStartWarning;
         std::size_t startAt = 0;
         if (startRef) {
             startName = startRef.attribute("SHORT-NAME").value();
@@ -972,7 +987,7 @@ private:
         } else if (!order.empty()) {
             missingStart = "chart " + Quoted(chartName) + " of layer " + Quoted(ShortName(layer.node)) +
                            " has no START-STATE-SNREF; its first state " + Quoted(startName) + " is taken as the start";
-            Warn(container, missingStart);
+            missingStartWarning = Warn(container, missingStart);
         }
         const auto place = [startAt](std::size_t at) { return at < startAt ? at + 1 : at == startAt ? 0 : at; };
 
@@ -1024,6 +1039,7 @@ private:
             mGroupOf.emplace(EcuKey(chart, ecu), pGroup);
             Locate(pGroup, chart);
             if (mpSources && !missingStart.empty()) {
+                mpSources->AddGroupWarning({missingStartWarning, pGroup, nullptr});
                 mpSources->AddFinding(
                     VFormatFinding{"odx-missing-start-state", true, missingStart, Location(chart), pGroup});
             }
@@ -1659,9 +1675,14 @@ private:
         for (const auto& [ref, node] : refs.preconditions) {
             VState* pState = mStates.at(EcuKey(node, ecu));
             if (const VCondition condition = ConditionOf(ref); condition.given) {
-                Warn(container, CommText(service) + ": the condition on precondition state " + Quoted(ShortName(node)) +
-                                    " (parameter " + Quoted(condition.parameter) + " = " + Quoted(condition.value) +
-                                    ") is passed over; the drawing takes the precondition as unconditional");
+                const std::string warning =
+                    Warn(container, CommText(service) + ": the condition on precondition state " +
+                                        Quoted(ShortName(node)) + " (parameter " + Quoted(condition.parameter) + " = " +
+                                        Quoted(condition.value) +
+                                        ") is passed over; the drawing takes the precondition as unconditional");
+                if (mpSources) {
+                    mpSources->AddGroupWarning({warning, &pState->StateGroup(), nullptr});
+                }
             }
             if (required.insert(pState).second) {
                 data.preconditions.emplace_back(&pState->StateGroup(), pState);
@@ -1758,12 +1779,17 @@ private:
         const auto own = variant.charts.byName.find(ShortName(chart));
         if (own != variant.charts.byName.end() && variant.charts.items[own->second].node != chart) {
             const VLayer* pSeen = variant.charts.items[own->second].pOwner;
-            Warn(*comm.pContainer, CommText(comm.node) + ": " + pWhat + " " + Quoted(ShortName(target)) + " of chart " +
-                                       Quoted(ShortName(chart)) + " of layer " +
-                                       Quoted(pOwner ? ShortName(pOwner->node) : std::string_view()) +
-                                       " is passed over for variant " + Quoted(ShortName(variant.node)) +
-                                       ", which sees the chart of that name of layer " +
-                                       Quoted(pSeen ? ShortName(pSeen->node) : std::string_view()));
+            std::string warning =
+                Warn(*comm.pContainer, CommText(comm.node) + ": " + pWhat + " " + Quoted(ShortName(target)) +
+                                           " of chart " + Quoted(ShortName(chart)) + " of layer " +
+                                           Quoted(pOwner ? ShortName(pOwner->node) : std::string_view()) +
+                                           " is passed over for variant " + Quoted(ShortName(variant.node)) +
+                                           ", which sees the chart of that name of layer " +
+                                           Quoted(pSeen ? ShortName(pSeen->node) : std::string_view()));
+            if (mpSources) {
+                mPendingGroupWarnings[&variant].push_back(
+                    {std::move(warning), &variant, variant.charts.items[own->second].node});
+            }
             return false;
         }
         return true;
@@ -1904,7 +1930,8 @@ private:
         for (VPending& entry : pending) {
             VLayer& layer = *entry.pLayer;
             const std::string_view name = ShortName(layer.node);
-            VVariantData variant{std::string(name), Wide(name), DisplayName(layer.node), Path(layer.node), {}, {}, {}};
+            VVariantData variant{
+                std::string(name), Wide(name), DisplayName(layer.node), Path(layer.node), {}, {}, {}, {}};
             if (mpSources) {
                 variant.location = Location(layer.node);
             }
@@ -1913,6 +1940,9 @@ private:
             }
             for (const Node& chart : entry.charts) {
                 variant.groups.push_back(mGroupOf.at(EcuKey(chart, entry.ecu)));
+            }
+            for (const VPendingWarning& warning : mPendingGroupWarnings[&layer]) {
+                variant.groupWarnings.emplace_back(warning.warning, mGroupOf.at(EcuKey(warning.chart, entry.ecu)));
             }
             layer.variant = std::move(variant);
         }
@@ -1933,6 +1963,11 @@ private:
             mpSources->Add(pVariant, variant.location);
         }
         pVariant->SetStateGroups(variant.groups);
+        if (mpSources) {
+            for (const auto& [warning, pGroup] : variant.groupWarnings) {
+                mpSources->AddGroupWarning({warning, pGroup, pVariant});
+            }
+        }
         std::unordered_map<std::wstring, VDiagClassTemplate*> classes;
         for (const VServiceData* pData : variant.services) {
             const VServiceData& data = *pData;
@@ -2017,6 +2052,7 @@ private:
     std::unordered_map<const VLayer*, std::vector<std::pair<VLayer*, Node>>> mParentsOf;
     std::unordered_map<const VLayer*, const VLayer*> mBaseOf;
     bool mImporting = false;
+    std::unordered_map<const VLayer*, std::vector<VPendingWarning>> mPendingGroupWarnings;
     // By the request bytes, as a string of them.
     std::unordered_map<std::string, VProtocolService*> mProtocols;
 };

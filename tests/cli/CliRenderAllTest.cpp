@@ -66,16 +66,30 @@ TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
     EXPECT_THAT(all.mErr, Not(HasSubstr("\r")));
 }
 
-// The loader's warnings stand in the index, as render and list print them,
-// and only the charts of the groups each variant sees are drawn.
+// The loader's warnings stand in the index as render and list print them:
+// beside the chart they concern, of every variant that sees its group or of
+// one variant only, the others for the whole file. Only the charts of the
+// groups each variant sees are drawn.
 TEST_F(VRenderAllTest, TheIndexHoldsTheLoadersWarnings) {
     NTestEnvironment::RequireDot();
     const std::string door = std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d";
     const VCliResult result = Run({"render", door, "--all", "-o", WorkFile("charts"), "--format", "dot"});
     ASSERT_EQ(result.mStatus, 0) << result.mErr;
     const std::string index = NTestEnvironment::ReadFile(WorkFile("charts/index.html"));
-    EXPECT_THAT(index, HasSubstr("<h2>Warnings of the loader</h2>"));
-    EXPECT_THAT(index, HasSubstr("(parameter &quot;Level.Mode&quot; = &quot;1&quot;) is passed over"));
+    // The sections in order, each from its heading to the next.
+    const auto section = [&](const std::string& heading) {
+        const std::size_t at = index.find(heading);
+        EXPECT_NE(at, std::string::npos) << heading;
+        const std::size_t end = index.find("<h2>", at + 1);
+        return at == std::string::npos ? std::string() : index.substr(at, end - at);
+    };
+    const std::string condition = "(parameter &quot;Level.Mode&quot; = &quot;1&quot;) is passed over";
+    const std::string passedOver = "transition &quot;DefaultToExtended&quot; of chart &quot;Session&quot;";
+    EXPECT_THAT(section("<h2>Door module (DoorBase): Diagnostic session (Session)</h2>"), HasSubstr(condition));
+    EXPECT_THAT(section("<h2>Front door module (DoorFront): Session (DoorFront.Session)</h2>"), HasSubstr(passedOver));
+    EXPECT_THAT(section("<h2>Door module (DoorBase): SecurityAccess (SecurityAccess)</h2>"),
+                Not(HasSubstr("load-warnings")));
+    EXPECT_EQ(index.find("<h2>Warnings of the loader</h2>"), std::string::npos);
     const std::set<std::string> entries = Entries("charts");
     EXPECT_EQ(entries, (std::set<std::string>{"DoorBase.SecurityAccess.dot", "DoorBase.Session.dot",
                                               "DoorBase.matrix.html", "DoorFront.DoorFront_Session.dot",

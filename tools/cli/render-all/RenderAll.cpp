@@ -298,9 +298,44 @@ struct VMatrixPage {
     std::string mFile;
 };
 
+// The loader's warnings: those about one chart's group go beside the charts
+// they concern, the others stand for the whole file.
+struct VLoadWarnings {
+    std::vector<std::string> mGeneral;
+    std::vector<Kelmar::VSourceMap::VGroupWarning> mOfGroups;
+};
+
+VLoadWarnings SortWarnings(const std::vector<std::string>& warnings, const Kelmar::VSourceMap* pSources) {
+    VLoadWarnings sorted;
+    std::set<std::string> ofGroups;
+    if (pSources != nullptr) {
+        sorted.mOfGroups = pSources->GroupWarnings();
+        for (const auto& warning : sorted.mOfGroups) {
+            ofGroups.insert(warning.mWarning);
+        }
+    }
+    for (const std::string& warning : warnings) {
+        if (ofGroups.count(warning) == 0) {
+            sorted.mGeneral.push_back(warning);
+        }
+    }
+    return sorted;
+}
+
+void WriteWarnings(const std::vector<const std::string*>& warnings, std::ostream& out) {
+    if (warnings.empty()) {
+        return;
+    }
+    out << "<ul class=\"load-warnings\">\n";
+    for (const std::string* pWarning : warnings) {
+        out << "<li class=\"warning\"><b>warning</b> " << Html(*pWarning) << "</li>\n";
+    }
+    out << "</ul>\n";
+}
+
 void WriteIndex(const fs::path& file, const std::string& description, const std::vector<VChart>& charts,
-                const std::vector<VFinding>& findings, const std::vector<std::string>& warnings,
-                const std::string& extension, const std::vector<VMatrixPage>& matrices) {
+                const std::vector<VFinding>& findings, const VLoadWarnings& warnings, const std::string& extension,
+                const std::vector<VMatrixPage>& matrices) {
     std::ofstream out(file, std::ios::binary);
     const bool image = extension == "png" || extension == "svg" || extension == "gif" || extension == "jpg" ||
                        extension == "jpeg" || extension == "bmp" || extension == "webp";
@@ -340,13 +375,14 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
         out << "<h2>Findings about the file</h2>\n";
         WriteFindings(general, out);
     }
-    if (!warnings.empty()) {
+    if (!warnings.mGeneral.empty()) {
         // What the loader passed over or changed, as render and list print it.
-        out << "<h2>Warnings of the loader</h2>\n<ul class=\"load-warnings\">\n";
-        for (const std::string& warning : warnings) {
-            out << "<li class=\"warning\"><b>warning</b> " << Html(warning) << "</li>\n";
+        out << "<h2>Warnings of the loader</h2>\n";
+        std::vector<const std::string*> general;
+        for (const std::string& warning : warnings.mGeneral) {
+            general.push_back(&warning);
         }
-        out << "</ul>\n";
+        WriteWarnings(general, out);
     }
     for (const VChart& chart : charts) {
         out << "<section id=\"" << Html(chart.mFile) << "\">\n<h2>" << Html(chart.mVariantName) << " ("
@@ -366,6 +402,14 @@ void WriteIndex(const fs::path& file, const std::string& description, const std:
             }
         }
         WriteFindings(own, out);
+        std::vector<const std::string*> ownWarnings;
+        for (const auto& warning : warnings.mOfGroups) {
+            if (warning.pStateGroup == chart.pGroup &&
+                (warning.pVariant == nullptr || warning.pVariant == chart.pVariant)) {
+                ownWarnings.push_back(&warning.mWarning);
+            }
+        }
+        WriteWarnings(ownWarnings, out);
         out << "</section>\n";
     }
     out << "</body>\n</html>\n";
@@ -516,7 +560,8 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     }
     const fs::path index = dir / "index.html";
     const fs::path partialIndex = dir / ".index.html.partial";
-    WriteIndex(partialIndex, Utf8Of(PathOf(options.mFile).filename()), charts, findings, warnings, extension, matrices);
+    WriteIndex(partialIndex, Utf8Of(PathOf(options.mFile).filename()), charts, findings,
+               SortWarnings(warnings, pDoc->Sources()), extension, matrices);
     fs::rename(partialIndex, index, error);
     if (error) {
         fs::remove(partialIndex, error);
