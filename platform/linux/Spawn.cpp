@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -103,6 +104,13 @@ __attribute__((no_sanitize("address"))) int ChildMain(void* pArgument) {
     const NLinuxPlatform::VStartOptions& options = *request.pOptions;
     ResetCaughtSignals();
     bool ready = !options.newProcessGroup || ::setpgid(0, 0) == 0;
+    if (ready && options.parentDeathSignal != 0) {
+        ready = ::prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) == 0;
+        if (ready && ::getppid() != options.parent) {
+            errno = ESRCH;
+            ready = false;
+        }
+    }
     for (int stream = 0; ready && stream < 3; ++stream) {
         const int from = options.standardStreams[stream];
         ready = from < 0 || ::dup2(from, stream) == stream;
