@@ -655,7 +655,15 @@ try {
   await twins.context().close();
 
   step = 'the loader\'s warnings';
-  const odxUrl = await startServer(odxFile);
+  // The example with a condition on a precondition, which the drawing passes
+  // over with a warning.
+  const odxSource = fs.readFileSync(odxFile, 'utf8');
+  const conditioned = odxSource.replace(/<PRE-CONDITION-STATE-REF ID-REF="([^"]+)"\/>/,
+    '<PRE-CONDITION-STATE-REF ID-REF="$1"><VALUE>1</VALUE><IN-PARAM-IF-SNREF SHORT-NAME="Mode"/></PRE-CONDITION-STATE-REF>');
+  assert.notEqual(conditioned, odxSource);
+  const warnedFile = path.join(toolDir, 'conditioned.odx-d');
+  fs.writeFileSync(warnedFile, conditioned);
+  const odxUrl = await startServer(warnedFile);
   const warned = await newPage();
   await warned.goto(odxUrl);
   await rendered(warned);
