@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -29,6 +28,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/linux/ChildSetup.h"
 #include "platform/linux/Linux.h"
 
 #ifndef CLONE_PIDFD
@@ -78,48 +78,11 @@ struct VChildRequest {
     int error;
 };
 
-// Sets every caught signal back to its default. The C library refuses to
-// touch its own two signals, whose handlers ignore signals from other
-// processes; they are left as they are.
-__attribute__((no_sanitize("address"))) void ResetCaughtSignals() {
-    for (int signal = 1; signal < _NSIG; ++signal) {
-        if (signal == SIGKILL || signal == SIGSTOP) {
-            continue;
-        }
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_DFL ||
-            current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        ::sigaction(signal, &standard, nullptr);
-    }
-}
-
 // The child, up to its exec: system calls only, on its own stack, which the
 // address sanitizer does not know (it would warn at the _exit).
 __attribute__((no_sanitize("address"))) int ChildMain(void* pArgument) {
     VChildRequest& request = *static_cast<VChildRequest*>(pArgument);
-    const NLinuxPlatform::VStartOptions& options = *request.pOptions;
-    ResetCaughtSignals();
-    bool ready = !options.newProcessGroup || ::setpgid(0, 0) == 0;
-    if (ready && options.parentDeathSignal != 0) {
-        ready = ::prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) == 0;
-        if (ready && ::getppid() != options.parent) {
-            errno = ESRCH;
-            ready = false;
-        }
-    }
-    for (int stream = 0; ready && stream < 3; ++stream) {
-        const int from = options.standardStreams[stream];
-        ready = from < 0 || ::dup2(from, stream) == stream;
-    }
-    ready = ready && (options.pDirectory == nullptr || ::chdir(options.pDirectory) == 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ready = ready && ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
-    if (ready) {
+    if (NLinuxPlatform::PrepareChild(*request.pOptions)) {
         ::execve(request.pProgram, request.argv, request.envp);
     }
     request.error = errno != 0 ? errno : ECHILD;

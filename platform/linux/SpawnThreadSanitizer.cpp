@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/linux/ChildSetup.h"
 #include "platform/linux/Linux.h"
 
 namespace {
@@ -80,31 +80,7 @@ int FirstError(std::initializer_list<int> errors) {
 // `report`.
 [[noreturn]] void ForkedChild(const char* pProgram, char* const argv[], char* const envp[],
                               const NLinuxPlatform::VStartOptions& options, int report) {
-    for (int signal = 1; signal < _NSIG; ++signal) {
-        struct sigaction current {};
-        if (signal == SIGKILL || signal == SIGSTOP || ::sigaction(signal, nullptr, &current) != 0 ||
-            current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        ::sigaction(signal, &standard, nullptr);
-    }
-    bool ready = !options.newProcessGroup || ::setpgid(0, 0) == 0;
-    ready = ready && ::prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) == 0;
-    if (ready && ::getppid() != options.parent) {
-        errno = ESRCH;
-        ready = false;
-    }
-    for (int stream = 0; ready && stream < 3; ++stream) {
-        const int from = options.standardStreams[stream];
-        ready = from < 0 || ::dup2(from, stream) == stream;
-    }
-    ready = ready && (options.pDirectory == nullptr || ::chdir(options.pDirectory) == 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ready = ready && ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
-    if (ready) {
+    if (NLinuxPlatform::PrepareChild(options)) {
         ::execve(pProgram, argv, envp);
     }
     const int error = errno != 0 ? errno : ECHILD;

@@ -26,9 +26,9 @@
 #include "tools/cli/common/PrintableText.h"
 #include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/common/ProgramMain.h"
+#include "tools/cli/common/SignalWatch.h"
 #include "tools/cli/common/UsageError.h"
 #include "tools/cli/common/WebText.h"
-#include "tools/cli/render-all/StopSignals.h"
 #include "tools/cli/review/CheckOutput.h"
 #include "tools/cli/review/CheckRules.h"
 #include "tools/cli/review/Matrix.h"
@@ -575,13 +575,13 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
             throw std::runtime_error("cannot make a temporary directory for the renderings");
         }
         VRunner runner(options, charts, dir, processTemp.Path(), err);
-        const NStopSignals::VStopOnSignal stop([&runner] { runner.Stop(); });
+        const NSignalWatch::VSignalWatch stop([&runner](int) { runner.Stop(); });
         runner.Run(jobs);
         signal = stop.Signal();
     }
     // Stopped by a signal: the renderings and their files are gone; the
     // program ends by it, writing no index.
-    NStopSignals::EndBy(signal);
+    NSignalWatch::EndBy(signal);
 
     const std::vector<VFinding> findings = NCheckRules::Check(*pDoc, pChosenVariant, pChosenGroup);
     // Each drawn variant's matrix, under a name no chart has.

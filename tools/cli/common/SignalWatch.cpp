@@ -1,4 +1,4 @@
-#include "tools/cli/render-all/StopSignals.h"
+#include "tools/cli/common/SignalWatch.h"
 
 #if !defined(_WIN32)
 
@@ -9,18 +9,18 @@
 #include <atomic>
 #include <thread>
 
-namespace NStopSignals {
+namespace NSignalWatch {
 
-struct VStopOnSignal::VState {
-    std::function<void()> stop;
+struct VSignalWatch::VState {
+    std::function<void(int)> onSignal;
     sigset_t signals{};
     sigset_t previous{};
     std::atomic<int> signal{0};
     std::thread watcher;
 };
 
-VStopOnSignal::VStopOnSignal(std::function<void()> stop) : mpState(std::make_unique<VState>()) {
-    mpState->stop = std::move(stop);
+VSignalWatch::VSignalWatch(std::function<void(int)> onSignal) : mpState(std::make_unique<VState>()) {
+    mpState->onSignal = std::move(onSignal);
     sigemptyset(&mpState->signals);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaddset(&mpState->signals, signal);
@@ -36,23 +36,23 @@ VStopOnSignal::VStopOnSignal(std::function<void()> stop) : mpState(std::make_uni
             return;
         }
         pState->signal = signal;
-        pState->stop();
+        pState->onSignal(signal);
     });
 }
 
-VStopOnSignal::~VStopOnSignal() {
+VSignalWatch::~VSignalWatch() {
     if (mpState->signal == 0) {
         pthread_kill(mpState->watcher.native_handle(), SIGUSR1);
     }
     mpState->watcher.join();
     // After a signal the mask stays until EndBy: a second one must not end
-    // the program before the run's files are gone.
+    // the program before the cleanup is done.
     if (mpState->signal == 0) {
         pthread_sigmask(SIG_SETMASK, &mpState->previous, nullptr);
     }
 }
 
-int VStopOnSignal::Signal() const {
+int VSignalWatch::Signal() const {
     return mpState->signal;
 }
 
@@ -69,23 +69,23 @@ void EndBy(int signal) {
     ::_exit(128 + signal);
 }
 
-}  // namespace NStopSignals
+}  // namespace NSignalWatch
 
 #else
 
-namespace NStopSignals {
+namespace NSignalWatch {
 
-struct VStopOnSignal::VState {};
+struct VSignalWatch::VState {};
 
-VStopOnSignal::VStopOnSignal(std::function<void()>) {}
-VStopOnSignal::~VStopOnSignal() = default;
+VSignalWatch::VSignalWatch(std::function<void(int)>) {}
+VSignalWatch::~VSignalWatch() = default;
 
-int VStopOnSignal::Signal() const {
+int VSignalWatch::Signal() const {
     return 0;
 }
 
 void EndBy(int) {}
 
-}  // namespace NStopSignals
+}  // namespace NSignalWatch
 
 #endif
