@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ namespace NPlatform {
 // (the one GetTempPathW gives it: Linux TMPDIR, Windows TMP and TEMP),
 // standard input and output on the null device and standard error into a
 // file. Waited for by Wait, or by the destructor.
+//
+// Linux: the program leads a process group of its own, and gets SIGTERM
+// when the thread that started it ends, however it ends (a caller killed
+// outright included); one whose caller is gone before that is armed does not
+// run.
 class LUMIVAR_PLATFORM_API VProgramRun {
 public:
     VProgramRun() = default;
@@ -31,8 +37,13 @@ public:
     // number (Linux) when a signal ended it. Only after a Start that gave 0,
     // and once.
     int Wait();
+    // Asks the program to end, from any thread, at any time: SIGTERM to its
+    // process group (Linux), or the process terminated (Windows). Nothing
+    // when it is not started or already waited for.
+    void Stop();
 
 private:
+    std::mutex mMutex;          // Stop against the end of Wait
     std::intptr_t mChild = -1;  // Linux: the pid; Windows: the process handle
 };
 

@@ -78,6 +78,12 @@ struct VStartOptions {
     const char* pDirectory = nullptr;
     // The child leads a process group of its own.
     bool newProcessGroup = false;
+    // Non-zero: the signal the child gets when the thread that started it
+    // ends (killed outright included). `parent` is the caller's process id:
+    // a child whose parent is another by the time the signal is armed (the
+    // caller died first) does not run the program.
+    int parentDeathSignal = 0;
+    pid_t parent = 0;
     // Descriptors that become the child's standard input, output and error
     // (each above 2); -1 leaves that stream as the caller's.
     int standardStreams[3] = {-1, -1, -1};

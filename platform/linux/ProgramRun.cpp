@@ -1,7 +1,10 @@
-// Programs run as jobs: posix_spawn with the standard streams set up by file
-// actions, and an environment whose TMPDIR names the job's own directory.
+// Programs run as jobs: started by StartProgram, with the standard streams
+// given as descriptors and an environment whose TMPDIR names the job's own
+// directory. The child is waited for without being reaped first, so that
+// Stop, which signals its process group, cannot reach a group whose id was
+// given to another process meanwhile.
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cstring>
 
 #include "platform/ProgramRun.h"
+#include "platform/linux/Linux.h"
 
 extern char** environ;
 
@@ -16,22 +20,31 @@ namespace NPlatform {
 
 namespace {
 
-class VFileActions {
+// A descriptor above the standard three, closed on exec and when it goes.
+class VStreamFile {
 public:
-    VFileActions() { mReady = ::posix_spawn_file_actions_init(&mActions) == 0; }
-    ~VFileActions() {
-        if (mReady) {
-            ::posix_spawn_file_actions_destroy(&mActions);
+    VStreamFile(const char* pPath, int flags) {
+        const int fd = ::open(pPath, flags | O_CLOEXEC, 0600);
+        mFd = fd >= 0 && fd <= STDERR_FILENO ? ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : fd;
+        mError = mFd < 0 ? errno : 0;
+        if (fd >= 0 && fd != mFd) {
+            ::close(fd);
         }
     }
-    VFileActions(const VFileActions&) = delete;
-    VFileActions& operator=(const VFileActions&) = delete;
+    ~VStreamFile() {
+        if (mFd >= 0) {
+            ::close(mFd);
+        }
+    }
+    VStreamFile(const VStreamFile&) = delete;
+    VStreamFile& operator=(const VStreamFile&) = delete;
 
-    posix_spawn_file_actions_t* Get() { return mReady ? &mActions : nullptr; }
+    int Get() const { return mFd; }
+    int Error() const { return mError; }
 
 private:
-    posix_spawn_file_actions_t mActions{};
-    bool mReady = false;
+    int mFd = -1;
+    int mError = 0;
 };
 
 }  // namespace
@@ -67,33 +80,56 @@ unsigned long VProgramRun::Start(const std::filesystem::path& program, const std
     }
     envp.push_back(nullptr);
 
-    VFileActions actions;
-    posix_spawn_file_actions_t* pActions = actions.Get();
-    if (pActions == nullptr || ::posix_spawn_file_actions_addopen(pActions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
-        ::posix_spawn_file_actions_addopen(pActions, 1, "/dev/null", O_WRONLY, 0) != 0 ||
-        ::posix_spawn_file_actions_addopen(pActions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) != 0) {
-        return ENOMEM;
+    const VStreamFile input("/dev/null", O_RDONLY);
+    const VStreamFile output("/dev/null", O_WRONLY);
+    const VStreamFile error(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    for (const VStreamFile* pFile : {&input, &output, &error}) {
+        if (pFile->Get() < 0) {
+            return static_cast<unsigned long>(pFile->Error());
+        }
     }
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.c_str(), pActions, nullptr, argv.data(), envp.data());
-    if (error != 0) {
-        return static_cast<unsigned long>(error);
+    NLinuxPlatform::VStartOptions options;
+    options.newProcessGroup = true;
+    options.parentDeathSignal = SIGTERM;
+    options.parent = ::getpid();
+    options.standardStreams[STDIN_FILENO] = input.Get();
+    options.standardStreams[STDOUT_FILENO] = output.Get();
+    options.standardStreams[STDERR_FILENO] = error.Get();
+    NLinuxPlatform::VStartedChild child{};
+    if (!NLinuxPlatform::StartProgram(program.c_str(), argv.data(), envp.data(), options, &child)) {
+        return static_cast<unsigned long>(errno != 0 ? errno : ECHILD);
     }
-    mChild = pid;
+    ::close(child.pidFd);
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mChild = child.pid;
     return 0;
 }
 
 int VProgramRun::Wait() {
+    const auto pid = static_cast<pid_t>(mChild);
+    siginfo_t info{};
+    int waited = -1;
+    do {
+        waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    } while (waited < 0 && errno == EINTR);
+    const std::lock_guard<std::mutex> lock(mMutex);
     int status = 0;
     pid_t ended = -1;
     do {
-        ended = ::waitpid(static_cast<pid_t>(mChild), &status, 0);
+        ended = ::waitpid(pid, &status, 0);
     } while (ended < 0 && errno == EINTR);
     mChild = -1;
     if (ended < 0) {
         return -1;
     }
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+void VProgramRun::Stop() {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    if (mChild > 0) {
+        ::killpg(static_cast<pid_t>(mChild), SIGTERM);
+    }
 }
 
 }  // namespace NPlatform

@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/linux/ChildSetup.h"
 #include "platform/linux/Linux.h"
 
 #ifndef CLONE_PIDFD
@@ -77,41 +78,11 @@ struct VChildRequest {
     int error;
 };
 
-// Sets every caught signal back to its default. The C library refuses to
-// touch its own two signals, whose handlers ignore signals from other
-// processes; they are left as they are.
-__attribute__((no_sanitize("address"))) void ResetCaughtSignals() {
-    for (int signal = 1; signal < _NSIG; ++signal) {
-        if (signal == SIGKILL || signal == SIGSTOP) {
-            continue;
-        }
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_DFL ||
-            current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        ::sigaction(signal, &standard, nullptr);
-    }
-}
-
 // The child, up to its exec: system calls only, on its own stack, which the
 // address sanitizer does not know (it would warn at the _exit).
 __attribute__((no_sanitize("address"))) int ChildMain(void* pArgument) {
     VChildRequest& request = *static_cast<VChildRequest*>(pArgument);
-    const NLinuxPlatform::VStartOptions& options = *request.pOptions;
-    ResetCaughtSignals();
-    bool ready = !options.newProcessGroup || ::setpgid(0, 0) == 0;
-    for (int stream = 0; ready && stream < 3; ++stream) {
-        const int from = options.standardStreams[stream];
-        ready = from < 0 || ::dup2(from, stream) == stream;
-    }
-    ready = ready && (options.pDirectory == nullptr || ::chdir(options.pDirectory) == 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ready = ready && ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
-    if (ready) {
+    if (NLinuxPlatform::PrepareChild(*request.pOptions)) {
         ::execve(request.pProgram, request.argv, request.envp);
     }
     request.error = errno != 0 ? errno : ECHILD;

@@ -9,6 +9,10 @@
 // start as Spawn.cpp's at the cost of more system calls: no signal blocked in
 // the child, every caught signal at its default (the C library resets every
 // handler), ignored ones still ignored, the exec's failure returned.
+// posix_spawn cannot arm a parent-death signal; a start that asks for one is
+// a plain fork, which the sanitizer handles as any fork, with the failed
+// step's errno sent back through a pipe that the exec closes.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -19,6 +23,7 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/linux/ChildSetup.h"
 #include "platform/linux/Linux.h"
 
 namespace {
@@ -71,16 +76,54 @@ int FirstError(std::initializer_list<int> errors) {
     return 0;
 }
 
-}  // namespace
+// The forked child, up to its exec; on a failed step its errno goes to
+// `report`.
+[[noreturn]] void ForkedChild(const char* pProgram, char* const argv[], char* const envp[],
+                              const NLinuxPlatform::VStartOptions& options, int report) {
+    if (NLinuxPlatform::PrepareChild(options)) {
+        ::execve(pProgram, argv, envp);
+    }
+    const int error = errno != 0 ? errno : ECHILD;
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(127);
+}
 
-namespace NLinuxPlatform {
-
-bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], const VStartOptions& options,
-                  VStartedChild* pStarted) {
-    if (!StandardStreamsAreValid(options)) {
-        errno = EINVAL;
+// A start through fork, for a child that arms a parent-death signal.
+bool StartForked(const char* pProgram, char* const argv[], char* const envp[],
+                 const NLinuxPlatform::VStartOptions& options, pid_t* pPid) {
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
         return false;
     }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        ForkedChild(pProgram, argv, envp, options, report[1]);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    int error = 0;
+    ssize_t got = -1;
+    do {
+        got = pid < 0 ? 0 : ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (pid < 0) {
+        errno = forkError;
+        return false;
+    }
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        NLinuxPlatform::ReapChild(pid);
+        errno = error;
+        return false;
+    }
+    *pPid = pid;
+    return true;
+}
+
+// Starts the child through posix_spawn; an errno value, or 0.
+int StartSpawned(const char* pProgram, char* const argv[], char* const envp[],
+                 const NLinuxPlatform::VStartOptions& options, pid_t* pPid) {
     VSpawnAttributes attributes;
     VSpawnFileActions actions;
     sigset_t none;
@@ -98,11 +141,28 @@ bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], 
     if (error == 0 && options.pDirectory != nullptr) {
         error = ::posix_spawn_file_actions_addchdir_np(actions.Get(), options.pDirectory);
     }
-    pid_t pid = -1;
     if (error == 0) {
-        error = ::posix_spawn(&pid, pProgram, actions.Get(), attributes.Get(), argv, envp);
+        error = ::posix_spawn(pPid, pProgram, actions.Get(), attributes.Get(), argv, envp);
     }
-    if (error != 0) {
+    return error;
+}
+
+}  // namespace
+
+namespace NLinuxPlatform {
+
+bool StartProgram(const char* pProgram, char* const argv[], char* const envp[], const VStartOptions& options,
+                  VStartedChild* pStarted) {
+    if (!StandardStreamsAreValid(options)) {
+        errno = EINVAL;
+        return false;
+    }
+    pid_t pid = -1;
+    if (options.parentDeathSignal != 0) {
+        if (!StartForked(pProgram, argv, envp, options, &pid)) {
+            return false;
+        }
+    } else if (const int error = StartSpawned(pProgram, argv, envp, options, &pid); error != 0) {
         errno = error;
         return false;
     }

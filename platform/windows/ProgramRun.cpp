@@ -120,18 +120,29 @@ unsigned long VProgramRun::Start(const std::filesystem::path& program, const std
         return startError;
     }
     CloseHandle(process.hThread);
+    const std::lock_guard<std::mutex> lock(mMutex);
     mChild = reinterpret_cast<std::intptr_t>(process.hProcess);
     return 0;
 }
 
 int VProgramRun::Wait() {
-    const VHandle process(reinterpret_cast<HANDLE>(mChild));
+    const auto handle = reinterpret_cast<HANDLE>(mChild);
+    const bool ended = WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0;
+    const std::lock_guard<std::mutex> lock(mMutex);
+    const VHandle process(handle);
     mChild = -1;
     DWORD code = 0;
-    if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &code)) {
+    if (!ended || !GetExitCodeProcess(process.get(), &code)) {
         return -1;
     }
     return static_cast<int>(code);
+}
+
+void VProgramRun::Stop() {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    if (mChild != -1) {
+        TerminateProcess(reinterpret_cast<HANDLE>(mChild), 1);
+    }
 }
 
 }  // namespace NPlatform

@@ -71,6 +71,9 @@ TEST_F(VRenderAllTest, EngineControllerImagesAreThoseOfSingleRenders) {
 // one variant only, the others for the whole file. Only the charts of the
 // groups each variant sees are drawn.
 TEST_F(VRenderAllTest, TheIndexHoldsTheLoadersWarnings) {
+#ifndef LUMIVAR_READS_ODX
+    GTEST_SKIP() << "this build's model library reads no ODX files";
+#endif
     NTestEnvironment::RequireDot();
     const std::string door = std::string(LUMIVAR_SOURCE_DIR) + "/tests/model/odx/door.odx-d";
     const VCliResult result = Run({"render", door, "--all", "-o", WorkFile("charts"), "--format", "dot"});

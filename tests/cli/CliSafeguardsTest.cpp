@@ -326,6 +326,51 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
     }
 }
 
+// render --all ended by a signal while two charts are being drawn: their
+// renderings and layout tools end with it, and neither a begun image nor
+// the run's temporary directory is left. Killed outright, the renderings
+// still end with it and remove their images; the run's directory goes at
+// the next start.
+TEST_F(VSafeguardTest, EndedRenderAllLeavesNoRenderingNoBegunImageAndNoRunDirectory) {
+    NTestEnvironment::RequireDot();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const std::string name = "all" + std::to_string(signal);
+        const std::string tool = Script(name + "-drawing.sh",
+                                        "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                                        "echo partial > \"$out\"\nexec '" +
+                                            HangingTool(name) + "'\n");
+        const std::string dir = WorkFile(name);
+        const pid_t host = StartCli({"render", Example("engine-controller.json"), "--all", "-o", dir, "--jobs", "2",
+                                     "--layout-tool", tool, "--timeout", "0"},
+                                    Temp().string());
+        ASSERT_GT(host, 0);
+        // Both jobs' tools and their children.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const std::string pidFile = WorkFile("pids-" + name);
+        while (NTestEnvironment::ReadPids(pidFile).size() < 4 && std::chrono::steady_clock::now() < bound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(host, signal);
+        int status = 0;
+        ::waitpid(host, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        const std::vector<pid_t> pids = NTestEnvironment::ReadPids(pidFile);
+        ASSERT_EQ(pids.size(), 4u);
+        EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
+                << "a begun image was left: " << entry.path();
+        }
+        if (signal == SIGKILL) {
+            EXPECT_EQ(TempEntries(), std::set<std::string>{"lumivar-run-" + std::to_string(host) + "-0"});
+            const VCliResult next = Run(Render(name + ".png", {}));
+            EXPECT_EQ(next.mStatus, 0) << next.mErr;
+        }
+        EXPECT_EQ(TempEntries(), std::set<std::string>{});
+    }
+}
+
 // Each rendering has a directory of its own in the temporary directory,
 // private to the user, for the component's temporary files and its lock.
 TEST_F(VSafeguardTest, EachRenderingKeepsItsTemporaryFilesInADirectoryOfItsOwn) {

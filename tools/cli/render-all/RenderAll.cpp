@@ -26,6 +26,7 @@
 #include "tools/cli/common/PrintableText.h"
 #include "tools/cli/common/ProcessTempDir.h"
 #include "tools/cli/common/ProgramMain.h"
+#include "tools/cli/common/SignalWatch.h"
 #include "tools/cli/common/UsageError.h"
 #include "tools/cli/common/WebText.h"
 #include "tools/cli/review/CheckOutput.h"
@@ -156,17 +157,22 @@ public:
         const fs::path program = NProgramMain::ThisProgram();
         mStart = VClock::now();
         std::vector<std::thread> workers;
-        for (unsigned int i = 0; i < std::min<std::size_t>(jobs, mCharts.size()); ++i) {
+        const std::size_t count = std::min<std::size_t>(jobs, mCharts.size());
+        mWorking = count;
+        for (std::size_t i = 0; i < count; ++i) {
             workers.emplace_back([this, &program] { Work(program); });
         }
         std::unique_lock<std::mutex> lock(mMutex);
         std::size_t reported = 0;
-        while (reported < mCharts.size()) {
+        while (mWorking > 0 || reported < mFinished.size()) {
             mChanged.wait_for(lock, std::chrono::milliseconds(200));
             for (; reported < mFinished.size(); ++reported) {
-                Report(mCharts[mFinished[reported]], reported + 1);
+                // Charts ended by the stop are not failures to report.
+                if (!mStopping) {
+                    Report(mCharts[mFinished[reported]], reported + 1);
+                }
             }
-            if (mTerminal && reported < mCharts.size()) {
+            if (mTerminal && !mStopping && reported < mCharts.size()) {
                 DrawBar(reported);
             }
         }
@@ -179,11 +185,25 @@ public:
         }
     }
 
+    // Ends the renderings that run and starts no more; Run then returns once
+    // their files are removed. Any thread.
+    void Stop() {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
+        for (NPlatform::VProgramRun* pRun : mRuns) {
+            pRun->Stop();
+        }
+        mChanged.notify_all();
+    }
+
 private:
     void Work(const fs::path& program) {
         for (std::size_t index = mNext++; index < mCharts.size(); index = mNext++) {
             {
                 const std::lock_guard<std::mutex> lock(mMutex);
+                if (mStopping) {
+                    break;
+                }
                 mDrawing.push_back(index);
             }
             Draw(program, index);
@@ -192,6 +212,25 @@ private:
             mFinished.push_back(index);
             mChanged.notify_all();
         }
+        const std::lock_guard<std::mutex> lock(mMutex);
+        --mWorking;
+        mChanged.notify_all();
+    }
+
+    // Waits for a started `run`, which Stop reaches until it has ended (one
+    // started after Stop is stopped at once).
+    int WaitTracked(NPlatform::VProgramRun& run) {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mRuns.push_back(&run);
+            if (mStopping) {
+                run.Stop();
+            }
+        }
+        const int status = run.Wait();
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mRuns.erase(std::find(mRuns.begin(), mRuns.end(), &run));
+        return status;
     }
 
     // One chart in a process of its own, into a new file that replaces the
@@ -210,7 +249,7 @@ private:
             failure = "cannot make the temporary directory " + Utf8Of(jobDir);
         } else if ((startError = run.Start(program, ChildArguments(mOptions, chart, partial), jobDir, errors)) != 0) {
             failure = "cannot start " + Utf8Of(program) + " (system error " + std::to_string(startError) + ")";
-        } else if (const int status = run.Wait(); status != 0) {
+        } else if (const int status = WaitTracked(run); status != 0) {
             const std::string tail = ErrorTail(errors);
             failure = "lumivar render exited with status " + std::to_string(status) + (tail.empty() ? "" : ": " + tail);
         } else {
@@ -276,6 +315,9 @@ private:
     std::condition_variable mChanged;
     std::vector<std::size_t> mDrawing;
     std::vector<std::size_t> mFinished;  // in the order they finished
+    std::size_t mWorking = 0;            // workers that have not ended
+    bool mStopping = false;
+    std::vector<NPlatform::VProgramRun*> mRuns;  // those started and not yet ended
 };
 
 void WriteFindings(const std::vector<const VFinding*>& findings, std::ostream& out) {
@@ -520,17 +562,26 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
 
-    // The jobs' directories live in this process's own, which goes with it
-    // (and is removed by a later lumivar when this one was killed).
-    const VProcessTempDir processTemp;
-    if (!processTemp.IsMade()) {
-        throw std::runtime_error("cannot make a temporary directory for the renderings");
-    }
     unsigned int jobs = options.mJobs;
     if (jobs == 0) {
         jobs = std::max(1u, std::thread::hardware_concurrency());
     }
-    VRunner(options, charts, dir, processTemp.Path(), err).Run(jobs);
+    int signal = 0;
+    {
+        // The jobs' directories live in this process's own, which goes with
+        // it (and is removed by a later lumivar when this one was killed).
+        const VProcessTempDir processTemp;
+        if (!processTemp.IsMade()) {
+            throw std::runtime_error("cannot make a temporary directory for the renderings");
+        }
+        VRunner runner(options, charts, dir, processTemp.Path(), err);
+        const NSignalWatch::VSignalWatch stop([&runner](int) { runner.Stop(); });
+        runner.Run(jobs);
+        signal = stop.Signal();
+    }
+    // Stopped by a signal: the renderings and their files are gone; the
+    // program ends by it, writing no index.
+    NSignalWatch::EndBy(signal);
 
     const std::vector<VFinding> findings = NCheckRules::Check(*pDoc, pChosenVariant, pChosenGroup);
     // Each drawn variant's matrix, under a name no chart has.

@@ -2,16 +2,15 @@
 
 #if !defined(_WIN32)
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/Unicode.h"
 #include "platform/Win32.h"
+#include "tools/cli/common/SignalWatch.h"
 
 namespace NRenderSignals {
 namespace {
@@ -35,9 +34,7 @@ std::vector<std::string> TemporaryFiles() {
 struct VCleanupOnSignal::VState {
     std::vector<std::string> files;
     std::string privateDir;
-    sigset_t signals{};
-    sigset_t previous{};
-    std::thread watcher;
+    std::optional<NSignalWatch::VSignalWatch> watch;
 };
 
 VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image, const std::filesystem::path& privateDir)
@@ -48,20 +45,7 @@ VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image, const std
         mpState->files.push_back((privateDir / "lumivar.lock").string());
         mpState->privateDir = privateDir.string();
     }
-    sigemptyset(&mpState->signals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&mpState->signals, signal);
-    }
-    // SIGUSR1 only wakes the watcher when the scope ends.
-    sigaddset(&mpState->signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &mpState->signals, &mpState->previous);
-    mpState->watcher = std::thread([pState = mpState.get()] {
-        int signal = 0;
-        while (sigwait(&pState->signals, &signal) != 0) {
-        }
-        if (signal == SIGUSR1) {
-            return;
-        }
+    mpState->watch.emplace([pState = mpState.get()](int signal) {
         for (const std::string& file : pState->files) {
             ::unlink(file.c_str());
         }
@@ -69,21 +53,11 @@ VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image, const std
             ::rmdir(pState->privateDir.c_str());
         }
         // Ended by the signal itself, as without the watcher.
-        ::signal(signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
-        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-        ::raise(signal);
-        ::_exit(128 + signal);
+        NSignalWatch::EndBy(signal);
     });
 }
 
-VCleanupOnSignal::~VCleanupOnSignal() {
-    pthread_kill(mpState->watcher.native_handle(), SIGUSR1);
-    mpState->watcher.join();
-    pthread_sigmask(SIG_SETMASK, &mpState->previous, nullptr);
-}
+VCleanupOnSignal::~VCleanupOnSignal() = default;
 
 }  // namespace NRenderSignals
 
