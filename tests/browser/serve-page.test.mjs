@@ -291,21 +291,25 @@ try {
   assert.equal((await addressOf(page)).state, undefined);
 
   step = 'an answer for a chart no longer shown';
-  // The click is on the Session chart while Security access renders, and its
-  // answer is held up on the way until the new chart is shown: it must not
-  // stand beside that chart.
+  // A click on the Session chart whose answer is held up on the way while
+  // Security access is chosen and drawn: it must not stand beside that chart.
+  // The click comes first, on the chart as it stands, so that nothing the new
+  // choice moves can be in its way on a slow machine.
   let release;
   const held = new Promise((resolve) => { release = resolve; });
   let answered;
   const arrived = new Promise((resolve) => { answered = resolve; });
   await page.route('**/api/at?*', async (route) => {
-    const response = await route.fetch();
-    await held;
-    await route.fulfill({ response });
-    answered();
+    try {
+      const response = await route.fetch();
+      await held;
+      await route.fulfill({ response });
+    } finally {
+      answered();
+    }
   });
-  await page.selectOption('#group', 'SecurityAccess');
   await clickPixel(page, centre(english.nodes.get('Programming')));
+  await page.selectOption('#group', 'SecurityAccess');
   await rendered(page);
   release();
   await arrived;
