@@ -11,7 +11,7 @@ namespace {
 
 // One service: the static value of its own instance (so its label is
 // "10 0N") and its state changes.
-struct VServiceSpec {
+struct VServiceShape {
     unsigned int staticValue;
     std::vector<std::pair<std::wstring, std::wstring>> changes;
 };
@@ -19,7 +19,7 @@ struct VServiceSpec {
 struct VCompactCase {
     const char* title;
     std::vector<std::wstring> states;
-    std::vector<VServiceSpec> services;
+    std::vector<VServiceShape> services;
     bool coloring;
     // The index of the highlighted service, if any.
     std::optional<std::size_t> highlighted;
@@ -68,10 +68,10 @@ TEST_P(CompactStyle, WritesTheseStatements) {
     VWalkFixture fixture;
     Kelmar::VStateGroup& group = fixture.doc.AddGroup(L"G", row.states);
     std::vector<Kelmar::VService*> services;
-    for (const VServiceSpec& spec : row.services) {
+    for (const VServiceShape& shape : row.services) {
         Kelmar::VDiagInstance& instance =
-            fixture.doc.AddInstance(L"I" + std::to_wstring(services.size()), true, spec.staticValue);
-        services.push_back(&fixture.doc.AddService(instance, L"S", group, spec.changes));
+            fixture.doc.AddInstance(L"I" + std::to_wstring(services.size()), true, shape.staticValue);
+        services.push_back(&fixture.doc.AddService(instance, L"S", group, shape.changes));
     }
     VLumivarImpl& lumivar = fixture.For(group);
     ASSERT_TRUE(SetLumivarStyle(lumivar, VLumivarStyle::Compact));
