@@ -496,7 +496,10 @@ TEST(ServeProtocol, SlowBodiesAreAnsweredAtTheirHeadAndHoldUpNobody) {
         const httplib::Result answer = other.Get("/api/description");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200);
-        EXPECT_LT(VClock::now() - asked, std::chrono::seconds(1));
+        // Well below the 5 s head deadline, so a request held up until the slow
+        // ones are cut fails; answering 300 refusals first under a sanitizer on
+        // two cores takes about a second.
+        EXPECT_LT(VClock::now() - asked, std::chrono::seconds(3));
         for (const auto& pConnection : slow) {
             const std::vector<VResponse> responses = Responses(pConnection->ReadToEnd());
             ASSERT_EQ(responses.size(), 1u);
