@@ -497,8 +497,8 @@ TEST(ServeProtocol, SlowBodiesAreAnsweredAtTheirHeadAndHoldUpNobody) {
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200);
         // Well below the 5 s head deadline, so a request held up until the slow
-        // ones are cut fails; answering 300 refusals first under a sanitizer on
-        // two cores takes about a second.
+        // ones are cut fails; beside the 300 refusals, with the sanitizers and a
+        // loaded machine, the answer has taken just over a second.
         EXPECT_LT(VClock::now() - asked, std::chrono::seconds(3));
         for (const auto& pConnection : slow) {
             const std::vector<VResponse> responses = Responses(pConnection->ReadToEnd());
