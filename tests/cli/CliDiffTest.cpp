@@ -82,6 +82,7 @@ struct VExpected {
     std::string mService;
     std::string mOld;
     std::string mNew;
+    std::string mVariant{};  // empty: none for what the document holds, else "Ecu"
 };
 
 VJson OrNull(const std::string& text) {
@@ -147,6 +148,29 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
          R"({ "id": "Ecu", "classes")",
          R"({ "id": "Ecu", "stateGroups": ["Session"], "classes")",
          {"variant-group-removed", "Security", "", "", "", ""}},
+        {"variant renamed",
+         R"({ "id": "Ecu", "classes")",
+         R"({ "id": "Ecu", "name": "Engine", "classes")",
+         {"variant-renamed", "", "", "", "Ecu", "Engine"},
+         false},
+        {"variant added",
+         "} ] } ] } ] } ]\n}",
+         "} ] } ] } ] }, { \"id\": \"Other\" } ]\n}",
+         {"variant-added", "", "", "", "", "", "Other"}},
+        {"group added",
+         R"({ "id": "Security", "states": [ { "id": "Locked" } ] })",
+         R"({ "id": "Security", "states": [ { "id": "Locked" } ] }, { "id": "Comm", "states": [ { "id": "On" } ] })",
+         {"state-group-added", "Comm", "", "", "", ""}},
+        {"group removed",
+         R"(,
+    { "id": "Security", "states": [ { "id": "Locked" } ] })",
+         "",
+         {"state-group-removed", "Security", "", "", "", ""}},
+        {"language added",
+         R"([ { "id": 1033, "name": "English" } ])",
+         R"([ { "id": 1033, "name": "English" }, { "id": 1031, "name": "Deutsch" } ])",
+         {"language-added", "", "", "", "", "Deutsch"},
+         false},
         {"service name",
          R"({ "id": "Start", "protocolService": "DSC",
           "transitions": { "Session": [ ["Extended")",
@@ -163,8 +187,12 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
         const VExpected& expected = row.mExpected;
         EXPECT_EQ(entry["kind"], expected.mKind);
         EXPECT_EQ(entry["behavioural"], row.mBehavioural);
-        const bool ofTheDocument = expected.mKind.rfind("state", 0) == 0 || expected.mKind.rfind("start-state", 0) == 0;
-        EXPECT_EQ(entry["variant"], OrNull(ofTheDocument ? "" : "Ecu"));
+        const bool ofTheDocument = expected.mKind.rfind("state", 0) == 0 ||
+                                   expected.mKind.rfind("start-state", 0) == 0 ||
+                                   expected.mKind.rfind("language", 0) == 0;
+        EXPECT_EQ(entry["variant"], OrNull(!expected.mVariant.empty() ? expected.mVariant
+                                           : ofTheDocument            ? ""
+                                                                      : "Ecu"));
         EXPECT_EQ(entry["stateGroup"], OrNull(expected.mStateGroup));
         EXPECT_EQ(entry["state"], OrNull(expected.mState));
         EXPECT_EQ(entry["service"], OrNull(expected.mService));
