@@ -1,8 +1,8 @@
 // lumivar diff: pairs of small descriptions that differ in one thing each
-// give exactly that entry; a service moved to another key is one entry; a
-// description compares equal to its own export; the engine controller with
-// four changes gives exactly those and what follows from them, in every
-// format.
+// give exactly that entry; a service moved to another key is one entry; the
+// engine controller with four changes gives exactly those and what follows
+// from them, in every format. (ODX files against their export:
+// CliDiffOdxTest.cpp.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -247,21 +247,6 @@ TEST_F(VDiffTest, AServiceMovedToAnotherKeyIsRenamedUnlessTurnedOff) {
     // Moved and changed is no rename.
     const std::string movedAndChanged = Replaced(moved, R"("staticValue": 2)", R"("staticValue": 5)");
     EXPECT_EQ(Entries(kBase, movedAndChanged).size(), 2u);
-}
-
-TEST_F(VDiffTest, ADescriptionEqualsItsOwnExport) {
-    for (const char* pExample : {"climate-control.odx-d", "seat-heater.pdx", "engine-controller.json"}) {
-        SCOPED_TRACE(pExample);
-        const VCliResult exported = Run({"list", "--json", Example(pExample)});
-        ASSERT_EQ(exported.mStatus, 0) << exported.mErr;
-        const std::string copy = WriteWorkFile("export.json", exported.mOut);
-        for (const auto& [oldFile, newFile] :
-             {std::pair{Example(pExample), copy}, std::pair{copy, Example(pExample)}}) {
-            const VCliResult result = Run({"diff", oldFile, newFile, "--fail-on-diff"});
-            EXPECT_EQ(result.mStatus, 0) << result.mOut;
-            EXPECT_EQ(result.mOut, "no changes\n");
-        }
-    }
 }
 
 // The text with the first `from` after the first `anchor` replaced.
