@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -32,15 +33,71 @@ VLoadResult Failure(const std::string& message) {
     return VLoadResult{nullptr, NMessageText::Printable(message), {}};
 }
 
-enum class VFormat { Json, Xml, Zip };
+enum class VFormat { Json, Xml, Zip, WideJson };
+
+// The encoding of a text in UTF-16 or UTF-32, with or without its
+// byte-order mark, told from its first code unit (which a description in
+// either begins with: a brace, a bracket, a blank or '<'), and where its
+// first character after the mark lies; none for a text in bytes.
+struct VWideText {
+    const char* pName;
+    std::size_t unitBytes;
+    bool bigEndian;
+    std::size_t start;
+};
+
+std::optional<VWideText> WideEncoding(std::string_view text) {
+    const auto at = [&text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100u; };
+    if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) {
+        return VWideText{"UTF-32LE", 4, false, 4};
+    }
+    if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) {
+        return VWideText{"UTF-32BE", 4, true, 4};
+    }
+    if (at(0) == 0xFF && at(1) == 0xFE) {
+        return VWideText{"UTF-16LE", 2, false, 2};
+    }
+    if (at(0) == 0xFE && at(1) == 0xFF) {
+        return VWideText{"UTF-16BE", 2, true, 2};
+    }
+    if (text.size() >= 4 && at(0) != 0 && at(1) == 0 && at(2) == 0 && at(3) == 0) {
+        return VWideText{"UTF-32LE", 4, false, 0};
+    }
+    if (text.size() >= 4 && at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) != 0) {
+        return VWideText{"UTF-32BE", 4, true, 0};
+    }
+    if (text.size() >= 2 && at(0) != 0 && at(1) == 0) {
+        return VWideText{"UTF-16LE", 2, false, 0};
+    }
+    if (text.size() >= 2 && at(0) == 0 && at(1) != 0) {
+        return VWideText{"UTF-16BE", 2, true, 0};
+    }
+    return std::nullopt;
+}
+
+// The first character of a wide text that is not a blank; 0 when none is.
+unsigned long FirstNonBlank(std::string_view text, const VWideText& wide) {
+    for (std::size_t at = wide.start; at + wide.unitBytes <= text.size(); at += wide.unitBytes) {
+        unsigned long unit = 0;
+        for (std::size_t i = 0; i < wide.unitBytes; ++i) {
+            const std::size_t byte = wide.bigEndian ? i : wide.unitBytes - 1 - i;
+            unit = (unit << 8) | static_cast<unsigned char>(text[at + byte]);
+        }
+        if (unit != ' ' && unit != '\t' && unit != '\r' && unit != '\n') {
+            return unit;
+        }
+    }
+    return 0;
+}
 
 VFormat FormatOf(std::string_view text) {
     if (text.substr(0, 4) == "PK\x03\x04" || text.substr(0, 4) == "PK\x05\x06") {
         return VFormat::Zip;
     }
-    // XML in UTF-16 starts with its byte-order mark; JSON is UTF-8 only.
-    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
-        return VFormat::Xml;
+    // XML may come in UTF-16 (with its byte-order mark); JSON is UTF-8 only,
+    // and a JSON text in a wider encoding is named as such.
+    if (const std::optional<VWideText> wide = WideEncoding(text)) {
+        return FirstNonBlank(text, *wide) == '<' ? VFormat::Xml : VFormat::WideJson;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
@@ -83,6 +140,9 @@ VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const 
         case VFormat::Xml:
             odx.bytes = text;
             return NOdxLoader::LoadOdxXml(odx, sourceName, limits, options);
+        case VFormat::WideJson:
+            return Failure(sourceName + ": the description is in " + WideEncoding(text)->pName +
+                           ", which JSON descriptions are not; save it as UTF-8");
         case VFormat::Json:
             break;
     }

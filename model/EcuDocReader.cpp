@@ -150,6 +150,10 @@ VId ReadId(const VObject& object, bool noDots = false) {
 }
 
 unsigned int ReadUnsigned(const VValue& value, const VPlace& place) {
+    // "-0" is zero, which the parser keeps as a signed integer.
+    if (value.Kind() == VKind::Integer && value.Integer() == 0) {
+        return 0;
+    }
     if (value.Kind() != VKind::Unsigned || value.Unsigned() > UINT_MAX) {
         std::string shown = value.IsNumber() ? value.NumberText() : value.TypeName();
         Fail(place, "must be an unsigned integer from 0 to " + std::to_string(UINT_MAX) + ", not " + shown);

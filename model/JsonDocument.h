@@ -34,6 +34,7 @@ public:
 
     bool Boolean() const { return mPayload.boolean; }
     std::uint64_t Unsigned() const { return mPayload.unsignedNumber; }
+    std::int64_t Integer() const { return mPayload.integer; }
     std::string_view String() const { return {mPayload.pText, mCount}; }
     // A number as the JSON library writes it.
     std::string NumberText() const;

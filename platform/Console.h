@@ -20,6 +20,10 @@ LUMIVAR_PLATFORM_API void WriteLine(VStandardStream stream, std::wstring_view te
 // redrawn in place.
 LUMIVAR_PLATFORM_API bool IsTerminal(VStandardStream stream);
 
+// The width of the terminal the stream writes to, in columns; 0 when it is
+// not a terminal or the width is not known.
+LUMIVAR_PLATFORM_API unsigned int TerminalColumns(VStandardStream stream);
+
 // WriteLine to standard output; nothing for null.
 LUMIVAR_PLATFORM_API void EchoLine(const wchar_t* pText);
 

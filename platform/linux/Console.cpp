@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -85,6 +86,15 @@ void WriteLine(VStandardStream stream, std::wstring_view text) {
 
 bool IsTerminal(VStandardStream stream) {
     return ::isatty(stream == VStandardStream::Error ? STDERR_FILENO : STDOUT_FILENO) == 1;
+}
+
+unsigned int TerminalColumns(VStandardStream stream) {
+    winsize size{};
+    const int fd = stream == VStandardStream::Error ? STDERR_FILENO : STDOUT_FILENO;
+    if (::isatty(fd) == 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
 }
 
 }  // namespace NPlatform

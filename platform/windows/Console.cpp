@@ -56,4 +56,13 @@ bool IsTerminal(VStandardStream stream) {
     return output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode);
 }
 
+unsigned int TerminalColumns(VStandardStream stream) {
+    const HANDLE output = GetStdHandle(stream == VStandardStream::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output, &info)) {
+        return 0;
+    }
+    return static_cast<unsigned int>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 }  // namespace NPlatform

@@ -426,3 +426,48 @@ TEST(LoaderFileTest, ADirectoryCannotBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// `text` (ASCII) in a wide encoding: each character as a code unit of
+// `unitBytes` bytes, after the byte-order mark when `bom`.
+std::string Widened(const std::string& text, std::size_t unitBytes, bool bigEndian, bool bom) {
+    std::string out;
+    const auto put = [&](unsigned long unit) {
+        for (std::size_t i = 0; i < unitBytes; ++i) {
+            const std::size_t shift = 8 * (bigEndian ? unitBytes - 1 - i : i);
+            out += static_cast<char>((unit >> shift) & 0xFF);
+        }
+    };
+    if (bom) {
+        put(0xFEFF);
+    }
+    for (const char c : text) {
+        put(static_cast<unsigned char>(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A JSON description saved as UTF-16 or UTF-32 is named as such, with what to
+// do, instead of being taken for XML or for malformed JSON.
+TEST(LoaderFileTest, JsonInAWideEncodingIsNamedAsSuch) {
+    struct VCase {
+        std::size_t mUnitBytes;
+        bool mBigEndian;
+        bool mBom;
+        const char* mName;
+    };
+    const std::string json = "  {\"variants\": [], \"stateGroups\": []}";
+    for (const VCase& c :
+         {VCase{2, false, true, "UTF-16LE"}, VCase{2, true, true, "UTF-16BE"}, VCase{2, false, false, "UTF-16LE"},
+          VCase{2, true, false, "UTF-16BE"}, VCase{4, false, true, "UTF-32LE"}, VCase{4, true, true, "UTF-32BE"},
+          VCase{4, false, false, "UTF-32LE"}, VCase{4, true, false, "UTF-32BE"}}) {
+        SCOPED_TRACE(std::string(c.mName) + (c.mBom ? " with" : " without") + " a byte-order mark");
+        const VLoadResult result = LoadEcuDocText(Widened(json, c.mUnitBytes, c.mBigEndian, c.mBom), "wide.json");
+        EXPECT_EQ(result.doc, nullptr);
+        EXPECT_EQ(result.error, std::string("wide.json: the description is in ") + c.mName +
+                                    ", which JSON descriptions are not; save it as UTF-8");
+    }
+}

@@ -371,3 +371,13 @@ TEST(LoaderWarningTest, StatesThatShareANameAreReported) {
 }
 
 }  // namespace
+
+// "-0" is the number zero, where an unsigned integer is asked for too.
+TEST(LoaderValid, MinusZeroIsZero) {
+    const std::unique_ptr<VEcuDoc> pDoc = Load(R"({ "stateGroups": [ { "id": "G", "states": [ { "id": "A" } ] } ],
+      "variants": [ { "id": "V", "classes": [ { "id": "C", "instances": [ { "id": "I", "staticValue": -0 } ] } ] } ] })");
+    ASSERT_NE(pDoc, nullptr);
+    VDiagInstance& instance = *pDoc->FindVariant(L"V")->DiagInstances()[0];
+    ASSERT_NE(instance.GetStaticValue(), nullptr);
+    EXPECT_EQ(instance.GetStaticValue()->GetStaticValue(), 0u);
+}

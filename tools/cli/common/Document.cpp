@@ -128,6 +128,19 @@ Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VVariant& variant, const std
     return group;
 }
 
+void RequireSeen(const Kelmar::VVariant& variant, const Kelmar::VStateGroup& group, const std::string& option) {
+    if (variant.SeesStateGroup(group)) {
+        return;
+    }
+    std::string seen;
+    for (const Kelmar::VStateGroup* pSeen : variant.StateGroups()) {
+        seen += (seen.empty() ? "" : ", ") + NPlatform::Utf8FromWide(pSeen->Id());
+    }
+    throw VUsageError(option + ": variant '" + NPlatform::Utf8FromWide(variant.Id()) + "' does not see state group '" +
+                      NPlatform::Utf8FromWide(group.Id()) + "'; its groups are " +
+                      (seen.empty() ? std::string("none") : seen));
+}
+
 unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id) {
     if (id == 0) {
         return doc.Languages().GetDefault().Id();

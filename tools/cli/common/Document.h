@@ -45,6 +45,10 @@ Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VEcuDoc& doc, const std::str
 // variant does not see is refused, naming the variant's groups.
 Kelmar::VStateGroup& ChooseStateGroup(const Kelmar::VVariant& variant, const std::string& id);
 
+// VUsageError naming `option` and the variant's groups unless the variant
+// sees the group.
+void RequireSeen(const Kelmar::VVariant& variant, const Kelmar::VStateGroup& group, const std::string& option);
+
 // The language names are drawn in: the given id when the document has that
 // language, the default language's id for 0.
 unsigned int ChooseLanguage(const Kelmar::VEcuDoc& doc, unsigned int id);

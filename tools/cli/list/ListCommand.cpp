@@ -6,6 +6,7 @@
 #include "model/StateNameClashes.h"
 #include "platform/Unicode.h"
 #include "tools/cli/common/PrintableText.h"
+#include "tools/cli/common/RequestText.h"
 
 namespace NListCommand {
 namespace {
@@ -42,12 +43,7 @@ std::string FormatName(const Kelmar::VName& name, unsigned int defaultLanguage) 
 
 // The request bytes, or "(none)" for a request without bytes.
 std::string RequestText(Kelmar::VService& service) {
-    Kelmar::VDiagInstance& instance = service.DiagInstance();
-    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
-    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
-    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
-                       service.DiagClassServiceTemplate().ProtocolService());
-    const std::string text = NPlatform::Utf8FromWide(generator.GetReqStr());
+    const std::string text = NRequestText::Of(service);
     return text.empty() ? "(none)" : text;
 }
 

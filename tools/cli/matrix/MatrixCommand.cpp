@@ -11,15 +11,17 @@ int Run(const VMatrixOptions& options, std::ostream& out, std::ostream& err) {
     const Kelmar::VVariant& variant = NDocument::ChooseVariant(*pDoc, options.mVariant);
     std::vector<const Kelmar::VStateGroup*> groups;
     for (const std::string& id : options.mStateGroups) {
-        groups.push_back(&NDocument::ChooseStateGroup(*pDoc, id));
+        const Kelmar::VStateGroup& group = NDocument::ChooseStateGroup(*pDoc, id);
+        NDocument::RequireSeen(variant, group, "--state-group");
+        groups.push_back(&group);
     }
     if (options.mStateGroups.empty()) {
-        for (const auto& pGroup : pDoc->StateGroups()) {
-            groups.push_back(pGroup.get());
+        for (const Kelmar::VStateGroup* pGroup : variant.StateGroups()) {
+            groups.push_back(pGroup);
         }
     }
     const unsigned int language = NDocument::ChooseLanguage(*pDoc, options.mLanguage);
-    NMatrix::Write(NMatrix::Build(variant, groups, language), options.mFormat, out);
+    NMatrix::Write(NMatrix::Build(variant, groups, language), options, out);
     return NExitStatus::Success;
 }
 

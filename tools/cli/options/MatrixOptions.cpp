@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/Console.h"
 #include "tools/cli/common/UsageError.h"
 #include "tools/cli/options/OptionValues.h"
 
@@ -23,6 +24,13 @@ VMatrixParser::VMatrixParser(CLI::App& app) {
             ->type_name("ID");
     mpCommand->add_option("--format", mFormat, "Output: text, csv, markdown, html or json (default: text)")
         ->type_name("NAME");
+    mpCommand->add_flag("--transpose", o.mTranspose, "Text: states as rows and services as columns");
+    mpWidth = mpCommand
+                  ->add_option("--width", mWidth,
+                               "Text: wrap the columns into blocks no wider than N characters (default: the "
+                               "terminal's width; none when not writing to a terminal)")
+                  ->type_name("N");
+    mpCommand->add_flag("--pretty", o.mPretty, "JSON: indented (default: compact)");
 }
 
 bool VMatrixParser::Parsed() const {
@@ -33,6 +41,16 @@ VMatrixOptions VMatrixParser::Checked() const {
     VMatrixOptions options = mOptions;
     if (mpLanguage->count() > 0) {
         options.mLanguage = NOptionValues::ParseLanguageId(mLanguage);
+    }
+    if (mpWidth->count() > 0) {
+        const bool digits =
+            !mWidth.empty() && mWidth.size() < 6 && mWidth.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoul(mWidth) < 20) {
+            throw VUsageError("--width: expected a number of columns of at least 20, got '" + mWidth + "'");
+        }
+        options.mWidth = static_cast<unsigned int>(std::stoul(mWidth));
+    } else {
+        options.mWidth = NPlatform::TerminalColumns(NPlatform::VStandardStream::Output);
     }
     const std::pair<const char*, VMatrixOptions::VFormat> formats[] = {{"text", VMatrixOptions::VFormat::Text},
                                                                        {"csv", VMatrixOptions::VFormat::Csv},

@@ -17,6 +17,9 @@ struct VMatrixOptions {
     std::vector<std::string> mStateGroups;  // empty: every state group
     unsigned int mLanguage = 0;             // 0: the document's default language
     VFormat mFormat = VFormat::Text;
+    bool mTranspose = false;  // text: states as rows, services as columns
+    unsigned int mWidth = 0;  // text: the widest line; 0: no limit
+    bool mPretty = false;     // JSON: indented
 };
 
 namespace NMatrixOptions {
@@ -38,6 +41,8 @@ private:
     VMatrixOptions mOptions;
     std::string mFormat = "text";
     std::string mLanguage;
+    CLI::Option* mpWidth = nullptr;
+    std::string mWidth;
 };
 
 }  // namespace NMatrixOptions

@@ -19,8 +19,8 @@ std::string Utf8(std::wstring_view text) {
 }
 
 // "GROUP=STATE,..." as states of the document; `option` names the option.
-NPathSearch::VCombination ParseCombination(const Kelmar::VEcuDoc& doc, const std::string& text,
-                                           const std::string& option) {
+NPathSearch::VCombination ParseCombination(const Kelmar::VEcuDoc& doc, const Kelmar::VVariant& variant,
+                                           const std::string& text, const std::string& option) {
     NPathSearch::VCombination combination;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -31,6 +31,7 @@ NPathSearch::VCombination ParseCombination(const Kelmar::VEcuDoc& doc, const std
             throw VUsageError(option + ": expected GROUP=STATE, got '" + item + "'");
         }
         Kelmar::VStateGroup& group = NDocument::ChooseStateGroup(doc, item.substr(0, equals));
+        NDocument::RequireSeen(variant, group, option);
         const Kelmar::VState* pState = group.States().Find(NPlatform::WideFromUtf8(item.substr(equals + 1)));
         if (pState == nullptr) {
             throw VUsageError(option + ": no state '" + item.substr(equals + 1) + "' in state group '" +
@@ -81,9 +82,9 @@ void WriteSteps(const std::vector<NPathSearch::VStep>& steps, unsigned int langu
 int Run(const VPathOptions& options, std::ostream& out, std::ostream& err) {
     const std::unique_ptr<Kelmar::VEcuDoc> pDoc = NDocument::Load(options.mFile, Kelmar::VLoadLimits(), err);
     const Kelmar::VVariant& variant = NDocument::ChooseVariant(*pDoc, options.mVariant);
-    const NPathSearch::VCombination to = ParseCombination(*pDoc, options.mTo, "--to");
+    const NPathSearch::VCombination to = ParseCombination(*pDoc, variant, options.mTo, "--to");
     const NPathSearch::VCombination from =
-        options.mFrom.empty() ? NPathSearch::VCombination() : ParseCombination(*pDoc, options.mFrom, "--from");
+        options.mFrom.empty() ? NPathSearch::VCombination() : ParseCombination(*pDoc, variant, options.mFrom, "--from");
     const unsigned int language = pDoc->Languages().GetDefault().Id();
     const NPathSearch::VAnswer answer = NPathSearch::Search(variant, to, from);
     const std::string variantId = Utf8(variant.Id());

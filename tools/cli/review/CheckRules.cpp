@@ -8,6 +8,7 @@
 #include "model/StateNameClashes.h"
 #include "platform/Unicode.h"
 #include "tools/cli/common/PrintableText.h"
+#include "tools/cli/common/RequestText.h"
 #include "tools/cli/review/StateSpace.h"
 
 namespace NCheckRules {
@@ -634,7 +635,7 @@ private:
                                                      pStatic != nullptr ? std::int64_t{pStatic->GetStaticValue()} : -1);
                 auto cached = mRequestTexts.find(cacheKey);
                 if (cached == mRequestTexts.end()) {
-                    cached = mRequestTexts.emplace(cacheKey, NStateSpace::RequestText(*pService)).first;
+                    cached = mRequestTexts.emplace(cacheKey, NRequestText::Of(*pService)).first;
                 }
                 requests.push_back(cached->second);
                 std::vector<std::size_t>& same = byRequest[requests.back()];
@@ -644,9 +645,9 @@ private:
             }
         }
         std::vector<const VStateGroup*> groups;
-        for (const auto& pGroup : variant.EcuDoc().StateGroups()) {
+        for (const VStateGroup* pGroup : variant.StateGroups()) {
             if (walks.Of(*pGroup).first != nullptr) {
-                groups.push_back(pGroup.get());
+                groups.push_back(pGroup);
             }
         }
         for (std::size_t b = 0; b < services.size(); ++b) {
@@ -859,7 +860,18 @@ std::vector<VFinding> Check(const Kelmar::VEcuDoc& doc, const Kelmar::VVariant* 
     checker.CheckShortNames(groups, variants);
     checker.CheckSharedNames(doc, groups);
     for (const Kelmar::VVariant* pCandidate : variants) {
-        checker.CheckVariant(*pCandidate, every, groups);
+        // Each variant on the groups it sees.
+        std::vector<const VStateGroup*> seen;
+        std::vector<const VStateGroup*> chosen;
+        for (const VStateGroup* pGroup : every) {
+            if (pCandidate->SeesStateGroup(*pGroup)) {
+                seen.push_back(pGroup);
+                if (std::find(groups.begin(), groups.end(), pGroup) != groups.end()) {
+                    chosen.push_back(pGroup);
+                }
+            }
+        }
+        checker.CheckVariant(*pCandidate, seen, chosen);
     }
     return config.mPerVariant ? findings : Merged(std::move(findings));
 }

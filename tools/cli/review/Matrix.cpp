@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/cli/common/PrintableText.h"
+#include "tools/cli/common/RequestText.h"
 #include "tools/cli/common/WebText.h"
 
 namespace NMatrix {
@@ -11,7 +12,9 @@ namespace {
 
 using NWebText::Html;
 
-const char* const kLegend = "✓ may run in that state, ✗ may not run there, → S may run and changes the state to S";
+const char* const kLegend =
+    "✓ may run in that state, ✗ may not run there, → S may run and changes the state to S (→ S | T: to S, or to T "
+    "by an alternative transition)";
 
 std::string Utf8(std::wstring_view text) {
     return NPrintableText::Utf8(text);
@@ -31,70 +34,151 @@ std::string RowName(const VRow& row) {
     return row.mActivated ? row.mName : row.mName + " (not activated)";
 }
 
-void WriteText(const VTable& table, std::ostream& out) {
-    // Columns: the key (indented under its class), the name, then the states.
-    std::size_t keyWidth = Width("Service");
-    std::size_t nameWidth = Width("Name");
-    for (const VClass& diagClass : table.mClasses) {
-        keyWidth = std::max(keyWidth, Width(diagClass.mName));
-        for (const VRow& row : diagClass.mRows) {
-            keyWidth = std::max(keyWidth, 2 + Width(row.mKey));
-            nameWidth = std::max(nameWidth, Width(RowName(row)));
-        }
-    }
+// Text laid out in columns: a few leading columns that every block repeats,
+// then the columns wrapped into blocks that fit the width.
+struct VGrid {
+    struct VLine {
+        bool mSection = false;  // a heading over the rows below: mCells[0] alone
+        std::vector<std::string> mCells;
+        // A heading over the columns to its right up to the next one: a block
+        // that begins under it repeats it.
+        bool mSpans = false;
+    };
+    std::size_t mFixed = 0;
+    std::vector<VLine> mHeader;
+    std::vector<VLine> mBody;
+};
+
+void WriteGrid(const VGrid& grid, unsigned int width, std::ostream& out) {
     std::vector<std::size_t> widths;
-    for (const VGroup& group : table.mGroups) {
-        for (std::size_t i = 0; i < group.mStates.size(); ++i) {
-            std::size_t width = Width(group.mStates[i].mName);
-            if (i == 0) {
-                width = std::max(width, Width(group.mName));
+    for (const auto* pLines : {&grid.mHeader, &grid.mBody}) {
+        for (const VGrid::VLine& line : *pLines) {
+            if (line.mSection) {
+                continue;
             }
-            widths.push_back(width);
-        }
-    }
-    for (const VClass& diagClass : table.mClasses) {
-        for (const VRow& row : diagClass.mRows) {
-            for (std::size_t i = 0; i < row.mCells.size(); ++i) {
-                widths[i] = std::max(widths[i], Width(CellText(row.mCells[i])));
+            widths.resize(std::max(widths.size(), line.mCells.size()), 0);
+            for (std::size_t c = 0; c < line.mCells.size(); ++c) {
+                widths[c] = std::max(widths[c], Width(line.mCells[c]));
             }
         }
     }
-    const auto line = [&](const std::string& key, const std::string& name, const std::vector<std::string>& cells) {
-        std::string text = Padded(key, keyWidth) + "  " + Padded(name, nameWidth);
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            text += "  " + Padded(cells[i], widths[i]);
+    std::size_t fixedWidth = 0;
+    for (std::size_t c = 0; c < grid.mFixed && c < widths.size(); ++c) {
+        fixedWidth += (c == 0 ? 0 : 2) + widths[c];
+    }
+    // Blocks of the other columns: as many as fit, at least one each.
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    for (std::size_t c = grid.mFixed; c < widths.size();) {
+        std::size_t used = fixedWidth;
+        std::size_t end = c;
+        while (end < widths.size() && (end == c || width == 0 || used + 2 + widths[end] <= width)) {
+            used += 2 + widths[end];
+            ++end;
+        }
+        blocks.emplace_back(c, end);
+        c = end;
+    }
+    if (blocks.empty()) {
+        blocks.emplace_back(grid.mFixed, grid.mFixed);
+    }
+    const auto write = [&](const VGrid::VLine& line, std::size_t first, std::size_t end) {
+        if (line.mSection) {
+            out << line.mCells.front() << '\n';
+            return;
+        }
+        std::string text;
+        for (std::size_t c = 0; c < line.mCells.size(); ++c) {
+            if (c >= grid.mFixed && (c < first || c >= end)) {
+                continue;
+            }
+            std::string cell = line.mCells[c];
+            for (std::size_t left = c; line.mSpans && c == first && cell.empty() && left > grid.mFixed; --left) {
+                cell = line.mCells[left - 1];
+            }
+            text += (text.empty() && c == 0 ? "" : "  ") + Padded(cell, widths[c]);
         }
         while (!text.empty() && text.back() == ' ') {
             text.pop_back();
         }
         out << text << '\n';
     };
-    out << "Services of variant " << table.mVariantId << " \"" << table.mVariantName << "\"\n\n";
-    std::vector<std::string> groupLine;
-    std::vector<std::string> stateLine;
-    for (const VGroup& group : table.mGroups) {
-        for (std::size_t i = 0; i < group.mStates.size(); ++i) {
-            groupLine.push_back(i == 0 ? group.mName : "");
-            stateLine.push_back(group.mStates[i].mName);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (b != 0) {
+            out << '\n';
+        }
+        for (const VGrid::VLine& line : grid.mHeader) {
+            write(line, blocks[b].first, blocks[b].second);
+        }
+        for (const VGrid::VLine& line : grid.mBody) {
+            write(line, blocks[b].first, blocks[b].second);
         }
     }
-    line("", "", groupLine);
-    line("Service", "Name", stateLine);
-    for (const VClass& diagClass : table.mClasses) {
-        out << diagClass.mName << '\n';
-        for (const VRow& row : diagClass.mRows) {
-            std::vector<std::string> cells;
-            for (const VCell& cell : row.mCells) {
-                cells.push_back(CellText(cell));
+}
+
+void WriteText(const VTable& table, const VMatrixOptions& options, std::ostream& out) {
+    VGrid grid;
+    if (!options.mTranspose) {
+        // Columns: the key (indented under its class), the name, the request,
+        // then the states.
+        grid.mFixed = 3;
+        VGrid::VLine groups{false, {"", "", ""}, true};
+        VGrid::VLine states{false, {"Service", "Name", "Request"}};
+        for (const VGroup& group : table.mGroups) {
+            for (std::size_t i = 0; i < group.mStates.size(); ++i) {
+                groups.mCells.push_back(i == 0 ? group.mName : "");
+                states.mCells.push_back(group.mStates[i].mName);
             }
-            line("  " + row.mKey, RowName(row), cells);
+        }
+        grid.mHeader = {std::move(groups), std::move(states)};
+        for (const VClass& diagClass : table.mClasses) {
+            grid.mBody.push_back(VGrid::VLine{true, {diagClass.mName}});
+            for (const VRow& row : diagClass.mRows) {
+                VGrid::VLine line{false, {"  " + row.mKey, RowName(row), row.mRequest}};
+                for (const VCell& cell : row.mCells) {
+                    line.mCells.push_back(CellText(cell));
+                }
+                grid.mBody.push_back(std::move(line));
+            }
+        }
+    } else {
+        // Columns: the state (indented under its group), then the services.
+        grid.mFixed = 1;
+        VGrid::VLine keys{false, {"State"}};
+        VGrid::VLine requests{false, {""}};
+        std::vector<const VRow*> rows;
+        for (const VClass& diagClass : table.mClasses) {
+            for (const VRow& row : diagClass.mRows) {
+                keys.mCells.push_back(row.mKey + (row.mActivated ? "" : " (not activated)"));
+                requests.mCells.push_back(row.mRequest);
+                rows.push_back(&row);
+            }
+        }
+        grid.mHeader = {std::move(keys), std::move(requests)};
+        std::size_t column = 0;
+        for (const VGroup& group : table.mGroups) {
+            grid.mBody.push_back(VGrid::VLine{true, {group.mName}});
+            for (const VState& state : group.mStates) {
+                VGrid::VLine line{false, {"  " + state.mName}};
+                for (const VRow* pRow : rows) {
+                    line.mCells.push_back(CellText(pRow->mCells[column]));
+                }
+                grid.mBody.push_back(std::move(line));
+                ++column;
+            }
         }
     }
+    out << "Services of variant " << table.mVariantId << " \"" << table.mVariantName << "\"\n\n";
+    WriteGrid(grid, options.mWidth, out);
     out << '\n' << kLegend << '\n';
 }
 
-// A CSV field: quoted when it holds a comma, quote or line break.
-std::string CsvField(const std::string& text) {
+// A CSV field: quoted when it holds a comma, quote or line break; one that
+// begins as a spreadsheet formula would ("=", "+", "-", "@", a tab or a
+// carriage return) after a "'", so that a spreadsheet shows it as text.
+std::string CsvField(std::string text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         return text;
     }
@@ -116,7 +200,7 @@ std::vector<std::string> ColumnTitles(const VTable& table) {
 }
 
 void WriteCsv(const VTable& table, std::ostream& out) {
-    out << "Class,Service,Name,Activated";
+    out << "Class,Service,Name,Request,Activated";
     for (const std::string& title : ColumnTitles(table)) {
         out << ',' << CsvField(title);
     }
@@ -124,7 +208,7 @@ void WriteCsv(const VTable& table, std::ostream& out) {
     for (const VClass& diagClass : table.mClasses) {
         for (const VRow& row : diagClass.mRows) {
             out << CsvField(diagClass.mName) << ',' << CsvField(row.mKey) << ',' << CsvField(row.mName) << ','
-                << (row.mActivated ? "yes" : "no");
+                << CsvField(row.mRequest) << ',' << (row.mActivated ? "yes" : "no");
             for (const VCell& cell : row.mCells) {
                 out << ',' << CsvField(CellText(cell));
             }
@@ -135,23 +219,24 @@ void WriteCsv(const VTable& table, std::ostream& out) {
 
 void WriteMarkdown(const VTable& table, std::ostream& out) {
     const std::vector<std::string> titles = ColumnTitles(table);
-    out << "| Service | Name |";
+    out << "| Service | Name | Request |";
     for (const std::string& title : titles) {
         out << ' ' << NWebText::Markdown(title) << " |";
     }
-    out << "\n|---|---|";
+    out << "\n|---|---|---|";
     for (std::size_t i = 0; i < titles.size(); ++i) {
         out << ":---:|";
     }
     out << '\n';
     for (const VClass& diagClass : table.mClasses) {
-        out << "| **" << NWebText::Markdown(diagClass.mName) << "** | |";
+        out << "| **" << NWebText::Markdown(diagClass.mName) << "** | | |";
         for (std::size_t i = 0; i < titles.size(); ++i) {
             out << " |";
         }
         out << '\n';
         for (const VRow& row : diagClass.mRows) {
-            out << "| `" << row.mKey << "` | " << NWebText::Markdown(RowName(row)) << " |";
+            out << "| `" << row.mKey << "` | " << NWebText::Markdown(RowName(row)) << " | "
+                << (row.mRequest.empty() ? "" : "`" + row.mRequest + "`") << " |";
             for (const VCell& cell : row.mCells) {
                 out << ' ' << CellText(cell) << " |";
             }
@@ -169,13 +254,18 @@ void WriteHtml(const VTable& table, std::ostream& out) {
            "table { border-collapse: collapse; }\n"
            "th, td { border: 1px solid #bbb; padding: 0.25em 0.6em; }\n"
            "thead th { background: #eef; }\n"
+           "thead { position: sticky; top: 0; z-index: 2; }\n"
            "tbody th { text-align: left; background: #f4f4f4; }\n"
+           ".key { position: sticky; left: 0; z-index: 1; background: #fff; }\n"
+           "thead th.key { z-index: 3; background: #eef; }\n"
            "td.cell { text-align: center; white-space: nowrap; }\n"
            "td.run { color: #176b1f; } td.norun { color: #a11; background: #fbeeee; } td.move { color: #124f9c; font-weight: bold; }\n"
-           "td.key { font-family: monospace; }\n"
+           "td.key, td.request { font-family: monospace; white-space: nowrap; }\n"
            "tr.inactive td { color: #888; }\n"
            "</style>\n</head>\n<body>\n<h1>"
-        << title << "</h1>\n<table>\n<thead>\n<tr><th rowspan=\"2\">Service</th><th rowspan=\"2\">Name</th>";
+        << title
+        << "</h1>\n<table>\n<thead>\n<tr><th rowspan=\"2\" class=\"key\">Service</th><th rowspan=\"2\">Name</th><th "
+           "rowspan=\"2\">Request</th>";
     for (const VGroup& group : table.mGroups) {
         out << "<th colspan=\"" << group.mStates.size() << "\">" << Html(group.mName) << "</th>";
     }
@@ -186,7 +276,7 @@ void WriteHtml(const VTable& table, std::ostream& out) {
         }
     }
     out << "</tr>\n</thead>\n";
-    std::size_t columns = 2;
+    std::size_t columns = 3;
     for (const VGroup& group : table.mGroups) {
         columns += group.mStates.size();
     }
@@ -194,7 +284,7 @@ void WriteHtml(const VTable& table, std::ostream& out) {
         out << "<tbody>\n<tr><th colspan=\"" << columns << "\">" << Html(diagClass.mName) << "</th></tr>\n";
         for (const VRow& row : diagClass.mRows) {
             out << "<tr" << (row.mActivated ? "" : " class=\"inactive\"") << "><td class=\"key\">" << Html(row.mKey)
-                << "</td><td>" << Html(RowName(row)) << "</td>";
+                << "</td><td>" << Html(RowName(row)) << "</td><td class=\"request\">" << Html(row.mRequest) << "</td>";
             for (const VCell& cell : row.mCells) {
                 const char* pKind = !cell.mMayRun ? "norun" : cell.pTo != nullptr ? "move" : "run";
                 out << "<td class=\"cell " << pKind << "\">" << Html(CellText(cell)) << "</td>";
@@ -206,8 +296,9 @@ void WriteHtml(const VTable& table, std::ostream& out) {
     out << "</table>\n<p>" << Html(kLegend) << "</p>\n</body>\n</html>\n";
 }
 
-void WriteJson(const VTable& table, std::ostream& out) {
-    using VJson = nlohmann::ordered_json;
+using VJson = nlohmann::ordered_json;
+
+VJson GroupsJson(const VTable& table) {
     VJson groups = VJson::array();
     for (const VGroup& group : table.mGroups) {
         VJson states = VJson::array();
@@ -216,31 +307,67 @@ void WriteJson(const VTable& table, std::ostream& out) {
         }
         groups.push_back({{"id", group.mId}, {"name", group.mName}, {"states", std::move(states)}});
     }
-    VJson classes = VJson::array();
-    for (const VClass& diagClass : table.mClasses) {
-        VJson services = VJson::array();
-        for (const VRow& row : diagClass.mRows) {
-            VJson cells = VJson::array();
-            std::size_t column = 0;
-            for (const VGroup& group : table.mGroups) {
-                for (const VState& state : group.mStates) {
-                    const VCell& cell = row.mCells[column++];
-                    cells.push_back({{"group", group.mId},
-                                     {"state", state.mId},
-                                     {"mayRun", cell.mMayRun},
-                                     {"to", cell.pTo != nullptr ? VJson(cell.pTo->mId) : VJson(nullptr)}});
+    return groups;
+}
+
+VJson ServiceJson(const VTable& table, const VRow& row) {
+    VJson cells = VJson::array();
+    std::size_t column = 0;
+    for (const VGroup& group : table.mGroups) {
+        for (const VState& state : group.mStates) {
+            const VCell& cell = row.mCells[column++];
+            VJson json = {{"group", group.mId},
+                          {"state", state.mId},
+                          {"mayRun", cell.mMayRun},
+                          {"to", cell.pTo != nullptr ? VJson(cell.pTo->mId) : VJson(nullptr)}};
+            if (!cell.mAlternatives.empty()) {
+                VJson alternatives = VJson::array();
+                for (const VState* pState : cell.mAlternatives) {
+                    alternatives.push_back(pState->mId);
                 }
+                json["alternatives"] = std::move(alternatives);
             }
-            services.push_back(
-                {{"key", row.mKey}, {"name", row.mName}, {"activated", row.mActivated}, {"cells", std::move(cells)}});
+            cells.push_back(std::move(json));
         }
-        classes.push_back({{"id", diagClass.mId}, {"name", diagClass.mName}, {"services", std::move(services)}});
     }
-    const VJson json = {{"variant", {{"id", table.mVariantId}, {"name", table.mVariantName}}},
-                        {"stateGroups", std::move(groups)},
-                        {"classes", std::move(classes)},
-                        {"legend", kLegend}};
-    out << json.dump(2) << '\n';
+    return {{"key", row.mKey},
+            {"name", row.mName},
+            {"request", row.mRequest},
+            {"activated", row.mActivated},
+            {"cells", std::move(cells)}};
+}
+
+// Indented, the whole document at once; compact, one service at a time, so
+// that memory does not grow with the matrix beyond the table itself.
+void WriteJson(const VTable& table, bool pretty, std::ostream& out) {
+    const VJson variant = {{"id", table.mVariantId}, {"name", table.mVariantName}};
+    if (pretty) {
+        VJson classes = VJson::array();
+        for (const VClass& diagClass : table.mClasses) {
+            VJson services = VJson::array();
+            for (const VRow& row : diagClass.mRows) {
+                services.push_back(ServiceJson(table, row));
+            }
+            classes.push_back({{"id", diagClass.mId}, {"name", diagClass.mName}, {"services", std::move(services)}});
+        }
+        const VJson json = {{"variant", variant},
+                            {"stateGroups", GroupsJson(table)},
+                            {"classes", std::move(classes)},
+                            {"legend", kLegend}};
+        out << json.dump(2) << '\n';
+        return;
+    }
+    out << "{\"variant\":" << variant.dump() << ",\"stateGroups\":" << GroupsJson(table).dump() << ",\"classes\":[";
+    for (std::size_t c = 0; c < table.mClasses.size(); ++c) {
+        const VClass& diagClass = table.mClasses[c];
+        out << (c == 0 ? "" : ",") << "{\"id\":" << VJson(diagClass.mId).dump()
+            << ",\"name\":" << VJson(diagClass.mName).dump() << ",\"services\":[";
+        for (std::size_t r = 0; r < diagClass.mRows.size(); ++r) {
+            out << (r == 0 ? "" : ",") << ServiceJson(table, diagClass.mRows[r]).dump();
+        }
+        out << "]}";
+    }
+    out << "],\"legend\":" << VJson(kLegend).dump() << "}\n";
 }
 
 }  // namespace
@@ -269,6 +396,7 @@ VTable Build(const Kelmar::VVariant& variant, const std::vector<const Kelmar::VS
             for (const auto& pService : pInstance->Services()) {
                 VRow row{Utf8(pService->GetNamePaths()),
                          Utf8(pService->GetName(language)),
+                         NRequestText::Of(*pService),
                          pInstance->IsActivated(),
                          {}};
                 for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -278,17 +406,25 @@ VTable Build(const Kelmar::VVariant& variant, const std::vector<const Kelmar::VS
                             pManager = pCandidate.get();
                         }
                     }
+                    const auto shown = [&](const Kelmar::VState* pState) {
+                        const auto found = std::find(states[g].begin(), states[g].end(), pState);
+                        return &table.mGroups[g].mStates[static_cast<std::size_t>(found - states[g].begin())];
+                    };
                     for (std::size_t s = 0; s < states[g].size(); ++s) {
                         VCell cell;
                         if (pManager != nullptr) {
                             cell.mMayRun = pManager->MayBeExecuted(*states[g][s]);
                             if (const Kelmar::VState* pTo = pManager->GetExecutiveTransition(*states[g][s])) {
-                                const auto found = std::find(states[g].begin(), states[g].end(), pTo);
-                                cell.pTo =
-                                    &table.mGroups[g].mStates[static_cast<std::size_t>(found - states[g].begin())];
+                                cell.pTo = shown(pTo);
+                            }
+                            for (const Kelmar::VAlternativeTransition& alternative :
+                                 pManager->AlternativeTransitions()) {
+                                if (alternative.mpFrom == states[g][s]) {
+                                    cell.mAlternatives.push_back(shown(alternative.mpTo));
+                                }
                             }
                         }
-                        row.mCells.push_back(cell);
+                        row.mCells.push_back(std::move(cell));
                     }
                 }
                 diagClass.mRows.push_back(std::move(row));
@@ -303,15 +439,19 @@ VTable Build(const Kelmar::VVariant& variant, const std::vector<const Kelmar::VS
 
 std::string CellText(const VCell& cell) {
     if (cell.pTo != nullptr) {
-        return std::string(cell.mMayRun ? "" : "✗ ") + "→ " + cell.pTo->mName;
+        std::string text = std::string(cell.mMayRun ? "" : "✗ ") + "→ " + cell.pTo->mName;
+        for (const VState* pState : cell.mAlternatives) {
+            text += " | " + pState->mName;
+        }
+        return text;
     }
     return cell.mMayRun ? "✓" : "✗";
 }
 
-void Write(const VTable& table, VMatrixOptions::VFormat format, std::ostream& out) {
-    switch (format) {
+void Write(const VTable& table, const VMatrixOptions& options, std::ostream& out) {
+    switch (options.mFormat) {
         case VMatrixOptions::VFormat::Text:
-            WriteText(table, out);
+            WriteText(table, options, out);
             break;
         case VMatrixOptions::VFormat::Csv:
             WriteCsv(table, out);
@@ -323,7 +463,7 @@ void Write(const VTable& table, VMatrixOptions::VFormat format, std::ostream& ou
             WriteHtml(table, out);
             break;
         case VMatrixOptions::VFormat::Json:
-            WriteJson(table, out);
+            WriteJson(table, options.mPretty, out);
             break;
     }
     out.flush();

@@ -27,11 +27,14 @@ struct VGroup {
 struct VCell {
     bool mMayRun = true;
     const VState* pTo = nullptr;  // the state it leads to from here, if any
+    // Further states it may lead to from here (its alternative transitions).
+    std::vector<const VState*> mAlternatives;
 };
 
 struct VRow {
     std::string mKey;
     std::string mName;
+    std::string mRequest;  // hex bytes ("10 03"), empty without
     bool mActivated = true;
     std::vector<VCell> mCells;  // one per state, group by group
 };
@@ -64,9 +67,13 @@ VTable Build(const Kelmar::VVariant& variant, const std::vector<const Kelmar::VS
 
 // The cell as every format shows it: "✓" may run, "✗" may not, "→ NAME" may
 // run and leads to that state ("✗ → NAME" where it leads there though it
-// may not run).
+// may not run), "→ NAME | OTHER" where an alternative transition may lead
+// elsewhere.
 std::string CellText(const VCell& cell);
 
-void Write(const VTable& table, VMatrixOptions::VFormat format, std::ostream& out);
+// The matrix in the options' format: text wrapped into blocks of columns
+// that fit mWidth (0: no limit), transposed on request; JSON compact unless
+// mPretty, written row by row.
+void Write(const VTable& table, const VMatrixOptions& options, std::ostream& out);
 
 }  // namespace NMatrix

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "tools/cli/common/PrintableText.h"
+#include "tools/cli/common/RequestText.h"
 #include "tools/cli/review/StateSpace.h"
 
 namespace NPathSearch {
@@ -21,8 +22,8 @@ VCombination CombinationOf(const NStateSpace::VStateSpace& space, std::uint32_t 
 
 VAnswer Search(const Kelmar::VVariant& variant, const VCombination& to, const VCombination& from) {
     std::vector<const Kelmar::VStateGroup*> every;
-    for (const auto& pGroup : variant.EcuDoc().StateGroups()) {
-        every.push_back(pGroup.get());
+    for (const Kelmar::VStateGroup* pGroup : variant.StateGroups()) {
+        every.push_back(pGroup);
     }
     std::unordered_set<const Kelmar::VStateGroup*> named;
     for (const auto& [pGroup, pState] : to) {
@@ -96,8 +97,7 @@ VAnswer Search(const Kelmar::VVariant& variant, const VCombination& to, const VC
          edge = space.FirstEdgeInto(space.Edges()[*edge].mFrom)) {
         const NStateSpace::VEdge& step = space.Edges()[*edge];
         const NStateSpace::VMove& move = space.Moves()[step.mMove];
-        reversed.push_back(
-            VStep{move.pService, NStateSpace::RequestText(*move.pService), CombinationOf(space, step.mTo)});
+        reversed.push_back(VStep{move.pService, NRequestText::Of(*move.pService), CombinationOf(space, step.mTo)});
     }
     answer.mSteps.assign(reversed.rbegin(), reversed.rend());
     return answer;

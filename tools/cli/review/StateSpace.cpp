@@ -5,8 +5,6 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "platform/Unicode.h"
-
 namespace NStateSpace {
 namespace {
 
@@ -23,15 +21,6 @@ std::span<const VGroupMove::VTransition> VGroupMove::From(std::uint32_t state) c
         ++last;
     }
     return {first, last};
-}
-
-std::string RequestText(Kelmar::VService& service) {
-    Kelmar::VDiagInstance& instance = service.DiagInstance();
-    Kelmar::VOpGenerateServiceAbstractVisitor generator(instance);
-    const Kelmar::VStaticValue* pStaticValue = instance.GetStaticValue();
-    generator.Generate(pStaticValue != nullptr ? pStaticValue->GetStaticValue() : 0,
-                       service.DiagClassServiceTemplate().ProtocolService());
-    return NPlatform::Utf8FromWide(generator.GetReqStr());
 }
 
 VStateSpace::VStateSpace(const Kelmar::VVariant& variant, std::vector<const Kelmar::VStateGroup*> groups)

@@ -113,7 +113,4 @@ private:
 std::vector<std::vector<const Kelmar::VStateGroup*>> DependentSets(
     const Kelmar::VVariant& variant, const std::vector<const Kelmar::VStateGroup*>& groups);
 
-// The request of a service as upper-case hex bytes ("27 01"), empty without.
-std::string RequestText(Kelmar::VService& service);
-
 }  // namespace NStateSpace
