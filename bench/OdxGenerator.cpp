@@ -98,4 +98,57 @@ std::string MakeDescription(int services) {
     return text;
 }
 
+namespace {
+
+constexpr int kShapeServices = 8;
+
+std::string ShapeService(const std::string& layer, int index) {
+    return "<DIAG-SERVICE ID=\"DS_" + layer + "_" + std::to_string(index) + "\"><SHORT-NAME>Service" +
+           std::to_string(index) + "</SHORT-NAME><STATE-TRANSITION-REFS><STATE-TRANSITION-REF ID-REF=\"ST_" +
+           std::to_string(index % 4) + "\"/></STATE-TRANSITION-REFS></DIAG-SERVICE>\n";
+}
+
+std::string Shape(int layers, bool chain) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ODX MODEL-VERSION=\"2.2.0\">\n<DIAG-LAYER-CONTAINER ID=\"DLC\">"
+        "<SHORT-NAME>Shape</SHORT-NAME>\n<BASE-VARIANTS><BASE-VARIANT ID=\"L0\"><SHORT-NAME>Base</SHORT-NAME>\n"
+        "<DIAG-COMMS>\n";
+    for (int i = 0; i < kShapeServices; ++i) {
+        text += ShapeService("Base", i);
+    }
+    text +=
+        "</DIAG-COMMS>\n<STATE-CHARTS><STATE-CHART ID=\"SC\"><SHORT-NAME>Session</SHORT-NAME>\n"
+        "<STATE-TRANSITIONS>\n";
+    for (int i = 0; i < 4; ++i) {
+        text += "<STATE-TRANSITION ID=\"ST_" + std::to_string(i) + "\"><SHORT-NAME>T" + std::to_string(i) +
+                "</SHORT-NAME><SOURCE-SNREF SHORT-NAME=\"S" + std::to_string(i) + "\"/><TARGET-SNREF SHORT-NAME=\"S" +
+                std::to_string((i + 1) % 4) + "\"/></STATE-TRANSITION>\n";
+    }
+    text += "</STATE-TRANSITIONS><START-STATE-SNREF SHORT-NAME=\"S0\"/><STATES>\n";
+    for (int i = 0; i < 4; ++i) {
+        text +=
+            "<STATE ID=\"S_" + std::to_string(i) + "\"><SHORT-NAME>S" + std::to_string(i) + "</SHORT-NAME></STATE>\n";
+    }
+    text += "</STATES></STATE-CHART></STATE-CHARTS>\n</BASE-VARIANT></BASE-VARIANTS>\n<ECU-VARIANTS>\n";
+    for (int layer = 1; layer <= layers; ++layer) {
+        const std::string id = "L" + std::to_string(layer);
+        text += "<ECU-VARIANT ID=\"" + id + "\"><SHORT-NAME>Variant" + std::to_string(layer) +
+                "</SHORT-NAME><DIAG-COMMS>" + ShapeService(id, layer % kShapeServices) +
+                "</DIAG-COMMS><PARENT-REFS><PARENT-REF ID-REF=\"L" + std::to_string(chain ? layer - 1 : 0) +
+                "\"/></PARENT-REFS></ECU-VARIANT>\n";
+    }
+    text += "</ECU-VARIANTS>\n</DIAG-LAYER-CONTAINER>\n</ODX>\n";
+    return text;
+}
+
+}  // namespace
+
+std::string MakeChain(int layers) {
+    return Shape(layers, true);
+}
+
+std::string MakeFan(int layers) {
+    return Shape(layers, false);
+}
+
 }  // namespace NOdxGenerator

@@ -11,4 +11,12 @@ namespace NOdxGenerator {
 
 std::string MakeDescription(int services);
 
+// The shapes of inheritance: a base variant of a few services and a chart,
+// and `layers` ECU variants. A chain: each ECU variant inherits the one
+// before it (the first the base variant), and defines one service of its
+// own that hides an inherited one. A fan: every ECU variant inherits the
+// base variant and defines one service of its own.
+std::string MakeChain(int layers);
+std::string MakeFan(int layers);
+
 }  // namespace NOdxGenerator

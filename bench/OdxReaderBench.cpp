@@ -178,6 +178,36 @@ void BM_OdxLoadMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_OdxLoadMemory)->RangeMultiplier(2)->Range(1, 8)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The shapes of inheritance, loaded from memory: a chain of ECU variants each
+// inheriting the one before (up to the 1,000 layers the reader follows; the
+// 8,000-layer chain is refused, which should take no longer than loading),
+// and a fan of ECU variants all inheriting the base variant. Each doubling
+// of layers should stay within 2.2 times the time.
+void Shape(benchmark::State& state, std::string (*make)(int), bool refused) {
+    const std::string text = make(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const Kelmar::VLoadResult result = Kelmar::LoadEcuDocText(text, "shape.odx-d");
+        if (refused != (result.doc == nullptr)) {
+            state.SkipWithError(("the shape loaded otherwise than expected: " + result.error).c_str());
+        }
+        benchmark::DoNotOptimize(result.doc.get());
+    }
+    state.counters["layers"] = static_cast<double>(state.range(0));
+    CountBytes(state, text.size());
+}
+void BM_OdxChain(benchmark::State& state) {
+    Shape(state, NOdxGenerator::MakeChain, false);
+}
+BENCHMARK(BM_OdxChain)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OdxChainRefused(benchmark::State& state) {
+    Shape(state, NOdxGenerator::MakeChain, true);
+}
+BENCHMARK(BM_OdxChainRefused)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OdxFan(benchmark::State& state) {
+    Shape(state, NOdxGenerator::MakeFan, false);
+}
+BENCHMARK(BM_OdxFan)->RangeMultiplier(2)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One service with `count` transitions in a chart of as many states, each
 // from its own state.
 std::string ManyTransitions(int count) {

@@ -12,6 +12,7 @@
 
 #include "model/EcuDocReader.h"
 #include "model/JsonDocument.h"
+#include "model/JsonPlaces.h"
 #include "model/MessageText.h"
 #include "model/StateNameClashes.h"
 #include "model/odx/OdxLoader.h"
@@ -126,6 +127,20 @@ void WarnOfSharedStateNames(VLoadResult& result, const std::string& sourceName) 
     }
 }
 
+// "FILE:LINE:COLUMN: POINTER: message" for a fault of a description's
+// content, at the value the pointer names (`occurrence` as for
+// NJsonPlaces::PlaceOfPointer), or at the value that holds it when it is
+// missing.
+std::string ContentError(std::string_view text, const std::string& sourceName, const std::string& pointer,
+                         const std::string& message, std::size_t occurrence) {
+    const NJsonPlaces::VJsonPlace place = NJsonPlaces::PlaceOfPointer(text, pointer, occurrence);
+    std::string line = sourceName;
+    if (place.line != 0) {
+        line += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+    }
+    return line + ": " + (pointer.empty() ? "/" : pointer) + ": " + message;
+}
+
 VLoadResult OutOfMemory(const std::string& sourceName) {
     return Failure(sourceName + ": not enough memory to load the description");
 }
@@ -149,7 +164,8 @@ VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const 
     NJsonDocument::VParseOutcome parsed = NJsonDocument::Parse(text);
     if (!parsed.ok) {
         if (parsed.line == 0) {
-            return Failure(sourceName + ": " + (parsed.pointer.empty() ? "/" : parsed.pointer) + ": " + parsed.message);
+            // The member given a second time.
+            return Failure(ContentError(text, sourceName, parsed.pointer, parsed.message, 2));
         }
         return Failure(sourceName + ":" + std::to_string(parsed.line) + ":" + std::to_string(parsed.column) + ": " +
                        parsed.message);
@@ -163,7 +179,7 @@ VLoadResult LoadDocument(std::string_view text, NOdxLoader::VOdxText odx, const 
         pDoc->KeepSources(std::move(pSources));
         return VLoadResult{std::move(pDoc), {}, {}};
     } catch (const NEcuDocReader::VReadError& error) {
-        return Failure(sourceName + ": " + (error.Pointer().empty() ? "/" : error.Pointer()) + ": " + error.what());
+        return Failure(ContentError(text, sourceName, error.Pointer(), error.what(), 1));
     } catch (const NJsonDocument::Json::exception& error) {
         // The reader checks every type before it reads a value, so this
         // means a fault of ours; it still must not end the host.

@@ -24,6 +24,7 @@ enum class VLoadLimit {
     OdxBytes,   // VLoadLimits::maxOdxBytes
     XmlMemory,  // VLoadLimits::maxXmlMemoryBytes
     Services,   // VLoadLimits::maxServices
+    Layers,     // VLoadLimits::maxOdxLayers
 };
 
 struct VLoadResult {
@@ -61,6 +62,10 @@ struct VLoadLimits {
     // kilobyte), so that a file of some hundred kilobytes could otherwise
     // ask for gigabytes.
     std::size_t maxServices = 1000000;
+    // The layers (protocols, functional groups, shared data, base and ECU
+    // variants) of the file or package together, counted before inheritance
+    // is resolved.
+    std::size_t maxOdxLayers = 100000;
 };
 
 // Any allocation failure while loading ends in a VLoadResult with the message

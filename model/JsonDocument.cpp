@@ -1,6 +1,7 @@
 #include "model/JsonDocument.h"
 
 #include "model/MessageText.h"
+#include "model/TextPlace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -243,10 +244,6 @@ private:
 
 namespace {
 
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
 // The text after nlohmann's "[json.exception...] parse error at line L,
 // column C: " prefix; we give our own place.
 std::string Reason(const std::string& what) {
@@ -258,20 +255,9 @@ std::string Reason(const std::string& what) {
 // Line and column, 1-based, of the byte at `offset` (at most the text's end);
 // the column counts characters.
 void PlaceAt(std::string_view text, std::size_t offset, VParseOutcome& outcome) {
-    offset = std::min(offset, text.size());
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < offset; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') {
-            ++line;
-            column = 1;
-        } else if (!IsContinuation(byte)) {
-            ++column;
-        }
-    }
-    outcome.line = line;
-    outcome.column = column;
+    const VTextPlace place = VTextPlace::Of(text, offset);
+    outcome.line = place.Line();
+    outcome.column = place.Column();
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ for name in "${names[@]}"; do
 done
 wait
 for name in "${names[@]}"; do
-  cat "build/fuzz/findings/$name/summary.txt"
+  cat "build/fuzz/findings/$name/summary.txt" 2>/dev/null || echo "== fuzzing $name did not start"
   if [ "$(cat "build/fuzz/findings/$name/status" 2>/dev/null)" != 0 ]; then
     failed+=("$name")
   fi

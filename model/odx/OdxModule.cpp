@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "model/TextPlace.h"
 #include "model/odx/KelmarOdxExport.h"
 #include "model/odx/OdxError.h"
 #include "model/odx/OdxReader.h"
@@ -31,21 +32,8 @@ std::vector<std::size_t> LineStarts(std::string_view text) {
 // "LINE:COLUMN" of a byte offset, both from 1, the column in characters of
 // UTF-8 text.
 std::string Position(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    std::size_t line = 1;
-    std::size_t column = 1;
-    // A byte-order mark is no character of the first line.
-    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    for (std::size_t i = start; i < offset; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') {
-            ++line;
-            column = 1;
-        } else if ((byte & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(column);
+    const VTextPlace place = VTextPlace::Of(text, offset);
+    return std::to_string(place.Line()) + ":" + std::to_string(place.Column());
 }
 
 // The text the parser saw, which its error offsets count in: UTF-16 (told
@@ -126,7 +114,7 @@ VLoadResult Build(const std::vector<NOdx::VOdxFile*>& files, const VLoadLimits& 
     if (options.sourceLocations) {
         pSources = std::make_unique<VSourceMap>(VSourceMap::VFormat::Odx);
     }
-    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices, pSources.get());
+    NOdx::VOdxOutcome outcome = NOdx::Read(files, limits.maxServices, limits.maxOdxLayers, pSources.get());
     if (outcome.doc) {
         outcome.doc->KeepSources(std::move(pSources));
     }

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,6 +91,17 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
+// Whether the element has a SHORT-NAME, which ODX puts first: only the first
+// element child is looked at, so that a list of many layers or services is
+// not scanned for one.
+bool HasShortName(const Node& node) {
+    Node first = node.first_child();
+    while (first && first.type() != pugi::node_element) {
+        first = first.next_sibling();
+    }
+    return first && Is(first, "SHORT-NAME");
+}
+
 // The element's own step in its path: its name with its ID, else its
 // SHORT-NAME, else its position among siblings of its name.
 std::string Step(const Node& node) {
@@ -97,7 +110,7 @@ std::string Step(const Node& node) {
         step += "[@ID='" + Quoted(id.value()).substr(1);
         step.back() = '\'';
         step += ']';
-    } else if (node.child("SHORT-NAME")) {
+    } else if (HasShortName(node)) {
         step += "[SHORT-NAME='" + Quoted(ShortName(node)).substr(1);
         step.back() = '\'';
         step += ']';
@@ -365,8 +378,8 @@ bool IsVariant(const VLayer& layer) {
 
 class VReader {
 public:
-    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources)
-        : mFiles(files), mMaxServices(maxServices), mpSources(pSources) {}
+    VReader(const std::vector<VOdxFile*>& files, std::size_t maxServices, std::size_t maxLayers, VSourceMap* pSources)
+        : mFiles(files), mMaxServices(maxServices), mMaxLayers(maxLayers), mpSources(pSources) {}
 
     VOdxOutcome Read() {
         mpDoc = std::make_unique<VEcuDoc>();
@@ -375,6 +388,7 @@ public:
                 AddContainer(container, *pFile);
             }
         }
+        CheckLayers();
         ReadLanguages();
         AssignEcus();
         CountServices();
@@ -486,6 +500,12 @@ private:
                     continue;
                 }
                 for (const Node layerNode : child.children(list[1])) {
+                    if (mLayers.size() == mMaxLayers) {
+                        Fail(layerNode, *pContainer,
+                             "the description has more than " + std::to_string(mMaxLayers) +
+                                 " layers, the limit of the load; the file is not read",
+                             VLoadLimit::Layers);
+                    }
                     auto layer = std::make_unique<VLayer>();
                     layer->node = layerNode;
                     layer->pContainer = pContainer;
@@ -665,10 +685,9 @@ private:
         for (int distance = 1; !level.empty(); ++distance) {
             std::vector<const VLayer*> next;
             for (const VLayer* pLayer : level) {
-                for (const Node parentRef : pLayer->node.child("PARENT-REFS").children("PARENT-REF")) {
-                    const auto found = mLayers.find(Resolve(parentRef, *pLayer->pContainer, kLayerKinds));
-                    if (found != mLayers.end() && distances.emplace(found->second.get(), distance).second) {
-                        next.push_back(found->second.get());
+                for (const auto& [pParent, ref] : ParentsOf(*pLayer)) {
+                    if (distances.emplace(pParent, distance).second) {
+                        next.push_back(pParent);
                     }
                 }
             }
@@ -769,9 +788,86 @@ private:
         }
     }
 
+    // The layers a layer's PARENT-REFS name, each with its reference, found
+    // once per layer.
+    const std::vector<std::pair<VLayer*, Node>>& ParentsOf(const VLayer& layer) {
+        auto [entry, added] = mParentsOf.try_emplace(&layer);
+        if (added) {
+            for (const Node parentRef : layer.node.child("PARENT-REFS").children("PARENT-REF")) {
+                const auto found = mLayers.find(Resolve(parentRef, *layer.pContainer, kLayerKinds));
+                if (found == mLayers.end()) {
+                    Fail(parentRef, *layer.pContainer,
+                         "PARENT-REF names a layer outside the layer lists of its container");
+                }
+                entry->second.emplace_back(found->second.get(), parentRef);
+            }
+        }
+        return entry->second;
+    }
+
+    // Before any inheritance is resolved: every layer's PARENT-REFS name
+    // layers, none inherits from itself, and no chain of them is deeper than
+    // the reader follows. Each layer is visited once, without recursion.
+    void CheckLayers() {
+        std::unordered_map<const VLayer*, int> depth;  // -1 while on the walk's path
+        for (const auto& pContainer : mContainers) {
+            for (VLayer* pStart : mLayersOf[pContainer.get()]) {
+                if (depth.count(pStart) != 0) {
+                    continue;
+                }
+                std::vector<std::pair<VLayer*, std::size_t>> path{{pStart, 0}};
+                depth[pStart] = -1;
+                while (!path.empty()) {
+                    auto& [pLayer, next] = path.back();
+                    const std::vector<std::pair<VLayer*, Node>>& parents = ParentsOf(*pLayer);
+                    if (next < parents.size()) {
+                        VLayer* pParent = parents[next++].first;
+                        const auto [known, added] = depth.try_emplace(pParent, -1);
+                        if (added) {
+                            path.emplace_back(pParent, 0);
+                        } else if (known->second < 0) {
+                            Fail(pParent->node, *pParent->pContainer,
+                                 "the layer inherits from itself through PARENT-REFS");
+                        }
+                        continue;
+                    }
+                    int deepest = 0;
+                    for (const auto& [pParent, ref] : parents) {
+                        deepest = std::max(deepest, depth.at(pParent) + 1);
+                    }
+                    if (deepest > kMaxInheritanceDepth) {
+                        Fail(pLayer->node, *pLayer->pContainer,
+                             "PARENT-REFS nest deeper than " + std::to_string(kMaxInheritanceDepth) + " layers");
+                    }
+                    depth[pLayer] = deepest;
+                    path.pop_back();
+                }
+            }
+        }
+    }
+
+    // The base variant a layer inherits first, depth first in the order of
+    // the PARENT-REFS; itself for a base variant; null without one.
+    const VLayer* BaseOf(const VLayer& layer) {
+        if (Is(layer.node, "BASE-VARIANT")) {
+            return &layer;
+        }
+        const auto [entry, added] = mBaseOf.try_emplace(&layer, nullptr);
+        if (added) {
+            for (const auto& [pParent, ref] : ParentsOf(layer)) {
+                if (const VLayer* pBase = BaseOf(*pParent)) {
+                    mBaseOf[&layer] = pBase;
+                    return pBase;
+                }
+            }
+        }
+        return mBaseOf[&layer];
+    }
+
     // The layers' ECUs: a base variant and the ECU variants that inherit from
     // it are one ECU, and every layer they inherit belongs to it. Without
-    // several ECUs every layer belongs to the one ECU 0.
+    // several ECUs every layer belongs to the one ECU 0. Each layer is
+    // visited once per ECU that inherits it.
     void AssignEcus() {
         std::vector<VLayer*> variants;
         for (const auto& pContainer : mContainers) {
@@ -781,14 +877,11 @@ private:
                 }
             }
         }
-        std::vector<std::vector<VLayer*>> inherited;  // per variant, itself first
         std::unordered_map<const VLayer*, std::size_t> ecuOfBase;
         std::vector<std::size_t> ecuOfVariant;
         for (VLayer* pVariant : variants) {
-            inherited.push_back(Inherited(*pVariant));
-            const auto base = std::find_if(inherited.back().begin(), inherited.back().end(),
-                                           [](const VLayer* pLayer) { return Is(pLayer->node, "BASE-VARIANT"); });
-            const VLayer* pRoot = base == inherited.back().end() ? pVariant : *base;
+            const VLayer* pBase = BaseOf(*pVariant);
+            const VLayer* pRoot = pBase ? pBase : pVariant;
             const auto [entry, added] = ecuOfBase.emplace(pRoot, mEcuNames.size());
             if (added) {
                 mEcuNames.push_back(ShortName(pRoot->node));
@@ -799,39 +892,23 @@ private:
             mEcuNames.clear();
             return;
         }
+        std::set<std::pair<const VLayer*, std::size_t>> reached;
         for (std::size_t i = 0; i < variants.size(); ++i) {
-            mEcuOfVariant[variants[i]] = ecuOfVariant[i];
-            for (const VLayer* pLayer : inherited[i]) {
-                std::vector<std::size_t>& ecus = mEcusOfLayer[pLayer];
-                if (std::find(ecus.begin(), ecus.end(), ecuOfVariant[i]) == ecus.end()) {
-                    ecus.push_back(ecuOfVariant[i]);
+            const std::size_t ecu = ecuOfVariant[i];
+            mEcuOfVariant[variants[i]] = ecu;
+            std::vector<VLayer*> pending{variants[i]};
+            while (!pending.empty()) {
+                VLayer* pLayer = pending.back();
+                pending.pop_back();
+                if (!reached.emplace(pLayer, ecu).second) {
+                    continue;
+                }
+                mEcusOfLayer[pLayer].push_back(ecu);
+                for (const auto& [pParent, ref] : ParentsOf(*pLayer)) {
+                    pending.push_back(pParent);
                 }
             }
         }
-    }
-
-    // The layer and every layer it inherits from, each once, depth first in
-    // the order of the PARENT-REFS. A reference that does not name a layer is
-    // left for the walk over the services to report.
-    std::vector<VLayer*> Inherited(VLayer& layer) {
-        std::vector<VLayer*> layers{&layer};
-        std::unordered_set<const VLayer*> seen{&layer};
-        std::vector<VLayer*> pending{&layer};
-        while (!pending.empty()) {
-            VLayer& next = *pending.back();
-            pending.pop_back();
-            const auto parentRefs = next.node.child("PARENT-REFS").children("PARENT-REF");
-            std::vector<VLayer*> parents;
-            for (const Node parentRef : parentRefs) {
-                const auto found = mLayers.find(Resolve(parentRef, *next.pContainer, kLayerKinds));
-                if (found != mLayers.end() && seen.insert(found->second.get()).second) {
-                    parents.push_back(found->second.get());
-                    layers.push_back(found->second.get());
-                }
-            }
-            pending.insert(pending.end(), parents.rbegin(), parents.rend());
-        }
-        return layers;
     }
 
     // The ECUs whose variants see the layer's charts and services.
@@ -1061,12 +1138,8 @@ private:
         VOdxContainer& container = *layer.pContainer;
         std::vector<VLayer*> parents;
         std::vector<std::unordered_set<std::string_view>> excludedComms;
-        for (const Node parentRef : layer.node.child("PARENT-REFS").children("PARENT-REF")) {
-            const auto found = mLayers.find(Resolve(parentRef, container, kLayerKinds));
-            if (found == mLayers.end()) {
-                Fail(parentRef, container, "PARENT-REF names a layer outside the layer lists of its container");
-            }
-            VLayer& parent = *found->second;
+        for (const auto& [pParent, parentRef] : ParentsOf(layer)) {
+            VLayer& parent = *pParent;
             ResolveVisible(parent, depth + 1);
             std::unordered_set<std::string_view> excluded;
             for (const Node notInherited :
@@ -1346,12 +1419,24 @@ private:
             numerator.push_back(Trim(v.child_value()));
         }
         const Node denominatorNode = coeffs.child("COMPU-DENOMINATOR").child("V");
-        const std::optional<VFraction> phys = ExactNumber(Trim(physical));
-        const std::optional<VFraction> offset = numerator.size() == 2 ? ExactNumber(numerator[0]) : std::nullopt;
-        const std::optional<VFraction> factor = numerator.size() == 2 ? ExactNumber(numerator[1]) : std::nullopt;
-        const std::optional<VFraction> denominator =
-            denominatorNode ? ExactNumber(Trim(denominatorNode.child_value())) : VFraction{1, 1};
-        if (!phys || !offset || !factor || !denominator || factor->numerator == 0 || denominator->numerator == 0) {
+        if (numerator.size() != 2) {
+            return std::nullopt;
+        }
+        VFraction parts[4] = {{0, 1}, {0, 1}, {0, 1}, {1, 1}};  // physical, offset, factor, denominator
+        const std::string_view texts[4] = {Trim(physical), numerator[0], numerator[1],
+                                           denominatorNode ? Trim(denominatorNode.child_value()) : "1"};
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<VFraction> part = ExactNumber(texts[i]);
+            if (!part) {
+                return std::nullopt;
+            }
+            parts[i] = *part;
+        }
+        const VFraction* phys = &parts[0];
+        const VFraction* offset = &parts[1];
+        const VFraction* factor = &parts[2];
+        const VFraction* denominator = &parts[3];
+        if (factor->numerator == 0 || denominator->numerator == 0) {
             return std::nullopt;
         }
         // coded = (phys * denominator - offset) / factor as one fraction
@@ -1900,6 +1985,7 @@ private:
     // By element, while the XML is there; only for the locations kept.
     mutable std::unordered_map<const void*, std::string> mPaths;
     const std::size_t mMaxServices;
+    const std::size_t mMaxLayers;
     VSourceMap* mpSources;
     std::unique_ptr<VEcuDoc> mpDoc;
     std::vector<std::string> mWarnings;
@@ -1928,6 +2014,8 @@ private:
     NodeMap<VProtocolService*> mJobProtocols;
     std::unordered_set<std::string> mWarned;
     std::unordered_map<const VLayer*, std::unordered_map<const VLayer*, int>> mDistances;
+    std::unordered_map<const VLayer*, std::vector<std::pair<VLayer*, Node>>> mParentsOf;
+    std::unordered_map<const VLayer*, const VLayer*> mBaseOf;
     bool mImporting = false;
     // By the request bytes, as a string of them.
     std::unordered_map<std::string, VProtocolService*> mProtocols;
@@ -1935,8 +2023,9 @@ private:
 
 }  // namespace
 
-VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources) {
-    return VReader(files, maxServices, pSources).Read();
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, std::size_t maxLayers,
+                 VSourceMap* pSources) {
+    return VReader(files, maxServices, maxLayers, pSources).Read();
 }
 
 }  // namespace Kelmar::NOdx

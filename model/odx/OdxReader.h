@@ -33,11 +33,12 @@ struct VOdxOutcome {
 // The document described by all the files together (the ODX files of one
 // package, or a single one); VOdxError at the first problem found, and
 // before anything is built when its variants hold more than `maxServices`
-// services together. The files' XML is freed once what the document needs
+// services together or the files more than `maxLayers` layers. The files' XML is freed once what the document needs
 // of it has been taken, before the variants are built.
 // With `pSources`, where each state group, state, variant, service, request,
 // transition and precondition stands goes there (the files' lineStarts
 // filled), and the faults of the format passed over.
-VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, VSourceMap* pSources = nullptr);
+VOdxOutcome Read(const std::vector<VOdxFile*>& files, std::size_t maxServices, std::size_t maxLayers,
+                 VSourceMap* pSources = nullptr);
 
 }  // namespace Kelmar::NOdx

@@ -337,7 +337,7 @@ TEST_F(VCheckTest, BadInputExitsTwoNamingIt) {
         {{Example("body-controller.json"), "--variant", "Nope"}, "--variant: no variant 'Nope'"},
         {{Example("body-controller.json"), "--state-group", "Nope"}, "--state-group: no state group 'Nope'"},
         {{Example("body-controller.json"), "--format", "xml"}, "--format: expected text, json or sarif"},
-        {{"broken.json"}, "broken.json: /variants: must be an array"},
+        {{"broken.json"}, "broken.json:1:14: /variants: must be an array"},
         {{"missing.json"}, "missing.json: cannot read"},
     };
     for (const VCase& row : cases) {

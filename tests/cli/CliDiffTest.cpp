@@ -484,7 +484,7 @@ TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
         {{good, good, "--ignore", "colours"}, "--ignore: expected names or texts"},
         {{good, good, "--renames", "maybe"}, "--renames: expected on or off"},
         {{good, good, "--language", "7"}, "--language: no language 7 in either description"},
-        {{good, "broken.json"}, "broken.json: /variants: must be an array"},
+        {{good, "broken.json"}, "broken.json:1:15: /variants: must be an array"},
         {{"missing.json", good}, "missing.json: cannot read"},
         {{good}, "NEW is required"},
         {{good, good, "--format", "html"}, "--format html: needs --output FILE"},

@@ -48,7 +48,13 @@ const VLimitCase kCases[] = {
     {"Services",
      {"--max-services", "3"},
      "services together, the limit of the load; the file is not read (--max-services raises it)"},
-    {"AllRaised", {"--max-odx-size", "2", "--max-xml-memory", "2048", "--max-services", "5000000"}, ""},
+    {"Layers",
+     {"--max-odx-layers", "2"},
+     ": the description has more than 2 layers, the limit of the load; the file is not read (--max-odx-layers raises "
+     "it)"},
+    {"AllRaised",
+     {"--max-odx-size", "2", "--max-xml-memory", "2048", "--max-services", "5000000", "--max-odx-layers", "200000"},
+     ""},
 };
 
 class VCliLimitTest : public VCliTest, public ::testing::WithParamInterface<VLimitCase> {};
@@ -129,6 +135,9 @@ const VBadValueCase kBadValues[] = {
     {"NoServices",
      {"list", "--max-services", "0"},
      "--max-services: expected a whole number from 1 to 4294967296, got '0'"},
+    {"NoLayers",
+     {"list", "--max-odx-layers", "x"},
+     "--max-odx-layers: expected a whole number from 1 to 4294967296, got 'x'"},
 };
 
 class VCliLimitValueTest : public VCliTest, public ::testing::WithParamInterface<VBadValueCase> {};

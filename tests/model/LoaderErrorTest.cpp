@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "model/EcuDocLoader.h"
@@ -66,7 +67,11 @@ TEST_P(LoaderErrorTest, NamesPlaceAndProblemAndGivesNoDocument) {
     const ErrorCase& c = GetParam();
     const VLoadResult result = LoadEcuDocText(c.text, "bad.json");
     EXPECT_EQ(result.doc, nullptr);
-    EXPECT_THAT(result.error, StartsWith("bad.json: " + c.place + ": "));
+    // The line and column are checked where the fixtures have lines (below).
+    std::smatch place;
+    ASSERT_TRUE(std::regex_search(result.error, place, std::regex("^bad\\.json:[1-9][0-9]*:[1-9][0-9]*: ")))
+        << result.error;
+    EXPECT_THAT(result.error.substr(static_cast<std::size_t>(place.length(0))), StartsWith(c.place + ": "));
     EXPECT_THAT(result.error, HasSubstr(c.problem));
     EXPECT_EQ(result.error.find('\n'), std::string::npos);
 }
@@ -372,6 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"text after the document", "{}\n{}", "2:1", "expected end of input"},
         // Columns count characters: "ä" is two bytes but one column.
         SyntaxCase{"column after a multibyte name", "{\"\xC3\xA4\xC3\xA4\": x}", "1:8", "invalid literal"},
+        // A byte-order mark is no character of the first line.
+        SyntaxCase{"column after a byte-order mark", "\xEF\xBB\xBF{\"variants\": }", "1:14", "unexpected '}'"},
         SyntaxCase{"ill-formed UTF-8 in a string", "{\n\"variants\": [ { \"id\": \"V\xC3(\" } ]}", "2:26", "UTF-8"},
         SyntaxCase{"truncated UTF-8 at the end of a string", "[\"\xE2\x82\"]", "1:4", "UTF-8"},
         SyntaxCase{"UTF-8 encoded surrogate", "[\"\xED\xA0\x80\"]", "1:4", "UTF-8"},
@@ -397,7 +404,7 @@ TEST(LoaderSyntaxTest, DeepNestingIsAnErrorNotACrash) {
     const std::size_t depth = 200000;
     const VLoadResult arrays = LoadEcuDocText(std::string(depth, '[') + std::string(depth, ']'), "deep.json");
     EXPECT_EQ(arrays.doc, nullptr);
-    EXPECT_EQ(arrays.error, "deep.json: /: must be an object, not array");
+    EXPECT_EQ(arrays.error, "deep.json:1:1: /: must be an object, not array");
 
     std::string objects;
     for (std::size_t i = 0; i < depth; ++i) {
@@ -406,7 +413,7 @@ TEST(LoaderSyntaxTest, DeepNestingIsAnErrorNotACrash) {
     objects += "[]" + std::string(depth, '}');
     const VLoadResult nested = LoadEcuDocText(objects, "deep.json");
     EXPECT_EQ(nested.doc, nullptr);
-    EXPECT_EQ(nested.error, "deep.json: /variants: must be an array, not object");
+    EXPECT_EQ(nested.error, "deep.json:1:13: /variants: must be an array, not object");
 }
 
 TEST(LoaderFileTest, AMissingFileCannotBeRead) {
@@ -426,6 +433,43 @@ TEST(LoaderFileTest, ADirectoryCannotBeRead) {
 }
 
 }  // namespace
+
+// A content error names the line and column of the value its pointer names,
+// so that an author finds it without counting array positions.
+struct PlaceCase {
+    const char* what;
+    std::string text;
+    std::string error;  // the message up to its problem
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* pOut) {
+    *pOut << c.what;
+}
+
+class LoaderPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(LoaderPlaceTest, NamesLineAndColumnOfTheValue) {
+    EXPECT_THAT(LoadEcuDocText(GetParam().text, "bad.json").error, StartsWith(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LoaderPlaceTest,
+    ::testing::Values(PlaceCase{"value in the second element",
+                                "{\n  \"variants\": [\n    { \"id\": \"V\" },\n    { \"id\": 7 }\n  ]\n}\n",
+                                "bad.json:4:13: /variants/1/id: must be a string, not number"},
+                      PlaceCase{"missing member placed at its object",
+                                "{\n  \"variants\": [\n    { \"name\": \"x\" }\n  ]\n}\n",
+                                "bad.json:3:5: /variants/0: missing field \"id\""},
+                      PlaceCase{"second of a member given twice",
+                                "{\"variants\": [], \"stateGroups\": [\n  { \"id\": \"G\",\n    \"id\": \"H\" } ]}\n",
+                                "bad.json:3:11: /stateGroups/0/id: member name given twice in one object"},
+                      PlaceCase{"columns count characters",
+                                "{\"variants\": [{\"id\": \"\xC3\x84\xC3\xB6\", \"activated\": 5}]}",
+                                "bad.json:1:41: /variants/0/activated: unknown field;"},
+                      PlaceCase{"after a byte-order mark", "\xEF\xBB\xBF{\"variants\": 3}",
+                                "bad.json:1:14: /variants: must be an array, not number"},
+                      PlaceCase{"escaped member name", "{\n  \"a/b\": 1\n}\n", "bad.json:2:10: /a~1b: unknown field;"}),
+    NCaseName::VFromWhat());
 
 namespace {
 

@@ -269,7 +269,7 @@ TEST(LoaderFileTest, FileMessagesNameTheFile) {
     const std::filesystem::path file = dir.AddFile("bad.json", R"({"variants": [ { "id": 1 } ]})");
     const VLoadResult result = LoadEcuDocFile(file);
     EXPECT_EQ(result.doc, nullptr);
-    EXPECT_EQ(result.error, file.string() + ": /variants/0/id: must be a string, not number");
+    EXPECT_EQ(result.error, file.string() + ":1:24: /variants/0/id: must be a string, not number");
 }
 
 TEST(LoaderFileTest, AByteOrderMarkIsSkipped) {

@@ -32,6 +32,8 @@ std::string OptionFor(Kelmar::VLoadLimit limit) {
             return "--max-xml-memory";
         case Kelmar::VLoadLimit::Services:
             return "--max-services";
+        case Kelmar::VLoadLimit::Layers:
+            return "--max-odx-layers";
         case Kelmar::VLoadLimit::None:
             break;
     }
@@ -57,6 +59,11 @@ VLimitParser::VLimitParser(CLI::App& command) {
                                  "(default: " +
                                      std::to_string(defaults.maxServices) + ")")
                      ->type_name("N");
+    mpLayers = command
+                   .add_option(OptionFor(Kelmar::VLoadLimit::Layers), mLayers,
+                               "Most layers an ODX file or PDX package may hold (default: " +
+                                   std::to_string(defaults.maxOdxLayers) + ")")
+                   ->type_name("N");
 }
 
 Kelmar::VLoadLimits VLimitParser::Checked() const {
@@ -74,6 +81,14 @@ Kelmar::VLoadLimits VLimitParser::Checked() const {
                               std::to_string(MaxServices) + ", got '" + mServices + "'");
         }
         limits.maxServices = services;
+    }
+    if (mpLayers->count() > 0) {
+        std::size_t layers = 0;
+        if (!NOptionValues::ParseWhole(mLayers, layers) || layers < 1 || layers > MaxLayers) {
+            throw VUsageError(OptionFor(Kelmar::VLoadLimit::Layers) + ": expected a whole number from 1 to " +
+                              std::to_string(MaxLayers) + ", got '" + mLayers + "'");
+        }
+        limits.maxOdxLayers = layers;
     }
     return limits;
 }

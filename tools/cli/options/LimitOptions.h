@@ -15,13 +15,15 @@ namespace NLimitOptions {
 
 inline constexpr std::size_t MaxMebibytes = std::size_t{1} << 20;
 inline constexpr std::size_t MaxServices = std::size_t{1} << 32;
+inline constexpr std::size_t MaxLayers = std::size_t{1} << 32;
 
 // The option that raises `limit`; empty for VLoadLimit::None.
 std::string OptionFor(Kelmar::VLoadLimit limit);
 
 class VLimitParser {
 public:
-    // Adds --max-odx-size, --max-xml-memory and --max-services to `command`.
+    // Adds --max-odx-size, --max-xml-memory, --max-services and
+    // --max-odx-layers to `command`.
     explicit VLimitParser(CLI::App& command);
     VLimitParser(const VLimitParser&) = delete;
     VLimitParser& operator=(const VLimitParser&) = delete;
@@ -34,9 +36,11 @@ private:
     CLI::Option* mpOdxSize = nullptr;
     CLI::Option* mpXmlMemory = nullptr;
     CLI::Option* mpServices = nullptr;
+    CLI::Option* mpLayers = nullptr;
     std::string mOdxSize;
     std::string mXmlMemory;
     std::string mServices;
+    std::string mLayers;
 };
 
 }  // namespace NLimitOptions

@@ -163,8 +163,18 @@ VFinding LoadError(const std::string& file, const std::string& message) {
         rest.remove_prefix(colon);
     }
     if (rest.size() > 1 && rest[0] == ':' && rest[1] >= '0' && rest[1] <= '9') {
-        finding.mLocation.mLine = std::strtoul(std::string(rest.substr(1)).c_str(), nullptr, 10);
-    } else if (rest.substr(0, 3) == ": /") {
+        const std::size_t line = std::strtoul(std::string(rest.substr(1)).c_str(), nullptr, 10);
+        // "FILE:LINE:COLUMN: /POINTER: ..." for a JSON description's
+        // content, whose place is the pointer; else malformed text.
+        const std::size_t place = rest.find_first_not_of("0123456789:", 1);
+        if (place != std::string_view::npos && rest.substr(place - 1, 3) == ": /") {
+            rest.remove_prefix(place - 1);
+            finding.mPointerLine = line;
+        } else {
+            finding.mLocation.mLine = line;
+        }
+    }
+    if (finding.mLocation.mLine == 0 && rest.substr(0, 3) == ": /") {
         const std::size_t end = rest.find(": ", 2);
         finding.mLocation.mPath = std::string(rest.substr(2, end == std::string_view::npos ? end : end - 2));
     }

@@ -146,6 +146,7 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
     }
     // Nothing but the URL line needs a reader of standard output.
     std::optional<VCommandLog> commandLog;
+    NLogWatch::ShowSourcePositions(options.mVerbose);
     try {
         commandLog.emplace(options.mVerbose);
     } catch (const std::system_error& error) {
