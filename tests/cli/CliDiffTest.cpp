@@ -490,13 +490,7 @@ TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
         {{good, good, "--format", "html"}, "--format html: needs --output FILE"},
     };
     for (const VCase& row : cases) {
-        SCOPED_TRACE(row.message);
-        std::vector<std::string> args{"diff"};
-        args.insert(args.end(), row.args.begin(), row.args.end());
-        const VCliResult result = Run(args);
-        EXPECT_EQ(result.mStatus, 2);
-        EXPECT_THAT(result.mErr, HasSubstr(row.message));
-        EXPECT_EQ(result.mOut, "");
+        ExpectRefused("diff", row.args, row.message);
     }
 }
 
