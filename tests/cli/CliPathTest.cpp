@@ -162,7 +162,9 @@ TEST_F(VPathTest, BadTargetsExitTwoNamingThem) {
     };
     const VCase cases[] = {
         {{"--to", "Session=Nowhere"}, "--to: no state 'Nowhere' in state group 'Session'"},
-        {{"--to", "Nope=Default"}, "--state-group: no state group 'Nope'"},
+        {{"--to", "Nope=Default"},
+         "--to: variant EngineDiesel has no state group 'Nope' (its groups: Session, Security, DtcSetting, "
+         "Communication)"},
         {{"--to", "Session"}, "--to: expected GROUP=STATE, got 'Session'"},
         {{"--to", "Session=Default,Session=Extended"}, "--to: state group 'Session' named twice"},
         {{"--to", "Session=Default", "--from", "Security="}, "--from: expected GROUP=STATE, got 'Security='"},

@@ -22,6 +22,15 @@ std::size_t Bytes(const std::string& option, const std::string& text) {
     return mebibytes * Kelmar::VLoadLimits::kMebibyte;
 }
 
+std::size_t Count(const std::string& option, const std::string& text, std::size_t most) {
+    std::size_t count = 0;
+    if (!NOptionValues::ParseWhole(text, count) || count < 1 || count > most) {
+        throw VUsageError(option + ": expected a whole number from 1 to " + std::to_string(most) + ", got '" + text +
+                          "'");
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string OptionFor(Kelmar::VLoadLimit limit) {
@@ -75,20 +84,10 @@ Kelmar::VLoadLimits VLimitParser::Checked() const {
         limits.maxXmlMemoryBytes = Bytes(OptionFor(Kelmar::VLoadLimit::XmlMemory), mXmlMemory);
     }
     if (mpServices->count() > 0) {
-        std::size_t services = 0;
-        if (!NOptionValues::ParseWhole(mServices, services) || services < 1 || services > MaxServices) {
-            throw VUsageError(OptionFor(Kelmar::VLoadLimit::Services) + ": expected a whole number from 1 to " +
-                              std::to_string(MaxServices) + ", got '" + mServices + "'");
-        }
-        limits.maxServices = services;
+        limits.maxServices = Count(OptionFor(Kelmar::VLoadLimit::Services), mServices, MaxServices);
     }
     if (mpLayers->count() > 0) {
-        std::size_t layers = 0;
-        if (!NOptionValues::ParseWhole(mLayers, layers) || layers < 1 || layers > MaxLayers) {
-            throw VUsageError(OptionFor(Kelmar::VLoadLimit::Layers) + ": expected a whole number from 1 to " +
-                              std::to_string(MaxLayers) + ", got '" + mLayers + "'");
-        }
-        limits.maxOdxLayers = layers;
+        limits.maxOdxLayers = Count(OptionFor(Kelmar::VLoadLimit::Layers), mLayers, MaxLayers);
     }
     return limits;
 }

@@ -82,6 +82,18 @@ VJson ArtifactLocation(const std::string& file, const std::filesystem::path& bas
     return {{"uri", "file://" + NWebText::UrlPath(text)}};
 }
 
+VJson FindingObject(const VFinding& finding, const std::string& file) {
+    return {{"rule", finding.mRule},
+            {"severity", SeverityName(finding.mSeverity)},
+            {"message", NCheckRules::FullMessage(finding)},
+            {"variant", finding.mVariants.size() == 1 ? VJson(finding.mVariants.front()) : VJson(nullptr)},
+            {"variants", VariantList(finding)},
+            {"stateGroup", OrNull(finding.mStateGroup)},
+            {"states", Strings(finding.mStates)},
+            {"services", Strings(finding.mServices)},
+            {"location", Location(finding, file)}};
+}
+
 const char* SarifLevel(VSeverity severity) {
     return SeverityName(severity);
 }
@@ -141,6 +153,10 @@ const char* SeverityName(VSeverity severity) {
             break;
     }
     return "note";
+}
+
+std::string FindingJson(const VFinding& finding, const std::string& file) {
+    return FindingObject(finding, file).dump();
 }
 
 VFinding LoadError(const std::string& file, const std::string& message) {
@@ -221,16 +237,7 @@ void Write(const std::vector<VFinding>& findings, VCheckOptions::VFormat format,
         case VCheckOptions::VFormat::Json: {
             VJson list = VJson::array();
             for (const VFinding& finding : findings) {
-                list.push_back(
-                    {{"rule", finding.mRule},
-                     {"severity", SeverityName(finding.mSeverity)},
-                     {"message", NCheckRules::FullMessage(finding)},
-                     {"variant", finding.mVariants.size() == 1 ? VJson(finding.mVariants.front()) : VJson(nullptr)},
-                     {"variants", VariantList(finding)},
-                     {"stateGroup", OrNull(finding.mStateGroup)},
-                     {"states", Strings(finding.mStates)},
-                     {"services", Strings(finding.mServices)},
-                     {"location", Location(finding, file)}});
+                list.push_back(FindingObject(finding, file));
             }
             out << list.dump(2) << '\n';
             break;

@@ -26,6 +26,9 @@ VFinding LoadError(const std::string& file, const std::string& message);
 // "3 errors, 2 warnings, 1 note", or "no findings".
 std::string Summary(const std::vector<VFinding>& findings);
 
+// One finding as the JSON format lists it, as compact JSON text.
+std::string FindingJson(const VFinding& finding, const std::string& file);
+
 void Write(const std::vector<VFinding>& findings, VCheckOptions::VFormat format, const std::string& file,
            std::ostream& out);
 

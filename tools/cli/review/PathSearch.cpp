@@ -1,8 +1,10 @@
 #include "tools/cli/review/PathSearch.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "platform/Unicode.h"
 #include "tools/cli/common/PrintableText.h"
 #include "tools/cli/common/RequestText.h"
 #include "tools/cli/review/StateSpace.h"
@@ -110,6 +112,94 @@ std::string Text(const VCombination& combination) {
             (text.empty() ? "" : ", ") + NPrintableText::Utf8(pGroup->Id()) + "=" + NPrintableText::Utf8(pState->Id());
     }
     return text;
+}
+
+namespace {
+
+using VJson = nlohmann::ordered_json;
+
+VJson StatesJson(const VCombination& combination) {
+    VJson states = VJson::object();
+    for (const auto& [pGroup, pState] : combination) {
+        states[NPrintableText::Utf8(pGroup->Id())] = NPrintableText::Utf8(pState->Id());
+    }
+    return states;
+}
+
+VJson StepsJson(const std::vector<VStep>& steps, unsigned int language) {
+    VJson list = VJson::array();
+    for (const VStep& step : steps) {
+        list.push_back({{"service", NPrintableText::Utf8(step.pService->GetNamePaths())},
+                        {"name", NPrintableText::Utf8(step.pService->GetName(language))},
+                        {"request", step.mRequest},
+                        {"after", StatesJson(step.mAfter)}});
+    }
+    return list;
+}
+
+}  // namespace
+
+VCombination Parse(const Kelmar::VVariant& variant, const std::string& text, std::string& error) {
+    VCombination combination;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        const std::size_t equals = item.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == item.size()) {
+            error = "expected GROUP=STATE, got '" + item + "'";
+            return {};
+        }
+        const std::string groupId = item.substr(0, equals);
+        const std::string stateId = item.substr(equals + 1);
+        const Kelmar::VStateGroup* pGroup = variant.EcuDoc().FindStateGroup(NPlatform::WideFromUtf8(groupId));
+        if (pGroup == nullptr || !variant.SeesStateGroup(*pGroup)) {
+            std::string seen;
+            for (const Kelmar::VStateGroup* pSeen : variant.StateGroups()) {
+                seen += (seen.empty() ? "" : ", ") + NPrintableText::Utf8(pSeen->Id());
+            }
+            error = "variant " + NPrintableText::Utf8(variant.Id()) + " has no state group '" + groupId +
+                    "' (its groups: " + (seen.empty() ? std::string("none") : seen) + ")";
+            return {};
+        }
+        const Kelmar::VState* pState = pGroup->States().Find(NPlatform::WideFromUtf8(stateId));
+        if (pState == nullptr) {
+            error = "no state '" + stateId + "' in state group '" + groupId + "'";
+            return {};
+        }
+        for (const auto& [pNamed, pOther] : combination) {
+            if (pNamed == pGroup) {
+                error = "state group '" + groupId + "' named twice";
+                return {};
+            }
+        }
+        combination.emplace_back(pGroup, pState);
+        start = end + 1;
+    }
+    return combination;
+}
+
+std::string Reason(const Kelmar::VVariant& variant, const VCombination& to, const VAnswer& answer) {
+    return "no sequence of services of variant " + NPrintableText::Utf8(variant.Id()) + " leads from " +
+           Text(answer.mFrom) + " to " + Text(to) +
+           (answer.mLimited ? " within the walk's limit of combinations" : "") +
+           "; nearest reached: " + Text(answer.mNearest) + " (" + std::to_string(answer.mNearestMatches) + " of " +
+           std::to_string(to.size()) + " right, " + std::to_string(answer.mSteps.size()) + " steps)";
+}
+
+std::string Json(const Kelmar::VVariant& variant, const VCombination& to, const VAnswer& answer, unsigned int language,
+                 int indent) {
+    VJson json = {{"variant", NPrintableText::Utf8(variant.Id())},
+                  {"from", StatesJson(answer.mFrom)},
+                  {"to", StatesJson(to)},
+                  {"found", answer.mFound}};
+    if (answer.mFound) {
+        json["steps"] = StepsJson(answer.mSteps, language);
+    } else {
+        json["reason"] = Reason(variant, to, answer);
+        json["nearest"] = {{"states", StatesJson(answer.mNearest)}, {"steps", StepsJson(answer.mSteps, language)}};
+    }
+    return json.dump(indent);
 }
 
 }  // namespace NPathSearch

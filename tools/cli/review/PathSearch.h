@@ -33,10 +33,23 @@ struct VAnswer {
     bool mLimited = false;            // the walk stopped at its limits
 };
 
+// "GROUP=STATE[,GROUP=STATE...]" as states of groups the variant sees; on a
+// fault, `error` says what is wrong (one line) and the result is empty.
+VCombination Parse(const Kelmar::VVariant& variant, const std::string& text, std::string& error);
+
 // `to` names at least one group; `from` may name none. Each group once.
 VAnswer Search(const Kelmar::VVariant& variant, const VCombination& to, const VCombination& from);
 
 // "Session=Programming, Security=Level3", ids as printable UTF-8.
 std::string Text(const VCombination& combination);
+
+// Why no sequence was found, naming the nearest combination: one line.
+std::string Reason(const Kelmar::VVariant& variant, const VCombination& to, const VAnswer& answer);
+
+// {"variant", "from", "to", "found", "steps": [{"service", "name",
+// "request", "after"}]}, without a sequence "reason" and "nearest":
+// {"states", "steps"} instead of "steps"; names in that language.
+std::string Json(const Kelmar::VVariant& variant, const VCombination& to, const VAnswer& answer, unsigned int language,
+                 int indent);
 
 }  // namespace NPathSearch

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -24,6 +25,7 @@
 #include "tools/cli/serve/CommandLog.h"
 #include "tools/cli/server/DiffApi.h"
 #include "tools/cli/server/Explorer.h"
+#include "tools/cli/server/ReviewApi.h"
 #include "tools/cli/server/Server.h"
 #include "visualizer/CommandText.h"
 
@@ -124,12 +126,21 @@ int Run(const VServeOptions& options, std::ostream& out, std::ostream& err) {
         std::unique_ptr<Kelmar::VEcuDoc> pOld = NDocument::Load(options.mCompare, options.mLimits, err);
         pDiff = std::make_unique<VDiffApi>(std::move(pOld), *pDoc, options.mCompare, options.mFile);
     }
+    // The review answers read a copy of their own, with its source locations.
+    Kelmar::VLoadOptions withSources;
+    withSources.sourceLocations = true;
+    std::ostringstream ignored;  // the loader's warnings are on standard error once already
+    const VReviewApi review(NDocument::Load(options.mFile, options.mLimits, ignored, nullptr, withSources),
+                            options.mFile);
     VExplorer explorer(std::move(pDoc), settings, std::move(warnings));
     VServer server(explorer);
     // The page asks whether there is an earlier version to compare with.
     server.AddApi("/api/diff", [&pDiff](const VQueryParams& params) {
         return pDiff != nullptr ? pDiff->Answer(params) : std::string(R"({"comparing":false})");
     });
+    server.AddApi("/api/check", [&review](const VQueryParams& params) { return review.Check(params); });
+    server.AddApi("/api/matrix", [&review](const VQueryParams& params) { return review.Matrix(params); });
+    server.AddApi("/api/path", [&review](const VQueryParams& params) { return review.Path(params); });
     try {
         server.Start(options.mBind, options.mPort);
     } catch (const std::runtime_error& error) {
