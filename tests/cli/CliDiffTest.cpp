@@ -1,8 +1,8 @@
 // lumivar diff: pairs of small descriptions that differ in one thing each
-// give exactly that entry; a service moved to another key is one entry; a
-// description compares equal to its own export; the engine controller with
-// four changes gives exactly those and what follows from them, in every
-// format.
+// give exactly that entry; a service moved to another key is one entry; the
+// engine controller with four changes gives exactly those and what follows
+// from them, in every format. (ODX files against their export:
+// CliDiffOdxTest.cpp.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -82,6 +82,7 @@ struct VExpected {
     std::string mService;
     std::string mOld;
     std::string mNew;
+    std::string mVariant{};  // empty: none for what the document holds, else "Ecu"
 };
 
 VJson OrNull(const std::string& text) {
@@ -147,6 +148,29 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
          R"({ "id": "Ecu", "classes")",
          R"({ "id": "Ecu", "stateGroups": ["Session"], "classes")",
          {"variant-group-removed", "Security", "", "", "", ""}},
+        {"variant renamed",
+         R"({ "id": "Ecu", "classes")",
+         R"({ "id": "Ecu", "name": "Engine", "classes")",
+         {"variant-renamed", "", "", "", "Ecu", "Engine"},
+         false},
+        {"variant added",
+         "} ] } ] } ] } ]\n}",
+         "} ] } ] } ] }, { \"id\": \"Other\" } ]\n}",
+         {"variant-added", "", "", "", "", "", "Other"}},
+        {"group added",
+         R"({ "id": "Security", "states": [ { "id": "Locked" } ] })",
+         R"({ "id": "Security", "states": [ { "id": "Locked" } ] }, { "id": "Comm", "states": [ { "id": "On" } ] })",
+         {"state-group-added", "Comm", "", "", "", ""}},
+        {"group removed",
+         R"(,
+    { "id": "Security", "states": [ { "id": "Locked" } ] })",
+         "",
+         {"state-group-removed", "Security", "", "", "", ""}},
+        {"language added",
+         R"([ { "id": 1033, "name": "English" } ])",
+         R"([ { "id": 1033, "name": "English" }, { "id": 1031, "name": "Deutsch" } ])",
+         {"language-added", "", "", "", "", "Deutsch"},
+         false},
         {"service name",
          R"({ "id": "Start", "protocolService": "DSC",
           "transitions": { "Session": [ ["Extended")",
@@ -163,8 +187,12 @@ TEST_F(VDiffTest, EachKindOfChangeIsOneExactEntry) {
         const VExpected& expected = row.mExpected;
         EXPECT_EQ(entry["kind"], expected.mKind);
         EXPECT_EQ(entry["behavioural"], row.mBehavioural);
-        const bool ofTheDocument = expected.mKind.rfind("state", 0) == 0 || expected.mKind.rfind("start-state", 0) == 0;
-        EXPECT_EQ(entry["variant"], OrNull(ofTheDocument ? "" : "Ecu"));
+        const bool ofTheDocument = expected.mKind.rfind("state", 0) == 0 ||
+                                   expected.mKind.rfind("start-state", 0) == 0 ||
+                                   expected.mKind.rfind("language", 0) == 0;
+        EXPECT_EQ(entry["variant"], OrNull(!expected.mVariant.empty() ? expected.mVariant
+                                           : ofTheDocument            ? ""
+                                                                      : "Ecu"));
         EXPECT_EQ(entry["stateGroup"], OrNull(expected.mStateGroup));
         EXPECT_EQ(entry["state"], OrNull(expected.mState));
         EXPECT_EQ(entry["service"], OrNull(expected.mService));
@@ -219,21 +247,6 @@ TEST_F(VDiffTest, AServiceMovedToAnotherKeyIsRenamedUnlessTurnedOff) {
     // Moved and changed is no rename.
     const std::string movedAndChanged = Replaced(moved, R"("staticValue": 2)", R"("staticValue": 5)");
     EXPECT_EQ(Entries(kBase, movedAndChanged).size(), 2u);
-}
-
-TEST_F(VDiffTest, ADescriptionEqualsItsOwnExport) {
-    for (const char* pExample : {"climate-control.odx-d", "seat-heater.pdx", "engine-controller.json"}) {
-        SCOPED_TRACE(pExample);
-        const VCliResult exported = Run({"list", "--json", Example(pExample)});
-        ASSERT_EQ(exported.mStatus, 0) << exported.mErr;
-        const std::string copy = WriteWorkFile("export.json", exported.mOut);
-        for (const auto& [oldFile, newFile] :
-             {std::pair{Example(pExample), copy}, std::pair{copy, Example(pExample)}}) {
-            const VCliResult result = Run({"diff", oldFile, newFile, "--fail-on-diff"});
-            EXPECT_EQ(result.mStatus, 0) << result.mOut;
-            EXPECT_EQ(result.mOut, "no changes\n");
-        }
-    }
 }
 
 // The text with the first `from` after the first `anchor` replaced.
@@ -477,13 +490,7 @@ TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
         {{good, good, "--format", "html"}, "--format html: needs --output FILE"},
     };
     for (const VCase& row : cases) {
-        SCOPED_TRACE(row.message);
-        std::vector<std::string> args{"diff"};
-        args.insert(args.end(), row.args.begin(), row.args.end());
-        const VCliResult result = Run(args);
-        EXPECT_EQ(result.mStatus, 2);
-        EXPECT_THAT(result.mErr, HasSubstr(row.message));
-        EXPECT_EQ(result.mOut, "");
+        ExpectRefused("diff", row.args, row.message);
     }
 }
 

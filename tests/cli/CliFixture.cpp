@@ -62,6 +62,17 @@ std::string VCliTest::WriteWorkFile(const std::string& name, const std::string& 
     return file.string();
 }
 
+void VCliTest::ExpectRefused(const std::string& command, const std::vector<std::string>& arguments,
+                             const std::string& message) const {
+    SCOPED_TRACE(message);
+    std::vector<std::string> args{command};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    const VCliResult result = Run(args);
+    EXPECT_EQ(result.mStatus, 2);
+    EXPECT_NE(result.mErr.find(message), std::string::npos) << result.mErr;
+    EXPECT_EQ(result.mOut, "");
+}
+
 std::string VCliTest::Example(const std::string& name) {
     return (std::filesystem::path(LUMIVAR_SOURCE_DIR) / "examples" / name).string();
 }

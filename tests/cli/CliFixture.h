@@ -34,6 +34,11 @@ protected:
 
     static std::string Example(const std::string& name);
 
+    // `lumivar COMMAND ARGS...` exits with status 2, writes nothing to
+    // standard output and says `message` on standard error.
+    void ExpectRefused(const std::string& command, const std::vector<std::string>& arguments,
+                       const std::string& message) const;
+
     std::set<std::string> WorkEntries() const;
     std::set<std::string> TempEntries() const;
 

@@ -230,13 +230,7 @@ TEST_F(VMatrixTest, BadInputExitsTwoNamingIt) {
         {{Example("body-controller.json"), "--width", "5"}, "--width: expected a number of columns of at least 20"},
     };
     for (const VCase& row : cases) {
-        SCOPED_TRACE(row.message);
-        std::vector<std::string> args{"matrix"};
-        args.insert(args.end(), row.args.begin(), row.args.end());
-        const VCliResult result = Run(args);
-        EXPECT_EQ(result.mStatus, 2);
-        EXPECT_THAT(result.mErr, HasSubstr(row.message));
-        EXPECT_EQ(result.mOut, "");
+        ExpectRefused("matrix", row.args, row.message);
     }
 }
 
