@@ -81,9 +81,15 @@ if(LUMIVAR_WINE AND LUMIVAR_WINESERVER)
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   if(NOT EXISTS ${LUMIVAR_WINE_PREFIX}/system.reg)
     message(STATUS "Making the Wine prefix ${LUMIVAR_WINE_PREFIX}")
-    execute_process(COMMAND ${LUMIVAR_WINE_RUN} wineboot --init RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND ${LUMIVAR_WINE_RUN} wineboot --init RESULT_VARIABLE status
+      OUTPUT_QUIET ERROR_VARIABLE wineboot_errors)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "wineboot --init failed (${status})")
+      # Wine says little of why; a full disk (status 53, "could not load
+      # kernel32.dll") is the cause seen most, so the room left is shown.
+      file(REMOVE_RECURSE ${LUMIVAR_WINE_PREFIX})
+      execute_process(COMMAND df -h ${PROJECT_BINARY_DIR} OUTPUT_VARIABLE free_space ERROR_QUIET)
+      message(FATAL_ERROR "wineboot --init failed (${status}) making ${LUMIVAR_WINE_PREFIX}:\n"
+        "${wineboot_errors}\nThe disk it is on:\n${free_space}")
     endif()
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMIVAR_WINE_RUN})
