@@ -8,13 +8,12 @@
 //
 //   node diff-page.test.mjs [--lumivar PATH] [--screenshots DIR]
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { launchBrowser, option } from './browser.mjs';
+import { launchBrowser, option, startServe, stopServes } from './browser.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const oldFile = path.join(root, 'examples', 'engine-controller.json');
@@ -128,15 +127,8 @@ try {
   if (screenshots) await page.screenshot({ path: path.join(screenshots, 'diff-page.png'), fullPage: false });
 
   step = 'serve --compare';
-  server = spawn(lumivar, ['serve', newFile, '--compare', oldFile, '--port', '0'],
-    { env: environment, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => server.once('exit', (code) => resolve(code)));
-  const lines = readline.createInterface({ input: server.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once('line', resolve);
-    exited.then((code) => reject(new Error(`lumivar serve ended with status ${code}`)));
-  });
-  lines.on('line', () => {});
+  server = await startServe(lumivar, [newFile, '--compare', oldFile], environment);
+  const { url } = server;
   const served = await newPage();
   await served.goto(`${url}?variant=EngineDiesel&group=Communication`);
   await served.waitForSelector('#diff-panel');
@@ -168,9 +160,6 @@ try {
   throw error;
 } finally {
   await browser.close();
-  if (server) {
-    server.kill('SIGTERM');
-    await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
-  }
+  if (server) await stopServes([server]);
   fs.rmSync(temp, { recursive: true, force: true });
 }

@@ -7,13 +7,11 @@
 //
 //   node review-page.test.mjs [--lumivar PATH] [--screenshots DIR]
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, option } from './browser.mjs';
+import { launchBrowser, option, startServe, stopServes } from './browser.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const file = path.join(root, 'examples', 'engine-controller.json');
@@ -41,15 +39,8 @@ const browser = await launchBrowser();
 let server = null;
 let step = 'start';
 try {
-  server = spawn(lumivar, ['serve', file, '--port', '0'],
-    { env: { ...process.env, TMPDIR: temp }, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => server.once('exit', (code) => resolve(code)));
-  const lines = readline.createInterface({ input: server.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once('line', resolve);
-    exited.then((code) => reject(new Error(`lumivar serve ended with status ${code}`)));
-  });
-  lines.on('line', () => {});
+  server = await startServe(lumivar, [file], { ...process.env, TMPDIR: temp });
+  const { url } = server;
   const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
   const page = await context.newPage();
   page.on('pageerror', (error) => { throw error; });
@@ -103,9 +94,6 @@ try {
   throw error;
 } finally {
   await browser.close();
-  if (server) {
-    server.kill('SIGTERM');
-    await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
-  }
+  if (server) await stopServes([server]);
   fs.rmSync(temp, { recursive: true, force: true });
 }

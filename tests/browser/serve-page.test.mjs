@@ -12,13 +12,12 @@
 // layout tool's own JSON output for the same description, and what leaves it
 // from the description file, never from the server's answers under test.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, option } from './browser.mjs';
+import { launchBrowser, option, startServe, stopServes } from './browser.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const bodyFile = path.join(root, 'examples', 'body-controller.json');
@@ -105,15 +104,9 @@ const programmingPreconditions = descriptionOf(bodyFile).variants[0].classes.fin
 
 const servers = [];
 async function startServer(file, extra = []) {
-  const server = spawn(lumivar, ['serve', file, '--port', '0', ...extra], { env: environment, stdio: ['ignore', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => server.once('exit', (code) => resolve(code)));
-  servers.push({ server, exited });
-  const lines = readline.createInterface({ input: server.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once('line', resolve);
-    exited.then((code) => reject(new Error(`lumivar serve ended with status ${code}`)));
-  });
-  lines.on('line', () => {}); // anything it prints later
+  const served = await startServe(lumivar, [file, ...extra], environment);
+  servers.push(served);
+  const { url } = served;
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
   return url;
 }
@@ -682,8 +675,7 @@ try {
   throw error;
 } finally {
   await browser.close();
-  for (const { server } of servers) server.kill('SIGTERM');
-  const statuses = await Promise.all(servers.map(({ exited }) => exited));
+  const statuses = await stopServes(servers);
   // Only the lock file on which renderings sharing the directory take turns stays.
   const left = fs.readdirSync(temp).filter((name) => name !== 'lumivar.lock');
   fs.rmSync(temp, { recursive: true, force: true });
