@@ -48,7 +48,7 @@ std::vector<std::string> Drawable(std::vector<std::string> more) {
 }
 
 const VUsageCase kUsageCases[] = {
-    {"NoSubcommand", {}, "subcommand"},
+    {"NoCommand", {}, "a command is required"},
     {"UnknownSubcommand", {"draw", "{doc}"}, "draw"},
     {"UnknownOption", Drawable({"--colour"}), "--colour"},
     {"RenderWithoutOutput", {"render", "{doc}", "--variant", "Front", "--state-group", "Session"}, "--output"},
@@ -218,6 +218,22 @@ const VUnexpectedCase kUnexpected[] = {
     {"ExtraArgument",
      {"list", "{doc}", "more"},
      "lumivar: The following argument was not expected: more ('lumivar list --help' lists the options)"},
+    {"MisspeltRequiredOption",
+     {"render", "{doc}", "--ouput", "out.png"},
+     "lumivar: The following argument was not expected: --ouput; did you mean --output? "
+     "('lumivar render --help' lists the options)"},
+    {"MisspeltOptionWithoutItsFile",
+     {"list", "--jsn"},
+     "lumivar: The following argument was not expected: --jsn; did you mean --json? "
+     "('lumivar list --help' lists the options)"},
+    {"OptionWithoutACommand",
+     {"--colour"},
+     "lumivar: The following argument was not expected: --colour ('lumivar --help' lists the options)"},
+    {"NoCommand",
+     {},
+     "lumivar: a command is required: render, list, check, matrix, path, diff or serve "
+     "('lumivar --help' says what each does)"},
+    {"RequiredOptionLeftOut", {"render", "{doc}", "--colors"}, "lumivar: --output is required"},
 };
 
 class VUnexpectedTest : public VCliTest, public ::testing::WithParamInterface<VUnexpectedCase> {};

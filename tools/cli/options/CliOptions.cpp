@@ -183,40 +183,52 @@ bool HasOption(const CLI::App& command, std::string_view name) {
     return false;
 }
 
-// What to add to CLI11's message about arguments it did not expect: the
-// known option nearest to the first unknown one, when one is near, and where
-// the command's options are listed.
-std::string UnexpectedArgumentHint(CLI::App& app, int argc, const char* const* argv) {
+// The command named on the command line (null: none) and the first option
+// that neither it nor the program knows ("" when all are known).
+struct VUnknownOption {
     CLI::App* pCommand = nullptr;
-    std::string unknown;
-    for (int i = 1; i < argc && unknown.empty(); ++i) {
+    std::string mName;
+};
+
+VUnknownOption FindUnknownOption(CLI::App& app, int argc, const char* const* argv) {
+    VUnknownOption found;
+    for (int i = 1; i < argc && found.mName.empty(); ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") {
             break;
         }
-        if (pCommand == nullptr && !argument.empty() && argument[0] != '-') {
+        if (found.pCommand == nullptr && !argument.empty() && argument[0] != '-') {
             const std::vector<CLI::App*> named =
                 app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(std::string(argument)); });
-            pCommand = named.empty() ? nullptr : named.front();
+            found.pCommand = named.empty() ? nullptr : named.front();
             continue;
         }
         if (argument.size() < 2 || argument[0] != '-') {
             continue;
         }
         const std::string_view name = argument.substr(0, argument.find('='));
-        if (!HasOption(pCommand != nullptr ? *pCommand : app, name)) {
-            unknown = std::string(name);
+        if (!HasOption(found.pCommand != nullptr ? *found.pCommand : app, name)) {
+            found.mName = std::string(name);
         }
     }
-    const std::string help = "lumivar " + (pCommand != nullptr ? pCommand->get_name() + " " : std::string()) + "--help";
-    if (unknown.empty() || unknown.rfind("--", 0) != 0) {
+    return found;
+}
+
+// What to add to CLI11's message about arguments it did not expect: the
+// known option nearest to the first unknown one, when one is near, and where
+// the command's options are listed.
+std::string UnexpectedArgumentHint(const VUnknownOption& unknown, CLI::App& app) {
+    CLI::App& command = unknown.pCommand != nullptr ? *unknown.pCommand : app;
+    const std::string help =
+        "lumivar " + (unknown.pCommand != nullptr ? unknown.pCommand->get_name() + " " : std::string()) + "--help";
+    if (unknown.mName.empty() || unknown.mName.rfind("--", 0) != 0) {
         return " ('" + help + "' lists the options)";
     }
     std::string nearest;
     std::size_t nearestDistance = 0;
-    for (const CLI::Option* pOption : (pCommand != nullptr ? *pCommand : app).get_options()) {
+    for (const CLI::Option* pOption : command.get_options()) {
         for (const std::string& longName : pOption->get_lnames()) {
-            const std::size_t distance = EditDistance(unknown, "--" + longName);
+            const std::size_t distance = EditDistance(unknown.mName, "--" + longName);
             if (nearest.empty() || distance < nearestDistance) {
                 nearest = "--" + longName;
                 nearestDistance = distance;
@@ -224,7 +236,7 @@ std::string UnexpectedArgumentHint(CLI::App& app, int argc, const char* const* a
         }
     }
     // Near: a slip of a character or two, or of a third of a longer name.
-    const std::size_t near = std::max<std::size_t>(2, (unknown.size() - 2) / 3);
+    const std::size_t near = std::max<std::size_t>(2, (unknown.mName.size() - 2) / 3);
     if (nearest.empty() || nearestDistance > near) {
         return " ('" + help + "' lists the options)";
     }
@@ -262,12 +274,12 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
         serve.emplace(app);
     }
 
+    const std::string commands =
+        std::string("render, list, check, matrix, path, ") + (serve ? "diff or serve" : "or diff");
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); }).empty()) {
-        throw VUsageError(std::string("unknown command '") + argv[1] +
-                          "'; expected render, list, check, matrix, path, " +
-                          (serve ? std::string("diff or serve") : std::string("or diff")));
+        throw VUsageError(std::string("unknown command '") + argv[1] + "'; expected " + commands);
     }
 
     try {
@@ -277,7 +289,19 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
         app.exit(helpOrVersion, out, std::cerr);
         return std::nullopt;
     } catch (const CLI::ExtrasError& error) {
-        throw VUsageError(error.what() + UnexpectedArgumentHint(app, argc, argv));
+        throw VUsageError(error.what() + UnexpectedArgumentHint(FindUnknownOption(app, argc, argv), app));
+    } catch (const CLI::RequiredError& error) {
+        // A misspelt option is the mistake to name first: `--ouput x.png`
+        // would otherwise be answered with "--output is required".
+        const VUnknownOption unknown = FindUnknownOption(app, argc, argv);
+        if (unknown.mName.rfind("--", 0) == 0) {
+            throw VUsageError("The following argument was not expected: " + unknown.mName +
+                              UnexpectedArgumentHint(unknown, app));
+        }
+        if (unknown.pCommand == nullptr) {
+            throw VUsageError("a command is required: " + commands + " ('lumivar --help' says what each does)");
+        }
+        throw VUsageError(error.what());
     } catch (const CLI::ParseError& error) {
         throw VUsageError(error.what());
     }
