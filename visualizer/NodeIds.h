@@ -29,14 +29,14 @@ class VNodeIds {
 public:
     // The IDs of `group`'s states in `languageId`, made anew: names may have
     // changed since the last call.
-    void Make(Kelmar::VStateGroup& group, unsigned int languageId) {
+    void Make(const Kelmar::VStateGroup& group, unsigned int languageId) {
         mpGroup = &group;
         mLanguageId = languageId;
         mRenamed.clear();
         mStatesByRenamed.clear();
         // The names go into one text first, so that the views of them stay
         // valid whatever buffer the model hands each one out in.
-        Kelmar::VStateCollection& states = group.States();
+        const Kelmar::VStateCollection& states = group.States();
         std::vector<std::pair<std::size_t, std::size_t>> spans;
         spans.reserve(states.Size());
         mNameText.clear();
@@ -119,9 +119,9 @@ public:
 
     // The first state of `group` named `name` in `languageId`; null when
     // none is.
-    static Kelmar::VState* FirstStateNamed(Kelmar::VStateGroup& group, unsigned int languageId,
+    static Kelmar::VState* FirstStateNamed(const Kelmar::VStateGroup& group, unsigned int languageId,
                                            std::wstring_view name) {
-        Kelmar::VStateCollection& states = group.States();
+        const Kelmar::VStateCollection& states = group.States();
         for (auto it = states.Begin(); it != states.End(); ++it) {
             if (name == (*it)->GetName(languageId)) {
                 return &**it;
@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    Kelmar::VStateGroup* mpGroup = nullptr;
+    const Kelmar::VStateGroup* mpGroup = nullptr;
     unsigned int mLanguageId = 0;
     std::unordered_map<const Kelmar::VState*, std::wstring> mRenamed;
     std::unordered_map<std::wstring, Kelmar::VState*> mStatesByRenamed;

@@ -470,6 +470,25 @@ TEST_F(VEngineDiffTest, PageMarksWhatNewAddedInNewsChartAndWhatItRemovedInOlds) 
                                             "CommCtrl.DisableRxTx.Control\" data-state=\"RxOnly"));
 }
 
+// A state named like an earlier one is drawn under an ID of its own
+// ("Default (2)"): the marks follow the drawing's IDs, not the names.
+TEST_F(VDiffTest, PageMarksAStateThatSharesItsNameUnderItsOwnDrawnId) {
+    std::string changed =
+        Replaced(kBase, R"({ "id": "Spare" } ])", R"({ "id": "Spare" }, { "id": "Safety", "name": "Default" } ])");
+    changed = Replaced(changed, R"(["Programming", "Default"])", R"(["Programming", "Safety"])");
+    const VCliResult result = Run({"diff", WriteWorkFile("old.json", kBase), WriteWorkFile("new.json", changed),
+                                   "--format", "html", "-o", "diff.html"});
+    ASSERT_EQ(result.mStatus, 0) << result.mErr;
+    std::ifstream file(WorkFile("diff.html"));
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    EXPECT_THAT(Marked(page, "node", "lv-added"), ElementsAre("Ecu: Default (2)"));
+    EXPECT_THAT(Marked(page, "edge", "lv-added"), ElementsAre("Ecu: Programming->Default (2) 10 02"));
+    EXPECT_THAT(Marked(page, "edge", "lv-removed"), ElementsAre("Ecu: Programming->Default 10 02"));
+    EXPECT_THAT(Marked(page, "node", "lv-removed"), ElementsAre());
+}
+
 TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
     WriteWorkFile("broken.json", R"({ "variants": 3 })");
     const std::string good = Example("body-controller.json");

@@ -8,6 +8,7 @@
 
 #include "platform/Unicode.h"
 #include "tools/cli/review/DescriptionDiff.h"
+#include "visualizer/NodeIds.h"
 
 namespace NChartMarks {
 namespace {
@@ -29,8 +30,12 @@ VDrawn Drawn(const VChart& chart, const std::unordered_map<std::string, std::str
     if (chart.pVariant == nullptr || chart.pGroup == nullptr) {
         return drawn;
     }
+    // The drawing names a state by its node ID, which for a state named like
+    // an earlier one is not its name.
+    NNodeIds::VNodeIds nodeIds;
+    nodeIds.Make(*chart.pGroup, chart.mLanguage);
     for (auto it = chart.pGroup->States().Begin(); it != chart.pGroup->States().End(); ++it) {
-        drawn.mStates[Utf8(it->Id())] = Utf8(it->GetName(chart.mLanguage));
+        drawn.mStates[Utf8(it->Id())] = Utf8(nodeIds.Of(**it));
     }
     for (Kelmar::VDiagInstance* pInstance : chart.pVariant->DiagInstances()) {
         if (!pInstance->IsActivated()) {
@@ -49,7 +54,7 @@ VDrawn Drawn(const VChart& chart, const std::unordered_map<std::string, std::str
                 const std::string label = NDescriptionDiff::RequestText(*pService);
                 for (const auto& [pFrom, pTo] : pManager->TransitionList()) {
                     drawn.mEdges[{Utf8(pFrom->Id()), Utf8(pTo->Id()), key}] =
-                        VEdge{Utf8(pFrom->GetName(chart.mLanguage)), Utf8(pTo->GetName(chart.mLanguage)), label};
+                        VEdge{Utf8(nodeIds.Of(*pFrom)), Utf8(nodeIds.Of(*pTo)), label};
                 }
             }
         }

@@ -14,7 +14,8 @@
 
 namespace NChartMarks {
 
-// An edge as the drawing names it: its states' names and its label (the
+// An edge as the drawing names it: its states' node IDs (a state's name,
+// unless an earlier state of the group has that name) and its label (the
 // service's request bytes), in UTF-8.
 struct VEdge {
     std::string mFrom;
@@ -24,7 +25,7 @@ struct VEdge {
 };
 
 struct VMarks {
-    std::vector<std::string> mStates;  // names as drawn
+    std::vector<std::string> mStates;  // node IDs
     std::vector<VEdge> mEdges;
     bool Empty() const { return mStates.empty() && mEdges.empty(); }
 };
