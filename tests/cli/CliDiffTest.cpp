@@ -489,6 +489,45 @@ TEST_F(VDiffTest, PageMarksAStateThatSharesItsNameUnderItsOwnDrawnId) {
     EXPECT_THAT(Marked(page, "node", "lv-removed"), ElementsAre());
 }
 
+// A variant only one version has is drawn whole in that version, all of it
+// marked, beside a note in the other.
+TEST_F(VDiffTest, PageDrawsTheChartsOfAVariantAddedOrRemovedWhole) {
+    const std::string withRear = Replaced(kBase, R"("Programming"] } } ] } ] } ] } ])",
+                                          R"("Programming"] } } ] } ] } ] }, { "id": "Rear", "classes": [
+      { "id": "Session", "instances": [
+        { "id": "Extended", "staticValue": 3, "services": [ { "id": "Start", "protocolService": "DSC",
+            "transitions": { "Session": [ ["Default", "Extended"] ] } } ] } ] } ] } ])");
+    struct VCase {
+        const char* pWhat;
+        std::string mOld;
+        std::string mNew;
+        std::string mMark;
+    };
+    const VCase cases[] = {{"added", kBase, withRear, "lv-added"}, {"removed", withRear, kBase, "lv-removed"}};
+    for (const VCase& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        const VCliResult result = Run({"diff", WriteWorkFile("old.json", c.mOld), WriteWorkFile("new.json", c.mNew),
+                                       "--format", "html", "-o", "diff.html"});
+        ASSERT_EQ(result.mStatus, 0) << result.mErr;
+        std::ifstream file(WorkFile("diff.html"));
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string page = text.str();
+        const std::string other = c.mMark == "lv-added" ? "lv-removed" : "lv-added";
+        EXPECT_THAT(Marked(page, "node", c.mMark),
+                    ElementsAre("Rear: Default", "Rear: Extended", "Rear: Programming", "Rear: Spare", "Rear: Locked"));
+        EXPECT_THAT(Marked(page, "edge", c.mMark), ElementsAre("Rear: Default->Extended 10 03"));
+        EXPECT_THAT(Marked(page, "node", other), ElementsAre());
+        EXPECT_THAT(Marked(page, "edge", other), ElementsAre());
+        std::size_t notes = 0;
+        for (std::size_t at = page.find("This version has no such variant."); at != std::string::npos;
+             at = page.find("This version has no such variant.", at + 1)) {
+            ++notes;
+        }
+        EXPECT_EQ(notes, 2u);  // one for each of Rear's two groups
+    }
+}
+
 TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
     WriteWorkFile("broken.json", R"({ "variants": 3 })");
     const std::string good = Example("body-controller.json");

@@ -103,21 +103,13 @@ struct VChartPair {
     NChartMarks::VChartMarks mMarks;
 };
 
-template <class T>
-const T* FindById(const std::vector<std::unique_ptr<T>>& all, const std::wstring& id) {
-    for (const auto& pElement : all) {
-        if (pElement->Id() == id) {
-            return pElement.get();
-        }
-    }
-    return nullptr;
-}
-
 bool Chosen(const std::vector<std::string>& ids, const std::wstring& id) {
     return ids.empty() || std::find(ids.begin(), ids.end(), Utf8(id)) != ids.end();
 }
 
-// The charts of the variants both files have whose drawings differ.
+// The charts whose drawings differ: of the variants both files have, and
+// every chart of a variant only one of them has (drawn whole, all of it
+// marked).
 std::vector<VChartPair> ChangedCharts(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc,
                                       const std::vector<VDiffEntry>& entries, const VDiffOptions& options) {
     std::map<std::string, std::unordered_map<std::string, std::string>> renamed;
@@ -126,7 +118,6 @@ std::vector<VChartPair> ChangedCharts(const Kelmar::VEcuDoc& oldDoc, const Kelma
             renamed[entry.mVariant][entry.mOldService] = entry.mService;
         }
     }
-    std::vector<const Kelmar::VStateGroup*> newGroups;
     std::vector<std::wstring> groupIds;
     for (const auto& pGroup : newDoc.StateGroups()) {
         groupIds.push_back(pGroup->Id());
@@ -136,21 +127,36 @@ std::vector<VChartPair> ChangedCharts(const Kelmar::VEcuDoc& oldDoc, const Kelma
             groupIds.push_back(pGroup->Id());
         }
     }
-    std::vector<VChartPair> charts;
+    // NEW's variants in its order, then those only OLD has.
+    std::vector<std::pair<const Kelmar::VVariant*, const Kelmar::VVariant*>> variants;
     for (const auto& pNewVariant : newDoc.Variants()) {
-        const Kelmar::VVariant* pOldVariant = FindById(oldDoc.Variants(), pNewVariant->Id());
-        if (pOldVariant == nullptr || !Chosen(options.mVariants, pNewVariant->Id())) {
+        variants.emplace_back(oldDoc.FindVariant(pNewVariant->Id()), pNewVariant.get());
+    }
+    for (const auto& pOldVariant : oldDoc.Variants()) {
+        if (newDoc.FindVariant(pOldVariant->Id()) == nullptr) {
+            variants.emplace_back(pOldVariant.get(), nullptr);
+        }
+    }
+    std::vector<VChartPair> charts;
+    for (const auto& [pOldVariant, pNewVariant] : variants) {
+        const std::wstring& variantId = (pNewVariant != nullptr ? pNewVariant : pOldVariant)->Id();
+        if (!Chosen(options.mVariants, variantId)) {
             continue;
         }
         for (const std::wstring& groupId : groupIds) {
             if (!Chosen(options.mStateGroups, groupId)) {
                 continue;
             }
-            VChartPair chart{Utf8(pNewVariant->Id()),
-                             Utf8(groupId),
-                             {pOldVariant, oldDoc.FindStateGroup(groupId), LanguageIn(oldDoc, options.mLanguage)},
-                             {pNewVariant.get(), newDoc.FindStateGroup(groupId), LanguageIn(newDoc, options.mLanguage)},
-                             {}};
+            // A version draws the group where its variant sees it.
+            const auto version = [&](const Kelmar::VEcuDoc& doc, const Kelmar::VVariant* pVariant) {
+                const Kelmar::VStateGroup* pGroup = pVariant != nullptr ? doc.FindStateGroup(groupId) : nullptr;
+                if (pGroup != nullptr && !pVariant->SeesStateGroup(*pGroup)) {
+                    pGroup = nullptr;
+                }
+                return NChartMarks::VChart{pVariant, pGroup, LanguageIn(doc, options.mLanguage)};
+            };
+            VChartPair chart{
+                Utf8(variantId), Utf8(groupId), version(oldDoc, pOldVariant), version(newDoc, pNewVariant), {}};
             chart.mMarks = NChartMarks::Compare(chart.mOld, chart.mNew, renamed[chart.mVariant]);
             if (!chart.mMarks.mAdded.Empty() || !chart.mMarks.mRemoved.Empty()) {
                 charts.push_back(std::move(chart));
@@ -164,8 +170,10 @@ void WriteFigure(const Kelmar::VEcuDoc& doc, const NChartMarks::VChart& chart, c
                  const char* pClass, const std::string& caption, const VDiffOptions& options,
                  const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     out << "<figure class=\"" << pClass << "\"><figcaption>" << Html(caption) << "</figcaption>\n";
-    if (chart.pGroup == nullptr) {
-        out << "<p>This version has no such state group.</p>";
+    if (chart.pVariant == nullptr) {
+        out << "<p>This version has no such variant.</p>";
+    } else if (chart.pGroup == nullptr) {
+        out << "<p>In this version the variant has no such state group.</p>";
     } else {
         // The component draws objects it may change; the document hands
         // them out so.
@@ -185,7 +193,7 @@ void WriteFigure(const Kelmar::VEcuDoc& doc, const NChartMarks::VChart& chart, c
 
 void WriteMatrix(const Kelmar::VEcuDoc& newDoc, const std::string& variantId,
                  const std::vector<const VDiffEntry*>& cells, unsigned int language, std::ostream& out) {
-    const Kelmar::VVariant* pVariant = FindById(newDoc.Variants(), NPlatform::WideFromUtf8(variantId));
+    const Kelmar::VVariant* pVariant = newDoc.FindVariant(NPlatform::WideFromUtf8(variantId));
     if (pVariant == nullptr) {
         return;
     }
