@@ -236,12 +236,17 @@ TEST_F(VCheckTest, TextIsOneLinePerFindingAsACompilerWritesThem) {
     EXPECT_EQ(result.mStatus, 1);
     const std::vector<std::string> lines = Lines(result.mOut);
     ASSERT_EQ(lines.size(), kFaultFindings.size());
-    EXPECT_THAT(lines, ::testing::Contains(
-                           file + ":/stateGroups/0/states/3: error: state \"Isolated\" of group \"Session\" is "
-                                  "reached by no sequence of services that may run from the start state "
-                                  "\"Default\"; transitions that cannot fire lead into it: "
-                                  "\"Session.Hidden.Start\" from \"Default\", whose instance is not activated in "
-                                  "variant \"Ecu\" [unreachable-state]"));
+    // The place is the line the pointed-to value begins on, then the pointer.
+    const std::string text = kFaults;
+    const auto at = static_cast<long>(text.find(R"({ "id": "Isolated")"));
+    const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    EXPECT_THAT(lines,
+                ::testing::Contains(file + ":" + line +
+                                    ": /stateGroups/0/states/3: error: state \"Isolated\" of group \"Session\" is "
+                                    "reached by no sequence of services that may run from the start state "
+                                    "\"Default\"; transitions that cannot fire lead into it: "
+                                    "\"Session.Hidden.Start\" from \"Default\", whose instance is not activated in "
+                                    "variant \"Ecu\" [unreachable-state]"));
     // The loader's warning, then the summary.
     EXPECT_THAT(result.mErr, ::testing::EndsWith("\n2 errors, 3 warnings, 2 notes\n"));
 }

@@ -370,9 +370,12 @@ TEST_F(VEngineDiffTest, TextIsALineAChangeGroupedByVariantAndGroup) {
                     "In variant \"EngineDiesel\", state group \"Communication\":", "In variant \"EngineHybrid\":",
                     "In variant \"EngineHybrid\", state group \"Communication\":", "In variant \"EngineService\":",
                     "In variant \"EngineService\", state group \"Communication\":"));
+    // The place is the line of the retargeted transition, then its pointer.
+    const std::size_t at = mNewText.find(R"(["RxOnly", "RxTx"])", mNewText.find(R"("id": "DisableRxTx")"));
+    const long line = 1 + std::count(mNewText.begin(), mNewText.begin() + static_cast<long>(at), '\n');
     EXPECT_THAT(result.mOut,
-                HasSubstr(mNew +
-                          ":/variants/0/classes/3/instances/2/services/0/transitions/Communication/1: service "
+                HasSubstr(mNew + ":" + std::to_string(line) +
+                          ": /variants/0/classes/3/instances/2/services/0/transitions/Communication/1: service "
                           "\"CommCtrl.DisableRxTx.Control\" in group \"Communication\": from \"RxOnly\" leads to "
                           "\"RxTx\", was \"None\" [transition-retargeted]\n"));
     EXPECT_EQ(Lines(result.mOut).back(), "11 changes, 11 of them behavioural");

@@ -90,10 +90,8 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
         throw VUsageError("--language: no language " + std::to_string(options.mLanguage) + " in either description");
     }
     std::vector<NDescriptionDiff::VDiffEntry> entries = NDescriptionDiff::Compare(*pOld, *pNew, settings);
-    if (options.mFormat == VDiffOptions::VFormat::Json || options.mFormat == VDiffOptions::VFormat::Sarif) {
-        FindPointerLines(*pOld, options.mOldFile, entries, false);
-        FindPointerLines(*pNew, options.mNewFile, entries, true);
-    }
+    FindPointerLines(*pOld, options.mOldFile, entries, false);
+    FindPointerLines(*pNew, options.mNewFile, entries, true);
 
     const NDiffOutput::VFiles files{options.mOldFile, options.mNewFile};
     if (options.mOutput.empty()) {

@@ -212,14 +212,18 @@ std::string Summary(const std::vector<VFinding>& findings) {
     return text.empty() ? "no findings" : text;
 }
 
-std::string TextLine(const VFinding& finding, const std::string& file) {
-    const Kelmar::VSourceLocation& location = finding.mLocation;
-    std::string line = location.mFile.empty() ? file : location.mFile;
+std::string PlaceText(const Kelmar::VSourceLocation& location, std::size_t pointerLine, const std::string& file) {
+    std::string place = location.mFile.empty() ? file : location.mFile;
     if (location.mLine != 0) {
-        line += ":" + std::to_string(location.mLine);
+        place += ":" + std::to_string(location.mLine);
     } else if (!location.mPath.empty()) {
-        line += ":" + location.mPath;
+        place += (pointerLine != 0 ? ":" + std::to_string(pointerLine) + ": " : std::string(":")) + location.mPath;
     }
+    return place;
+}
+
+std::string TextLine(const VFinding& finding, const std::string& file) {
+    std::string line = PlaceText(finding.mLocation, finding.mPointerLine, file);
     line += ": ";
     line += SeverityName(finding.mSeverity);
     line += ": " + NCheckRules::FullMessage(finding) + " [" + finding.mRule + "]";

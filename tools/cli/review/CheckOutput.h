@@ -13,9 +13,14 @@ namespace NCheckOutput {
 // "error", "warning" or "note".
 const char* SeverityName(VSeverity severity);
 
-// "FILE:LOCATION: severity: message [rule]", LOCATION being the line of an
-// ODX element or the JSON pointer of a JSON value; `file` stands in for a
-// finding without a location.
+// Where a place is, as a compiler names it: "FILE:LINE" for an ODX element,
+// "FILE:LINE: /POINTER" for a JSON value whose line is known
+// (`pointerLine`, else "FILE:/POINTER"), "FILE" without either; `file`
+// stands in where the location names none. The text lines of check and diff
+// begin with it.
+std::string PlaceText(const Kelmar::VSourceLocation& location, std::size_t pointerLine, const std::string& file);
+
+// "PLACE: severity: message [rule]", PLACE as PlaceText gives it.
 std::string TextLine(const VFinding& finding, const std::string& file);
 
 // The finding of rule load-error for a file that does not load, at the place

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/cli/common/WebText.h"
+#include "tools/cli/review/CheckOutput.h"
 
 namespace NDiffOutput {
 namespace {
@@ -218,10 +219,8 @@ std::string Place(const VDiffEntry& entry, const VFiles& files) {
     if (shown.pLocation == nullptr) {
         return shown.mFile;
     }
-    if (shown.pLocation->mLine != 0) {
-        return shown.mFile + ":" + std::to_string(shown.pLocation->mLine);
-    }
-    return shown.pLocation->mPath.empty() ? shown.mFile : shown.mFile + ":" + shown.pLocation->mPath;
+    return NCheckOutput::PlaceText(*shown.pLocation, shown.mInNew ? entry.mNewPointerLine : entry.mOldPointerLine,
+                                   shown.mFile);
 }
 
 std::string Summary(const std::vector<VDiffEntry>& entries) {
