@@ -72,6 +72,17 @@ protected:
         }
         return entries;
     }
+
+    // The page `diff --format html` writes for two files; empty when it
+    // fails.
+    std::string Page(const std::string& oldFile, const std::string& newFile) const {
+        const VCliResult result = Run({"diff", oldFile, newFile, "--format", "html", "-o", "diff.html"});
+        EXPECT_EQ(result.mStatus, 0) << result.mErr;
+        std::ifstream file(WorkFile("diff.html"));
+        std::stringstream text;
+        text << file.rdbuf();
+        return result.mStatus == 0 ? text.str() : std::string();
+    }
 };
 
 // What a case expects of its one entry; empty fields must be null.
@@ -450,12 +461,7 @@ std::vector<std::string> Marked(const std::string& page, const std::string& kind
 }
 
 TEST_F(VEngineDiffTest, PageMarksWhatNewAddedInNewsChartAndWhatItRemovedInOlds) {
-    const VCliResult result = Run({"diff", mOld, mNew, "--format", "html", "-o", "diff.html"});
-    ASSERT_EQ(result.mStatus, 0) << result.mErr;
-    std::ifstream file(WorkFile("diff.html"));
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
+    const std::string page = Page(mOld, mNew);
     EXPECT_THAT(Marked(page, "node", "lv-added"),
                 ElementsAre("EngineDiesel: Silent", "EngineHybrid: Silent", "EngineService: Silent"));
     EXPECT_THAT(Marked(page, "edge", "lv-added"),
@@ -479,13 +485,7 @@ TEST_F(VDiffTest, PageMarksAStateThatSharesItsNameUnderItsOwnDrawnId) {
     std::string changed =
         Replaced(kBase, R"({ "id": "Spare" } ])", R"({ "id": "Spare" }, { "id": "Safety", "name": "Default" } ])");
     changed = Replaced(changed, R"(["Programming", "Default"])", R"(["Programming", "Safety"])");
-    const VCliResult result = Run({"diff", WriteWorkFile("old.json", kBase), WriteWorkFile("new.json", changed),
-                                   "--format", "html", "-o", "diff.html"});
-    ASSERT_EQ(result.mStatus, 0) << result.mErr;
-    std::ifstream file(WorkFile("diff.html"));
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
+    const std::string page = Page(WriteWorkFile("old.json", kBase), WriteWorkFile("new.json", changed));
     EXPECT_THAT(Marked(page, "node", "lv-added"), ElementsAre("Ecu: Default (2)"));
     EXPECT_THAT(Marked(page, "edge", "lv-added"), ElementsAre("Ecu: Programming->Default (2) 10 02"));
     EXPECT_THAT(Marked(page, "edge", "lv-removed"), ElementsAre("Ecu: Programming->Default 10 02"));
@@ -509,13 +509,7 @@ TEST_F(VDiffTest, PageDrawsTheChartsOfAVariantAddedOrRemovedWhole) {
     const VCase cases[] = {{"added", kBase, withRear, "lv-added"}, {"removed", withRear, kBase, "lv-removed"}};
     for (const VCase& c : cases) {
         SCOPED_TRACE(c.pWhat);
-        const VCliResult result = Run({"diff", WriteWorkFile("old.json", c.mOld), WriteWorkFile("new.json", c.mNew),
-                                       "--format", "html", "-o", "diff.html"});
-        ASSERT_EQ(result.mStatus, 0) << result.mErr;
-        std::ifstream file(WorkFile("diff.html"));
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string page = text.str();
+        const std::string page = Page(WriteWorkFile("old.json", c.mOld), WriteWorkFile("new.json", c.mNew));
         const std::string other = c.mMark == "lv-added" ? "lv-removed" : "lv-added";
         EXPECT_THAT(Marked(page, "node", c.mMark),
                     ElementsAre("Rear: Default", "Rear: Extended", "Rear: Programming", "Rear: Spare", "Rear: Locked"));
