@@ -48,6 +48,9 @@ std::vector<std::string> Drawable(std::vector<std::string> more) {
 }
 
 const VUsageCase kUsageCases[] = {
+    {"ShortOptionWithoutACommand",
+     {"-x"},
+     "lumivar: The following argument was not expected: -x ('lumivar --help' lists the options)"},
     {"NoCommand", {}, "a command is required"},
     {"UnknownSubcommand", {"draw", "{doc}"}, "draw"},
     {"UnknownOption", Drawable({"--colour"}), "--colour"},

@@ -293,8 +293,10 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     } catch (const CLI::RequiredError& error) {
         // A misspelt option is the mistake to name first: `--ouput x.png`
         // would otherwise be answered with "--output is required".
+        // Before a command any option is the program's; after one, a word
+        // with a single dash may be a value ("--at -1,-1").
         const VUnknownOption unknown = FindUnknownOption(app, argc, argv);
-        if (unknown.mName.rfind("--", 0) == 0) {
+        if (unknown.mName.rfind("--", 0) == 0 || (!unknown.mName.empty() && unknown.pCommand == nullptr)) {
             throw VUsageError("The following argument was not expected: " + unknown.mName +
                               UnexpectedArgumentHint(unknown, app));
         }
