@@ -12,6 +12,7 @@
 
 #include "tests/cli/CliFixture.h"
 #include "tests/cli/SarifLog.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -525,6 +526,28 @@ TEST_F(VDiffTest, PageDrawsTheChartsOfAVariantAddedOrRemovedWhole) {
     }
 }
 
+// A drawing the layout tool cannot make is named on the page and on standard
+// error, and the status says the page is not whole; the page replaces an
+// earlier one all the same.
+TEST_F(VEngineDiffTest, APageWithADrawingTheLayoutToolCouldNotMakeExitsWithThree) {
+    WriteWorkFile("diff.html", "an earlier page");
+    const VCliResult result = Run({"diff", mOld, mNew, "--format", "html", "-o", "diff.html", "--variant",
+                                   "EngineDiesel", "--layout-tool", WorkFile("no-such-tool")});
+    EXPECT_EQ(result.mStatus, 3) << result.mErr;
+    // Only Communication draws differently (a state added, a transition
+    // retargeted; a precondition is not drawn), once in OLD and once in NEW.
+    EXPECT_THAT(result.mErr,
+                HasSubstr(
+                    "lumivar: 2 drawings of the page could not be drawn; 'diff.html' was written and says which\n"));
+    const std::string page = NTestEnvironment::ReadFile(WorkFile("diff.html"));
+    std::size_t notes = 0;
+    for (std::size_t at = page.find("The layout tool drew no image of this chart."); at != std::string::npos;
+         at = page.find("The layout tool drew no image of this chart.", at + 1)) {
+        ++notes;
+    }
+    EXPECT_EQ(notes, 2u);
+}
+
 TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
     WriteWorkFile("broken.json", R"({ "variants": 3 })");
     const std::string good = Example("body-controller.json");
@@ -543,6 +566,7 @@ TEST_F(VDiffTest, BadCommandLinesAndFilesExitWithTwo) {
         {{"missing.json", good}, "missing.json: cannot read"},
         {{good}, "NEW is required"},
         {{good, good, "--format", "html"}, "--format html: needs --output FILE"},
+        {{good, good, "-o", "."}, "--output: '.' exists and is not a regular file"},
     };
     for (const VCase& row : cases) {
         ExpectRefused("diff", row.args, row.message);

@@ -326,6 +326,33 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
     }
 }
 
+// lumivar diff ended while it draws its page: an earlier page stays as it
+// was, and neither the page begun nor the process's own directory is left.
+TEST_F(VSafeguardTest, EndedDiffLeavesTheEarlierPageAndNothingOfItsOwn) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string name = "diff" + std::to_string(signal);
+        WriteWorkFile("page.html", "an earlier page");
+        const pid_t host =
+            StartCli({"diff", Example("engine-controller.json"), Example("engine-controller-next.json"), "--format",
+                      "html", "-o", WorkFile("page.html"), "--layout-tool", HangingTool(name)},
+                     Temp().string());
+        ASSERT_GT(host, 0);
+        const std::vector<pid_t> pids = StartedTool(WorkFile("pids-" + name));
+        ::kill(host, signal);
+        int status = 0;
+        ::waitpid(host, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        ASSERT_EQ(pids.size(), 2u);
+        EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+        EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile("page.html")), "an earlier page");
+        EXPECT_EQ(TempEntries(), std::set<std::string>{});
+        for (const std::string& entry : WorkEntries()) {
+            EXPECT_EQ(entry.find(".page.html."), std::string::npos) << "the page begun was left: " << entry;
+        }
+    }
+}
+
 // render --all ended by a signal while two charts are being drawn: their
 // renderings and layout tools end with it, and neither a begun image nor
 // the run's temporary directory is left. Killed outright, the renderings

@@ -12,5 +12,8 @@ inline constexpr int Findings = 1;
 inline constexpr int Changes = 1;
 // A bad command line or a bad description file; nothing was written.
 inline constexpr int Usage = 2;
+// lumivar diff --format html: a drawing of the page could not be drawn; the
+// page was written, saying which.
+inline constexpr int PageIncomplete = 3;
 
 }  // namespace NExitStatus

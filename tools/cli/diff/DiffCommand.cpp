@@ -1,5 +1,6 @@
 #include "tools/cli/diff/DiffCommand.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -8,7 +9,9 @@
 #include "platform/WidePath.h"
 #include "tools/cli/common/Document.h"
 #include "tools/cli/common/ExitStatus.h"
+#include "tools/cli/common/OutputSignals.h"
 #include "tools/cli/common/ProcessTempDir.h"
+#include "tools/cli/common/StagedOutput.h"
 #include "tools/cli/common/UsageError.h"
 #include "tools/cli/diff/DiffPage.h"
 #include "tools/cli/review/DescriptionDiff.h"
@@ -69,6 +72,13 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
     if (options.mFormat == VDiffOptions::VFormat::Html) {
         tempDir.emplace();
     }
+    // Written beside the output and moved over it once whole, so that a diff
+    // that fails or is ended part way leaves an earlier report as it was. An
+    // output that is no regular file is refused before any work.
+    std::optional<VStagedOutput> staged;
+    if (!options.mOutput.empty()) {
+        staged.emplace(NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput)), options.mOutput);
+    }
     Kelmar::VLoadOptions load;
     load.sourceLocations = true;
     const std::unique_ptr<Kelmar::VEcuDoc> pOld =
@@ -94,22 +104,38 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
     FindPointerLines(*pNew, options.mNewFile, entries, true);
 
     const NDiffOutput::VFiles files{options.mOldFile, options.mNewFile};
-    if (options.mOutput.empty()) {
+    std::size_t undrawn = 0;
+    if (!staged) {
         NDiffOutput::Write(entries, options.mFormat, files, out);
     } else {
-        std::ofstream file(NPlatform::PathFromWide(NPlatform::WideFromUtf8(options.mOutput)), std::ios::binary);
+        const std::filesystem::path workDir =
+            tempDir && tempDir->IsMade() ? tempDir->Path() : std::filesystem::temp_directory_path();
+        std::optional<NOutputSignals::VCleanupOnSignal> cleanup(
+            std::in_place, std::vector{staged->Path(), NDiffPage::ChartFile(workDir)},
+            tempDir && tempDir->IsMade() ? tempDir->Path() : std::filesystem::path());
+        std::ofstream file(staged->Path(), std::ios::binary);
         if (!file) {
             throw VUsageError("--output: cannot write '" + options.mOutput + "'");
         }
         if (options.mFormat == VDiffOptions::VFormat::Html) {
-            NDiffPage::Write(*pOld, *pNew, entries, options, files,
-                             tempDir->IsMade() ? tempDir->Path() : std::filesystem::temp_directory_path(), file, err);
+            undrawn = NDiffPage::Write(*pOld, *pNew, entries, options, files, workDir, file, err);
         } else {
             NDiffOutput::Write(entries, options.mFormat, files, file);
         }
+        file.close();
         if (!file) {
             throw VUsageError("--output: writing '" + options.mOutput + "' failed");
         }
+        std::string error;
+        if (!staged->Commit(error)) {
+            throw VUsageError("--output: '" + options.mOutput + "' could not be replaced: " + error);
+        }
+    }
+    if (undrawn != 0) {
+        err << "lumivar: " << undrawn << (undrawn == 1 ? " drawing" : " drawings")
+            << " of the page could not be drawn; '" << options.mOutput << "' was written and says which\n";
+        err.flush();
+        return NExitStatus::PageIncomplete;
     }
     const bool changed = NDescriptionDiff::BehaviouralCount(entries) > 0;
     return options.mFailOnDiff && changed ? NExitStatus::Changes : NExitStatus::Success;

@@ -166,10 +166,12 @@ std::vector<VChartPair> ChangedCharts(const Kelmar::VEcuDoc& oldDoc, const Kelma
     return charts;
 }
 
-void WriteFigure(const Kelmar::VEcuDoc& doc, const NChartMarks::VChart& chart, const NChartMarks::VMarks& marks,
+// False when the layout tool drew no image of a chart the version has.
+bool WriteFigure(const Kelmar::VEcuDoc& doc, const NChartMarks::VChart& chart, const NChartMarks::VMarks& marks,
                  const char* pClass, const std::string& caption, const VDiffOptions& options,
                  const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     out << "<figure class=\"" << pClass << "\"><figcaption>" << Html(caption) << "</figcaption>\n";
+    bool drawn = true;
     if (chart.pVariant == nullptr) {
         out << "<p>This version has no such variant.</p>";
     } else if (chart.pGroup == nullptr) {
@@ -183,12 +185,14 @@ void WriteFigure(const Kelmar::VEcuDoc& doc, const NChartMarks::VChart& chart, c
             err << "lumivar: the layout tool drew no image of state group '" << Utf8(chart.pGroup->Id())
                 << "' of variant '" << Utf8(chart.pVariant->Id()) << "'\n";
             out << "<p>The layout tool drew no image of this chart.</p>";
+            drawn = false;
         } else {
             out << NChartMarks::MarkSvg(svg, marks, std::string("lv-") + pClass,
                                         options.mStyle == VLumivarStyle::Compact);
         }
     }
     out << "</figure>\n";
+    return drawn;
 }
 
 void WriteMatrix(const Kelmar::VEcuDoc& newDoc, const std::string& variantId,
@@ -258,9 +262,13 @@ void WriteMatrix(const Kelmar::VEcuDoc& newDoc, const std::string& variantId,
 
 }  // namespace
 
-void Write(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc, const std::vector<VDiffEntry>& entries,
-           const VDiffOptions& options, const NDiffOutput::VFiles& files, const std::filesystem::path& workDir,
-           std::ostream& out, std::ostream& err) {
+std::filesystem::path ChartFile(const std::filesystem::path& workDir) {
+    return workDir / "lumivar-diff-chart.svg";
+}
+
+std::size_t Write(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc, const std::vector<VDiffEntry>& entries,
+                  const VDiffOptions& options, const NDiffOutput::VFiles& files, const std::filesystem::path& workDir,
+                  std::ostream& out, std::ostream& err) {
     const std::string title = "Changes from " + files.mOld + " to " + files.mNew;
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << Html(title)
         << "</title>\n<style>\n"
@@ -275,14 +283,20 @@ void Write(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc, const s
         out << "<p class=\"legend\">Marked <span class=\"added\">green</span> in NEW: states and transitions it "
                "added; marked <span class=\"removed\">red, dashed</span> in OLD: those it removed.</p>\n";
     }
-    const std::filesystem::path file = workDir / "lumivar-diff-chart.svg";
+    const std::filesystem::path file = ChartFile(workDir);
+    std::size_t failed = 0;
     for (const VChartPair& chart : charts) {
         out << "<section class=\"chart\" data-variant=\"" << Html(chart.mVariant) << "\" data-state-group=\""
             << Html(chart.mGroup) << "\">\n<h3>Variant " << Html(chart.mVariant) << ", state group "
             << Html(chart.mGroup) << "</h3>\n<div class=\"pair\">\n";
-        WriteFigure(oldDoc, chart.mOld, chart.mMarks.mRemoved, "removed", "OLD: " + files.mOld, options, file, out,
-                    err);
-        WriteFigure(newDoc, chart.mNew, chart.mMarks.mAdded, "added", "NEW: " + files.mNew, options, file, out, err);
+        failed += WriteFigure(oldDoc, chart.mOld, chart.mMarks.mRemoved, "removed", "OLD: " + files.mOld, options, file,
+                              out, err)
+                      ? 0
+                      : 1;
+        failed +=
+            WriteFigure(newDoc, chart.mNew, chart.mMarks.mAdded, "added", "NEW: " + files.mNew, options, file, out, err)
+                ? 0
+                : 1;
         out << "</div>\n</section>\n";
     }
 
@@ -319,6 +333,7 @@ void Write(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc, const s
     }
     out << "</ul>\n</body>\n</html>\n";
     out.flush();
+    return failed;
 }
 
 }  // namespace NDiffPage

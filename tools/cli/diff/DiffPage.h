@@ -4,6 +4,7 @@
 // that appeared or went; every change as a line.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -15,12 +16,15 @@
 
 namespace NDiffPage {
 
-// Draws the charts with the layout tool of `options` into a file in
-// `workDir`, one at a time; a chart the layout tool could not draw is named
-// on the page and on `err` instead.
-void Write(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc,
-           const std::vector<NDescriptionDiff::VDiffEntry>& entries, const VDiffOptions& options,
-           const NDiffOutput::VFiles& files, const std::filesystem::path& workDir, std::ostream& out,
-           std::ostream& err);
+// The file in `workDir` the charts are drawn into, one at a time.
+std::filesystem::path ChartFile(const std::filesystem::path& workDir);
+
+// Draws the charts with the layout tool of `options` into ChartFile; a chart
+// the layout tool could not draw is named on the page and on `err` instead.
+// The number of drawings it could not draw.
+std::size_t Write(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc,
+                  const std::vector<NDescriptionDiff::VDiffEntry>& entries, const VDiffOptions& options,
+                  const NDiffOutput::VFiles& files, const std::filesystem::path& workDir, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace NDiffPage

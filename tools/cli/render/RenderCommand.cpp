@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Unicode.h"
 #include "platform/WidePath.h"
@@ -10,10 +11,10 @@
 #include "tools/cli/common/ExitStatus.h"
 #include "tools/cli/common/InterpreterSetup.h"
 #include "tools/cli/common/LogWatch.h"
+#include "tools/cli/common/OutputSignals.h"
 #include "tools/cli/common/PrintableText.h"
 #include "tools/cli/common/ProcessTempDir.h"
-#include "tools/cli/render/RenderSignals.h"
-#include "tools/cli/render/StagedOutput.h"
+#include "tools/cli/common/StagedOutput.h"
 #include "visualizer/VLumivar.h"
 
 namespace NRenderCommand {
@@ -96,7 +97,7 @@ int Run(const VRenderOptions& options, std::ostream& out, std::ostream& err) {
     }
     NInterpreterSetup::SetCommandTimeLimit(options.mTimeoutSeconds);
     const unsigned long errorsBefore = NLogWatch::ErrorCount();
-    std::optional<NRenderSignals::VCleanupOnSignal> cleanup(std::in_place, staged.Path(), tempDir.Path());
+    std::optional<NOutputSignals::VCleanupOnSignal> cleanup(std::in_place, std::vector{staged.Path()}, tempDir.Path());
     const bool rendered =
         pVisualizer->Render(StagedPath(staged).c_str(), NPlatform::WideFromUtf8(options.mFormat).c_str(), options.mDpi,
                             NPlatform::WideFromUtf8(options.mFont).c_str(), options.mLanguage, options.mQualifiedLabels,

@@ -1,4 +1,4 @@
-#include "tools/cli/render/StagedOutput.h"
+#include "tools/cli/common/StagedOutput.h"
 
 #include <random>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "tools/cli/render/RenderSignals.h"
+#include "tools/cli/common/OutputSignals.h"
 
 #if !defined(_WIN32)
 
@@ -12,7 +12,7 @@
 #include "platform/Win32.h"
 #include "tools/cli/common/SignalWatch.h"
 
-namespace NRenderSignals {
+namespace NOutputSignals {
 namespace {
 
 // The component's temporary files, as it names them.
@@ -37,10 +37,13 @@ struct VCleanupOnSignal::VState {
     std::optional<NSignalWatch::VSignalWatch> watch;
 };
 
-VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image, const std::filesystem::path& privateDir)
+VCleanupOnSignal::VCleanupOnSignal(const std::vector<std::filesystem::path>& files,
+                                   const std::filesystem::path& privateDir)
     : mpState(std::make_unique<VState>()) {
     mpState->files = TemporaryFiles();
-    mpState->files.push_back(image.string());
+    for (const std::filesystem::path& file : files) {
+        mpState->files.push_back(file.string());
+    }
     if (!privateDir.empty()) {
         mpState->files.push_back((privateDir / "lumivar.lock").string());
         mpState->privateDir = privateDir.string();
@@ -59,17 +62,17 @@ VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path& image, const std
 
 VCleanupOnSignal::~VCleanupOnSignal() = default;
 
-}  // namespace NRenderSignals
+}  // namespace NOutputSignals
 
 #else
 
-namespace NRenderSignals {
+namespace NOutputSignals {
 
 struct VCleanupOnSignal::VState {};
 
-VCleanupOnSignal::VCleanupOnSignal(const std::filesystem::path&, const std::filesystem::path&) {}
+VCleanupOnSignal::VCleanupOnSignal(const std::vector<std::filesystem::path>&, const std::filesystem::path&) {}
 VCleanupOnSignal::~VCleanupOnSignal() = default;
 
-}  // namespace NRenderSignals
+}  // namespace NOutputSignals
 
 #endif

@@ -1,7 +1,7 @@
-// An image drawn into a new file beside its output, which takes the output's
-// place only once the whole rendering succeeded: a rendering that fails part
-// way (a tool ended by its time limit, a full disk) leaves the output as it
-// was.
+// An output (an image, a page) written into a new file beside it, which takes
+// the output's place only once the whole of it succeeded: a command that fails
+// part way (a tool ended by its time limit, a full disk) leaves the output as
+// it was.
 #pragma once
 
 #include <filesystem>
