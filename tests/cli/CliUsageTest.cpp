@@ -48,6 +48,10 @@ std::vector<std::string> Drawable(std::vector<std::string> more) {
 }
 
 const VUsageCase kUsageCases[] = {
+    {"OptionGivenTwice",
+     {"render", "{doc}", "-o", "out.png", "--output=other.png"},
+     "lumivar: --output: given 2 times; it takes one value"},
+    {"OptionWithoutItsValue", {"render", "{doc}", "-o", "out.png", "--dpi"}, "lumivar: --dpi: needs a value (N)"},
     {"ShortOptionWithoutACommand",
      {"-x"},
      "lumivar: The following argument was not expected: -x ('lumivar --help' lists the options)"},

@@ -243,6 +243,39 @@ std::string UnexpectedArgumentHint(const VUnknownOption& unknown, CLI::App& app)
     return "; did you mean " + nearest + "? ('" + help + "' lists the options)";
 }
 
+// CLI11's words for an option given without its value, or more often than
+// it is taken ("--dpi: 1 required N missing", "--output: At Most 1 required
+// but received 2"), said as a person would; other texts as they are.
+std::string MismatchMessage(CLI::App& app, const std::string& message, int argc, const char* const* argv) {
+    const std::size_t colon = message.find(": ");
+    if (colon == std::string::npos || message.rfind("-", 0) != 0) {
+        return message;
+    }
+    const std::string name = message.substr(0, colon);
+    const VUnknownOption found = FindUnknownOption(app, argc, argv);
+    const CLI::App& command = found.pCommand != nullptr ? *found.pCommand : app;
+    const CLI::Option* pOption = command.get_option_no_throw(name);
+    if (pOption == nullptr) {
+        return message;
+    }
+    int given = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            break;
+        }
+        const std::string_view argumentName = argument.substr(0, argument.find('='));
+        if (argumentName.size() > 1 && argumentName[0] == '-' && pOption->check_name(std::string(argumentName))) {
+            ++given;
+        }
+    }
+    if (given > 1) {
+        return name + ": given " + std::to_string(given) + " times; it takes one value";
+    }
+    const std::string type = pOption->get_type_name();
+    return name + ": needs a value" + (type.empty() ? std::string() : " (" + type + ")");
+}
+
 }  // namespace
 
 std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& out, bool offerServe) {
@@ -304,6 +337,8 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
             throw VUsageError("a command is required: " + commands + " ('lumivar --help' says what each does)");
         }
         throw VUsageError(error.what());
+    } catch (const CLI::ArgumentMismatch& error) {
+        throw VUsageError(MismatchMessage(app, error.what(), argc, argv));
     } catch (const CLI::ParseError& error) {
         throw VUsageError(error.what());
     }
