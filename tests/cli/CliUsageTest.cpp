@@ -48,13 +48,6 @@ std::vector<std::string> Drawable(std::vector<std::string> more) {
 }
 
 const VUsageCase kUsageCases[] = {
-    {"OptionGivenTwice",
-     {"render", "{doc}", "-o", "out.png", "--output=other.png"},
-     "lumivar: --output: given 2 times; it takes one value"},
-    {"OptionWithoutItsValue", {"render", "{doc}", "-o", "out.png", "--dpi"}, "lumivar: --dpi: needs a value (N)"},
-    {"ShortOptionWithoutACommand",
-     {"-x"},
-     "lumivar: The following argument was not expected: -x ('lumivar --help' lists the options)"},
     {"NoCommand", {}, "a command is required"},
     {"UnknownSubcommand", {"draw", "{doc}"}, "draw"},
     {"UnknownOption", Drawable({"--colour"}), "--colour"},
@@ -196,6 +189,13 @@ TEST_P(VUnknownIdTest, ListsTheIdsAndNamesOneOfOtherCase) {
 INSTANTIATE_TEST_SUITE_P(Ids, VUnknownIdTest, ::testing::ValuesIn(kUnknownIds),
                          [](const auto& info) { return std::string(info.param.mName); });
 
+// The commands the program offers, as its messages list them.
+#if defined(LUMIVAR_OFFERS_SERVE)
+const std::string kCommands = "render, list, check, matrix, path, diff or serve";
+#else
+const std::string kCommands = "render, list, check, matrix, path or diff";
+#endif
+
 struct VUnexpectedCase {
     const char* mName;
     std::vector<std::string> mArgs;  // "{doc}" stands for the description
@@ -236,10 +236,14 @@ const VUnexpectedCase kUnexpected[] = {
     {"OptionWithoutACommand",
      {"--colour"},
      "lumivar: The following argument was not expected: --colour ('lumivar --help' lists the options)"},
-    {"NoCommand",
-     {},
-     "lumivar: a command is required: render, list, check, matrix, path, diff or serve "
-     "('lumivar --help' says what each does)"},
+    {"OptionGivenTwice",
+     {"render", "{doc}", "-o", "out.png", "--output=other.png"},
+     "lumivar: --output: given 2 times; it takes one value"},
+    {"OptionWithoutItsValue", {"render", "{doc}", "-o", "out.png", "--dpi"}, "lumivar: --dpi: needs a value (N)"},
+    {"ShortOptionWithoutACommand",
+     {"-x"},
+     "lumivar: The following argument was not expected: -x ('lumivar --help' lists the options)"},
+    {"NoCommand", {}, "lumivar: a command is required: " + kCommands + " ('lumivar --help' says what each does)"},
     {"RequiredOptionLeftOut", {"render", "{doc}", "--colors"}, "lumivar: --output is required"},
 };
 

@@ -308,7 +308,7 @@ std::optional<VCommand> Parse(int argc, const char* const* argv, std::ostream& o
     }
 
     const std::string commands =
-        std::string("render, list, check, matrix, path, ") + (serve ? "diff or serve" : "or diff");
+        serve ? "render, list, check, matrix, path, diff or serve" : "render, list, check, matrix, path or diff";
     // Without this, a misspelt subcommand is reported as a missing one.
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands([&](CLI::App* pSub) { return pSub->check_name(argv[1]); }).empty()) {
