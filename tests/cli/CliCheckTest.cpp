@@ -461,7 +461,8 @@ TEST_F(VCheckTest, BadRuleControlExitsTwoNamingIt) {
         {{"--severity", "trap-state"}, "", "--severity: expected ID=error|warning|note, got 'trap-state'"},
         {{}, R"({ "disabled": [] })", "lumivar-check.json: /disabled: unknown member"},
         {{}, R"({ "severity": { "trap-state": 3 } })", "lumivar-check.json: /severity/trap-state: expected error"},
-        {{}, "[", "lumivar-check.json: not a JSON object"},
+        {{}, "[ 1 ]", "lumivar-check.json: not a JSON object"},
+        {{}, "{\n  \"disable\": [\"trap-state\",]\n}", "lumivar-check.json:2:28: malformed JSON"},
         {{"--config", "missing.json"}, "", "missing.json: cannot read"},
     };
     for (const VCase& row : cases) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "model/TextPlace.h"
 #include "tools/cli/common/UsageError.h"
 
 namespace NCheckConfig {
@@ -38,8 +39,18 @@ VCheckConfig Read(const std::filesystem::path& file) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    const nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    const std::string content = text.str();
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(content);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The parser names the offending byte from 1; at the end of the text
+        // that is one past the last byte.
+        const Kelmar::VTextPlace place = Kelmar::VTextPlace::Of(content, error.byte == 0 ? 0 : error.byte - 1);
+        throw VUsageError(name + ":" + std::to_string(place.Line()) + ":" + std::to_string(place.Column()) +
+                          ": malformed JSON");
+    }
+    if (!json.is_object()) {
         throw VUsageError(name + ": not a JSON object");
     }
     VCheckConfig config;
