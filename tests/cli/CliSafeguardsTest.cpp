@@ -47,6 +47,10 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
+    // Runs lumivar with `arguments`, whose layout tool notes its pids in
+    // pids-<name>, and ends it by `signal` once the tool runs: lumivar ends
+    // by that signal, and the tool and its child with it.
+    void EndWhileTheToolHangs(const std::vector<std::string>& arguments, const std::string& name, int signal) const;
     // A layout tool that writes its process id and its child's into
     // pids-<name> in the work directory and never ends.
     std::string HangingTool(const std::string& name) const {
@@ -298,6 +302,19 @@ TEST_F(VSafeguardTest, KilledHostLeavesNoCommandRunning) {
     EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
 }
 
+void VSafeguardTest::EndWhileTheToolHangs(const std::vector<std::string>& arguments, const std::string& name,
+                                          int signal) const {
+    const pid_t host = StartCli(arguments, Temp().string());
+    ASSERT_GT(host, 0);
+    const std::vector<pid_t> pids = StartedTool(WorkFile("pids-" + name));
+    ::kill(host, signal);
+    int status = 0;
+    ::waitpid(host, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+}
+
 // Ended by a signal it may catch, lumivar also removes the rendering's
 // temporary files, and still ends by that signal.
 TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
@@ -309,15 +326,7 @@ TEST_F(VSafeguardTest, TerminatedHostLeavesNoCommandAndNoTemporaryFile) {
                                         "for a; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
                                         "echo partial > \"$out\"\nexec '" +
                                             HangingTool(name) + "'\n");
-        const pid_t host = StartCli(Render("g.png", {"--layout-tool", tool, "--timeout", "0"}), Temp().string());
-        ASSERT_GT(host, 0);
-        const std::vector<pid_t> pids = StartedTool(WorkFile("pids-" + name));
-        ::kill(host, signal);
-        int status = 0;
-        ::waitpid(host, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        ASSERT_EQ(pids.size(), 2u);
-        EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+        EndWhileTheToolHangs(Render("g.png", {"--layout-tool", tool, "--timeout", "0"}), name, signal);
         EXPECT_EQ(TempEntries(), std::set<std::string>{});  // the process's own directory went with it
         for (const std::string& entry : WorkEntries()) {
             EXPECT_EQ(entry.find(".g.png."), std::string::npos) << "the image begun was left: " << entry;
@@ -333,18 +342,9 @@ TEST_F(VSafeguardTest, EndedDiffLeavesTheEarlierPageAndNothingOfItsOwn) {
         SCOPED_TRACE(signal);
         const std::string name = "diff" + std::to_string(signal);
         WriteWorkFile("page.html", "an earlier page");
-        const pid_t host =
-            StartCli({"diff", Example("engine-controller.json"), Example("engine-controller-next.json"), "--format",
-                      "html", "-o", WorkFile("page.html"), "--layout-tool", HangingTool(name)},
-                     Temp().string());
-        ASSERT_GT(host, 0);
-        const std::vector<pid_t> pids = StartedTool(WorkFile("pids-" + name));
-        ::kill(host, signal);
-        int status = 0;
-        ::waitpid(host, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        ASSERT_EQ(pids.size(), 2u);
-        EXPECT_TRUE(NTestEnvironment::AllEnd(pids));
+        EndWhileTheToolHangs({"diff", Example("engine-controller.json"), Example("engine-controller-next.json"),
+                              "--format", "html", "-o", WorkFile("page.html"), "--layout-tool", HangingTool(name)},
+                             name, signal);
         EXPECT_EQ(NTestEnvironment::ReadFile(WorkFile("page.html")), "an earlier page");
         EXPECT_EQ(TempEntries(), std::set<std::string>{});
         for (const std::string& entry : WorkEntries()) {
