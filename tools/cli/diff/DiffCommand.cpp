@@ -110,9 +110,14 @@ int Run(const VDiffOptions& options, std::ostream& out, std::ostream& err) {
     } else {
         const std::filesystem::path workDir =
             tempDir && tempDir->IsMade() ? tempDir->Path() : std::filesystem::temp_directory_path();
-        std::optional<NOutputSignals::VCleanupOnSignal> cleanup(
-            std::in_place, std::vector{staged->Path(), NDiffPage::ChartFile(workDir)},
-            tempDir && tempDir->IsMade() ? tempDir->Path() : std::filesystem::path());
+        // Only a page draws charts: the chart file is this diff's then.
+        std::vector<std::filesystem::path> ours{staged->Path()};
+        if (options.mFormat == VDiffOptions::VFormat::Html) {
+            ours.push_back(NDiffPage::ChartFile(workDir));
+        }
+        std::optional<NOutputSignals::VCleanupOnSignal> cleanup(std::in_place, ours,
+                                                                tempDir && tempDir->IsMade() ? tempDir->Path()
+                                                                                             : std::filesystem::path());
         std::ofstream file(staged->Path(), std::ios::binary);
         if (!file) {
             throw VUsageError("--output: cannot write '" + options.mOutput + "'");

@@ -289,14 +289,14 @@ std::size_t Write(const Kelmar::VEcuDoc& oldDoc, const Kelmar::VEcuDoc& newDoc, 
         out << "<section class=\"chart\" data-variant=\"" << Html(chart.mVariant) << "\" data-state-group=\""
             << Html(chart.mGroup) << "\">\n<h3>Variant " << Html(chart.mVariant) << ", state group "
             << Html(chart.mGroup) << "</h3>\n<div class=\"pair\">\n";
-        failed += WriteFigure(oldDoc, chart.mOld, chart.mMarks.mRemoved, "removed", "OLD: " + files.mOld, options, file,
-                              out, err)
-                      ? 0
-                      : 1;
-        failed +=
-            WriteFigure(newDoc, chart.mNew, chart.mMarks.mAdded, "added", "NEW: " + files.mNew, options, file, out, err)
-                ? 0
-                : 1;
+        if (!WriteFigure(oldDoc, chart.mOld, chart.mMarks.mRemoved, "removed", "OLD: " + files.mOld, options, file, out,
+                         err)) {
+            ++failed;
+        }
+        if (!WriteFigure(newDoc, chart.mNew, chart.mMarks.mAdded, "added", "NEW: " + files.mNew, options, file, out,
+                         err)) {
+            ++failed;
+        }
         out << "</div>\n</section>\n";
     }
 
