@@ -579,27 +579,35 @@
 
   // ---- Asking what lies at a pixel
 
-  async function ask(x, y, { scroll = false } = {}) {
-    if (!shown) return;
+  // Asks the server what lies at pixel (x, y) of the chart shown. `use` gets
+  // the answer only while that chart is still shown and no later question
+  // was asked since: an answer for a chart no longer shown says nothing
+  // about this one. A failure is shown as `failure` under the same rule.
+  async function askAt(x, y, use, failure) {
     const asked = shown;
     if (atRequest) atRequest.abort();
     const request = new AbortController();
     atRequest = request;
     try {
       const answer = await fetchJson('api/at?' + query({ ...asked.params, x, y }), request.signal);
-      if (atRequest !== request) return;
-      // An answer for a chart no longer shown says nothing about this one.
-      if (shown !== asked || answer.configuration !== asked.layout.configuration) return;
+      if (atRequest !== request || shown !== asked || answer.configuration !== asked.layout.configuration) return;
+      use(answer, asked);
+      showError(null);
+    } catch (error) {
+      if (atRequest === request) showError(error, failure);
+    }
+  }
+
+  async function ask(x, y, { scroll = false } = {}) {
+    if (!shown) return;
+    await askAt(x, y, (answer) => {
       lastAnswer = answer;
       selected = answer.state ? answer.state.id : null;
       showAnswer();
       writeAddress();
-      showError(null);
       const node = nodeOf(selected);
       if (scroll && node) scrollIntoView(node);
-    } catch (error) {
-      if (atRequest === request) showError(error, 'The state could not be looked up');
-    }
+    }, 'The state could not be looked up');
   }
 
   // ---- An edge of the compact chart: it may stand for several services, or
@@ -627,13 +635,8 @@
     const ends = edgeEnds(edge);
     const target = ends && nodeOf(ends.to);
     if (!target) return;
-    const asked = shown;
-    if (atRequest) atRequest.abort();
-    const request = new AbortController();
-    atRequest = request;
-    try {
-      const answer = await fetchJson('api/at?' + query({ ...asked.params, ...pixelOf(target) }), request.signal);
-      if (atRequest !== request || shown !== asked || answer.configuration !== asked.layout.configuration) return;
+    const { x, y } = pixelOf(target);
+    await askAt(x, y, (answer, asked) => {
       const sources = new Map(); // service key -> the states it comes from
       for (const move of answer.entering) {
         if (ends.from ? move.from !== ends.from : move.from === ends.to) continue;
@@ -668,10 +671,7 @@
         item.append(keyText);
         return item;
       }));
-      showError(null);
-    } catch (error) {
-      if (atRequest === request) showError(error, 'The edge could not be looked up');
-    }
+    }, 'The edge could not be looked up');
   }
 
   // Asks about the middle of a state's box: the hit test stays the server's.
